@@ -1,0 +1,12 @@
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    // Our panels are placed by us and other applications' windows are read,
+    // which Wayland forbids: run on X11 (XWayland) unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("QuilVideo"));
+    return 0;
+}

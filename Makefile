@@ -1,0 +1,33 @@
+# QuilVideo: the few commands a developer and CI need.
+JOBS ?= $(shell nproc)
+SAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_BASEDIR := $(CURDIR)
+
+.PHONY: deps build test bench clean
+
+deps:
+	bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIL_BUILD_TESTS=OFF
+	cmake --build build/release -j $(JOBS)
+
+test: deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIL_BUILD_TESTS=ON \
+		-DCMAKE_CXX_FLAGS="$(SAN_FLAGS) -O1" -DCMAKE_C_FLAGS="$(SAN_FLAGS) -O1" \
+		-DCMAKE_EXE_LINKER_FLAGS="$(SAN_FLAGS)"
+	cmake --build build/test -j $(JOBS)
+	cd build/test && QT_QPA_PLATFORM=offscreen \
+		ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+		UBSAN_OPTIONS=print_stacktrace=1 \
+		dbus-run-session -- ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIL_BUILD_TESTS=OFF -DQUIL_BUILD_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	bash bench/run.sh build/bench
+
+clean:
+	rm -rf build
