@@ -59,3 +59,13 @@ function(quil_add_tests package)
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 240 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# quil_add_benchmark(Name file.cpp ... [DEPS ...]): a Google Benchmark
+# executable that bench/run.sh runs.
+function(quil_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+    quil_target_defaults(${name})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
+endfunction()
