@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTransform>
 #include <QtEndian>
 
 #include <algorithm>
@@ -274,11 +275,12 @@ QString MediaFixtures::makeMovie(const QString &folder, const QString &fileName,
     return path;
 }
 
-int MediaFixtures::readFrameCounter(const QImage &frame)
+namespace {
+
+int readUprightCounter(const QImage &image)
 {
-    if (frame.isNull() || frame.width() < kCells || frame.height() < kBandDivisor)
+    if (image.width() < kCells || image.height() < kBandDivisor)
         return -1;
-    const QImage image = frame.convertToFormat(QImage::Format_RGB32);
     const double cellWidth = double(image.width()) / kCells;
     const double bandHeight = double(image.height()) / kBandDivisor;
     // Average a patch around each cell's centre: edges blur under compression
@@ -322,6 +324,23 @@ int MediaFixtures::readFrameCounter(const QImage &frame)
     for (int bit = 0; bit < kBits; ++bit)
         value |= bits[kFirstBitCell + bit] << bit;
     return value;
+}
+
+} // namespace
+
+int MediaFixtures::readFrameCounter(const QImage &frame)
+{
+    if (frame.isNull())
+        return -1;
+    const QImage image = frame.convertToFormat(QImage::Format_RGB32);
+    // A player that applies a movie's rotation moves the band to another
+    // edge; turning the picture back finds it there.
+    for (const int degrees : {0, -90, 180, 90}) {
+        const int value = readUprightCounter(degrees == 0 ? image : image.transformed(QTransform().rotate(degrees)));
+        if (value >= 0)
+            return value;
+    }
+    return -1;
 }
 
 QList<QImage> MediaFixtures::decodeFrames(const QString &path, QSize size)

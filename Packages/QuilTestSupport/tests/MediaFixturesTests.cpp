@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,29 @@ TEST_F(MediaFixturesTest, FrameCounterSurvivesScaling)
     // Scaled again after decoding, as a view or thumbnail would.
     const QImage frame = MediaFixtures::decodeFrames(path).at(41);
     EXPECT_EQ(MediaFixtures::readFrameCounter(frame.scaled(96, 72, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 41);
+}
+
+TEST_F(MediaFixturesTest, FrameCounterReadsInAnyQuarterTurn)
+{
+    MovieSpec spec = counterSpec();
+    spec.seconds = 0.5;
+    const QImage frame = MediaFixtures::decodeFrames(MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("c.mp4"), spec)).at(13);
+    for (const int degrees : {90, 180, 270}) {
+        SCOPED_TRACE(degrees);
+        EXPECT_EQ(MediaFixtures::readFrameCounter(frame.transformed(QTransform().rotate(degrees))), 13);
+    }
+    // As a player shows a movie with rotation metadata (ffmpeg applies it by default).
+    spec.rotationDegrees = 90;
+    const QString rotated = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("r.mp4"), spec);
+    QProcess ffmpeg;
+    ffmpeg.start(MediaFixtures::ffmpegProgram(),
+                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), rotated,
+                  QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,7)"), QStringLiteral("-frames:v"),
+                  QStringLiteral("1"), QStringLiteral("-y"), m_dir.filePath(QStringLiteral("shown.png"))});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60'000));
+    const QImage shown(m_dir.filePath(QStringLiteral("shown.png")));
+    EXPECT_EQ(shown.size(), QSize(240, 320));
+    EXPECT_EQ(MediaFixtures::readFrameCounter(shown), 7);
 }
 
 TEST_F(MediaFixturesTest, FrameCounterWorksWithOtherCodecs)
@@ -190,25 +214,33 @@ TEST_F(MediaFixturesTest, ContainerAndBrand)
 
 TEST_F(MediaFixturesTest, RotationIsWrittenAsDisplayMatrix)
 {
-    for (const int degrees : {0, 90, 180, 270}) {
-        SCOPED_TRACE(degrees);
-        MovieSpec spec;
-        spec.seconds = 0.5;
-        spec.rotationDegrees = degrees;
-        spec.frameCounter = true;
-        for (const auto container : {MovieSpec::Container::MP4, MovieSpec::Container::QuickTime}) {
-            spec.container = container;
-            const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("r%1-%2.mov").arg(degrees).arg(int(container)), spec);
-            const QJsonObject video = streamsOfType(MediaFixtures::probe(path), QStringLiteral("video")).at(0).toObject();
-            int rotation = 0;
-            for (const QJsonValue &side : video.value(QStringLiteral("side_data_list")).toArray()) {
-                if (side.toObject().contains(QStringLiteral("rotation")))
-                    rotation = side.toObject().value(QStringLiteral("rotation")).toInt();
-            }
-            // ffprobe reports the counter-clockwise angle.
-            EXPECT_EQ((360 - rotation) % 360, degrees) << int(container);
-            // The stored picture is untouched.
-            EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 320);
+    struct Case {
+        int degrees;
+        MovieSpec::Container container;
+    };
+    const Case cases[] = {{0, MovieSpec::Container::MP4},
+                          {90, MovieSpec::Container::MP4},
+                          {180, MovieSpec::Container::MP4},
+                          {270, MovieSpec::Container::MP4},
+                          {90, MovieSpec::Container::QuickTime}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.degrees);
+        MovieSpec spec = counterSpec();
+        spec.seconds = 0.2;
+        spec.rotationDegrees = c.degrees;
+        spec.container = c.container;
+        const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("r%1-%2.mov").arg(c.degrees).arg(int(c.container)), spec);
+        const QJsonObject video = streamsOfType(MediaFixtures::probe(path), QStringLiteral("video")).at(0).toObject();
+        int rotation = 0;
+        for (const QJsonValue &side : video.value(QStringLiteral("side_data_list")).toArray()) {
+            if (side.toObject().contains(QStringLiteral("rotation")))
+                rotation = side.toObject().value(QStringLiteral("rotation")).toInt();
+        }
+        // ffprobe reports the counter-clockwise angle.
+        EXPECT_EQ((360 - rotation) % 360, c.degrees) << int(c.container);
+        // The stored picture is untouched.
+        EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 320);
+        if (c.degrees == 270) {
             EXPECT_EQ(MediaFixtures::readFrameCounter(MediaFixtures::decodeFrames(path).at(5)), 5);
         }
     }

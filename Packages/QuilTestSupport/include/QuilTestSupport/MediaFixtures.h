@@ -43,7 +43,8 @@ public:
     static QString makeMovie(const QString &folder, const QString &fileName, const MovieSpec &spec);
 
     // The frame index burnt in by frameCounter, or -1 when the image carries
-    // none. The band must be upright at the top of the image.
+    // none. The picture may be turned by any multiple of 90 degrees, as a
+    // player shows a rotated movie.
     static int readFrameCounter(const QImage &frame);
 
     // Decodes every video frame of `path` as stored (no rotation applied), at
