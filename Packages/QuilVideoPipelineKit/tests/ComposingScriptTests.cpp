@@ -137,10 +137,11 @@ TEST_F(ComposingScript, ComposesLeadInTakeAndLeadOutIntoOneMaster)
     EXPECT_EQ(audio->channelCount, 2);
     EXPECT_NEAR(master.duration().seconds(), 4.0, 1.0 / 30);
 
-    // The chapters sound; the take, which has no sound, is silent.
-    EXPECT_GT(loudestBetween(output, 0.1, 0.9), -40);
-    EXPECT_LT(loudestBetween(output, 1.1, 2.9), -80);
-    EXPECT_GT(loudestBetween(output, 3.1, 3.9), -40);
+    // The chapters sound and the take, which has none, is silent; each part's
+    // sound starts and ends with its pictures, to within one AAC frame (21 ms).
+    EXPECT_GT(loudestBetween(output, 0.1, 0.975), -40);
+    EXPECT_LT(loudestBetween(output, 1.025, 2.975), -80);
+    EXPECT_GT(loudestBetween(output, 3.0, 3.9), -40);
 
     // The turned take stands upright: its bars run across the portrait frame.
     const QList<QImage> frames = test::MediaFixtures::decodeFrames(output, QSize(90, 160));
