@@ -157,7 +157,9 @@ private:
         } else if (name == QLatin1String("data")) {
             QString base64 = text();
             base64.remove(QRegularExpression(QStringLiteral("\\s")));
-            if (!QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors))
+            // libplist 2.2 turns base64 without its padding into nothing.
+            if (base64.size() % 4 != 0
+                || !QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors))
                 error(QStringLiteral("<data> is not base64"));
         } else {
             error(QStringLiteral("unknown element <%1>").arg(name));
@@ -171,6 +173,9 @@ private:
         if (!match.hasMatch())
             error(QStringLiteral("<integer>%1</integer> is not a number").arg(value));
         const bool hex = match.capturedLength(2) > 0;
+        // libplist 2.2 would read "010" as octal 8.
+        if (!hex && match.captured(3).size() > 1 && match.captured(3).startsWith(QLatin1Char('0')))
+            error(QStringLiteral("<integer>%1</integer> has a leading zero").arg(value));
         bool ok = false;
         const qulonglong magnitude = (hex ? match.captured(2) : match.captured(3)).toULongLong(&ok, hex ? 16 : 10);
         const qulonglong limit = qulonglong(std::numeric_limits<qlonglong>::max()) + (match.captured(1) == u"-" ? 1 : 0);
@@ -258,6 +263,8 @@ private:
         const unsigned kind = marker >> 4;
         if (marker == 0x33)
             checkDate(at + 1);
+        if (marker == 0x14)
+            checkWideInteger(at + 1);
         if (kind == 0x5 || kind == 0x6) {
             checkText(kind, at);
             return {};
@@ -356,6 +363,19 @@ private:
             if (readUInt(at + i * unit, unit) == 0)
                 bad(QStringLiteral("text with a NUL character"));
         }
+    }
+
+    // A 16-byte integer holds what 64 bits cannot; libplist 2.2 would hand back its
+    // low half, so only a value that fits a signed 64-bit integer is taken.
+    void checkWideInteger(std::uint64_t at) const
+    {
+        if (at + 16 > m_tableOffset)
+            bad(QStringLiteral("integer out of bounds"));
+        const std::uint64_t high = readUInt(at, 8);
+        const std::uint64_t low = readUInt(at + 8, 8);
+        const bool fits = (high == 0 && low >> 63 == 0) || (high == ~std::uint64_t(0) && low >> 63 == 1);
+        if (!fits)
+            bad(QStringLiteral("integer out of range"));
     }
 
     // libplist 2.2 keeps a date in 32-bit seconds and would silently wrap a later one.
@@ -469,8 +489,10 @@ QByteArray checkedText(const QString &text, PropertyList::Format format)
         if (c.unicode() == 0)
             unsupported(QStringLiteral("a text with a NUL character"));
         // XML 1.0 cannot carry these at all: the file would not read back.
-        if (format == PropertyList::Format::Xml && c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            unsupported(QStringLiteral("a text with control character U+%1 in XML")
+        const bool notXml = (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0xFFFE
+                            || c.unicode() == 0xFFFF;
+        if (format == PropertyList::Format::Xml && notXml)
+            unsupported(QStringLiteral("a text with character U+%1, which XML cannot carry")
                             .arg(c.unicode(), 4, 16, QLatin1Char('0')));
     }
     return text.toUtf8();
@@ -533,8 +555,6 @@ PlistPtr toNode(const QVariant &value, PropertyList::Format format, int depth)
         PlistPtr dict(plist_new_dict());
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (it.key().isEmpty())  // libplist 2.2 cannot read an empty <key/> back
-                unsupported(QStringLiteral("an empty dictionary key"));
             const QByteArray key = checkedText(it.key(), format);
             plist_dict_set_item(dict.get(), key.constData(), toNode(it.value(), format, depth + 1).release());
         }
@@ -560,7 +580,9 @@ QVariant PropertyList::fromData(const QByteArray &data)
         if (data.startsWith("bplist"))
             malformed(QStringLiteral("binary property list of an unknown version"));
         XmlChecker(data).check();
-        plist_from_xml(data.constData(), uint32_t(data.size()), &root);
+        // libplist 2.2 does not skip a UTF-8 byte-order mark.
+        const qsizetype skip = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        plist_from_xml(data.constData() + skip, uint32_t(data.size() - skip), &root);
     }
     if (!root)
         malformed(QStringLiteral("not a property list"));

@@ -83,6 +83,7 @@ QVariantMap sampleTree()
         {QStringLiteral("data"), allBytes},
         {QStringLiteral("noData"), QByteArray()},
         {QStringLiteral("ключ ünïcode"), QStringLiteral("value")},
+        {QString(), QStringLiteral("empty key")},
         {QStringLiteral("list"),
          QVariantList{true, qlonglong(1), 1.0, QStringLiteral("1"), QVariantList{QVariantList{}}, QVariantMap{}}},
         {QStringLiteral("nested"),
@@ -159,7 +160,7 @@ TEST(PropertyList, BinaryKeepsMillisecondsAndControlCharacters)
 
 TEST(PropertyList, ReadsXmlAsOtherWritersSpellIt)
 {
-    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+    const QByteArray xml = "\xEF\xBB\xBF" R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
 <!-- written by hand -->
@@ -183,6 +184,10 @@ TEST(PropertyList, ReadsXmlAsOtherWritersSpellIt)
 	<true/>
 	<key>none</key>
 	<array/>
+	<key></key>
+	<string/>
+	<key>zero</key>
+	<integer>0</integer>
 </dict>
 </plist>
 )";
@@ -195,6 +200,8 @@ TEST(PropertyList, ReadsXmlAsOtherWritersSpellIt)
         {QStringLiteral("ratio"), 0.5},
         {QStringLiteral("on"), true},
         {QStringLiteral("none"), QVariantList{}},
+        {QString(), QString()},
+        {QStringLiteral("zero"), qlonglong(0)},
     };
     EXPECT_EQ(differenceBetween(expected, PropertyList::fromData(xml)), std::string());
 }
@@ -218,6 +225,8 @@ TEST(PropertyList, MalformedXmlIsAnError)
         "<plist><date>2024-13-01T00:00:00Z</date></plist>",
         "<plist><date>2100-01-01T00:00:00Z</date></plist>",
         "<plist><data>!!!</data></plist>",
+        "<plist><data>YWJ</data></plist>",
+        "<plist><integer>010</integer></plist>",
         "<plist><dict><key>a</key></dict></plist>",
         "<plist><dict><string>a</string><string>b</string></dict></plist>",
         "<plist><dict><key>a<b/></key><true/></dict></plist>",
@@ -298,6 +307,8 @@ TEST(PropertyList, MalformedBinaryIsAnError)
             bits[i] = char(raw & 0xFF);
         cases.append(binaryPlist({QByteArray("\x33") + bits}));
     }
+    // An integer of 2^64-1, which a signed 64-bit integer cannot hold.
+    cases.append(binaryPlist({QByteArray("\x14") + QByteArray(8, '\0') + QByteArray(8, '\xFF')}));
     // A dictionary key with a NUL in it, in ASCII and in UTF-16.
     cases.append(binaryPlist({QByteArray("\xD1") + ref(1) + ref(2), QByteArray("\x52" "a\0", 3), "\x09"}));
     cases.append(binaryPlist({QByteArray("\xD1") + ref(1) + ref(2), QByteArray("\x61\0\0", 3), "\x09"}));
@@ -355,7 +366,7 @@ TEST(PropertyList, WritingRefusesValuesWithoutAPropertyListForm)
         {"NUL in text", QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")), Format::Binary},
         {"control character in XML", QStringLiteral("bell\x07"), Format::Xml},
         {"control character in an XML key", QVariantMap{{QStringLiteral("k\x01"), true}}, Format::Xml},
-        {"empty key", QVariantMap{{QString(), true}}, Format::Binary},
+        {"noncharacter in XML", QString(QStringLiteral("a") + QChar(0xFFFF)), Format::Xml},
         {"nested in a list", QVariantList{true, QVariant()}, Format::Xml},
         {"too deep", deep, Format::Binary},
     };

@@ -175,7 +175,7 @@ TEST(UserDefaults, ValueKeepsTheStoredTypeAndTypedReadsOfOtherKindsNeedThatType)
     EXPECT_TRUE(defaults.dictionaryValue(QStringLiteral("names")).isEmpty());
 
     EXPECT_THROW(defaults.set(QStringLiteral("url"), QUrl(QStringLiteral("https://example.com"))), PlatformError);
-    EXPECT_THROW(defaults.set(QString(), true), PlatformError);
+    EXPECT_THROW(defaults.set(QStringLiteral("nul") + QChar(0), true), PlatformError);
     EXPECT_FALSE(defaults.value(QStringLiteral("url")).isValid());
 }
 

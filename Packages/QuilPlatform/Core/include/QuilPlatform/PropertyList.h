@@ -22,7 +22,8 @@ public:
     static QVariant fromData(const QByteArray &data);
     // Throws UnsupportedValue for a value with no property-list form (an invalid
     // QVariant, a QUrl, a date outside 1932-12-13..2069-01-19, an integer above
-    // 2^63-1, a text with a NUL, or, in XML, one with other control characters).
+    // 2^63-1, a text with a NUL, or, in XML, one with a character XML cannot
+    // carry: other control characters, U+FFFE, U+FFFF).
     static QByteArray toData(const QVariant &value, Format format);
 
     static QVariant readFile(const QString &path);
