@@ -28,7 +28,7 @@ namespace {
 constexpr int kMaxDepth = 512;
 constexpr std::uint64_t kMaxExpandedObjects = 4'000'000;
 
-const QByteArray kBinaryMagic = QByteArrayLiteral("bplist00");
+constexpr char kBinaryMagic[] = "bplist00";
 
 [[noreturn]] void fail(PropertyList::ErrorCode code, const QString &description)
 {
@@ -312,6 +312,8 @@ private:
                     state[child] = Open;
                     auto refs = children(child);
                     stack.push_back({child, std::move(refs)});
+                    if (stack.size() > std::size_t(kMaxDepth) + 1)
+                        bad(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
                 }
                 continue;
             }

@@ -439,3 +439,22 @@ TEST(PropertyList, FilesRoundTripAndReportTheirPath)
     EXPECT_THROW(PropertyList::writeFile(path, QVariant(), Format::Xml), PlatformError);
     EXPECT_EQ(differenceBetween(sampleTree(), PropertyList::readFile(path)), std::string());
 }
+
+TEST(PropertyList, NestingLimitIsTheSameForReadingAndWriting)
+{
+    auto nested = [](int levels) {
+        QVariant value = true;
+        for (int i = 0; i < levels; ++i)
+            value = QVariantList{value};
+        return value;
+    };
+    for (const Format format : {Format::Xml, Format::Binary}) {
+        SCOPED_TRACE(format == Format::Xml ? "XML" : "binary");
+        EXPECT_EQ(differenceBetween(nested(512), PropertyList::fromData(PropertyList::toData(nested(512), format))),
+                  std::string());
+        EXPECT_THROW(PropertyList::toData(nested(513), format), PlatformError);
+    }
+    const QByteArray tooDeep = "<plist>" + QByteArray("<array>").repeated(513) + "<true/>" +
+                               QByteArray("</array>").repeated(513) + "</plist>";
+    EXPECT_THROW(PropertyList::fromData(tooDeep), PlatformError);
+}
