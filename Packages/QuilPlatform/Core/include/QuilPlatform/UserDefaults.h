@@ -39,6 +39,7 @@ public:
     // setPersistentDomain() throw.
     enum class Access { ReadWrite, ReadOnly };
 
+    // `arguments` as QCoreApplication::arguments() gives them, the program first.
     // Throws PlatformError ("UserDefaults") for a domain that is not a plain file name.
     explicit UserDefaults(const QString &domain, Access access = Access::ReadWrite,
                           const QStringList &arguments = QCoreApplication::arguments(), QObject *parent = nullptr);
@@ -74,7 +75,8 @@ public:
     void set(const QString &key, const QVariant &value);
     void remove(const QString &key);
 
-    // Adds to the registered defaults (replacing keys already registered).
+    // Adds to the registered defaults (replacing keys already registered); throws
+    // as set() does for a value with no property-list form.
     void registerDefaults(const QVariantMap &defaults);
 
     // All three domains merged, as lookups see them.
