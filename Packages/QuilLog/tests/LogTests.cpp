@@ -130,8 +130,9 @@ TEST(LogEntry, TimestampIsTwentyThreeCharactersForEveryFourDigitYear)
         const QString line = entryAt(time, LogLevel::Error, QStringLiteral("c"), QStringLiteral("m")).lineText();
         EXPECT_EQ(line.indexOf(QStringLiteral(" [E] ")), 23);
         EXPECT_EQ(line.left(23).size(), 23);
-        if (time.date().year() >= 1970)
+        if (time.date().year() >= 1970) {
             EXPECT_EQ(line.left(23), time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        }
     }
 }
 
@@ -227,8 +228,9 @@ TEST(Log, LevelGateTable)
             const auto entries = sink->entries();
             ASSERT_EQ(entries.size(), c.written ? 1u : 0u);
             EXPECT_EQ(clock.reads.load(), c.written ? 1 : 0);
-            if (lazy)
+            if (lazy) {
                 EXPECT_EQ(built, c.written ? 1 : 0);
+            }
             if (c.written) {
                 EXPECT_EQ(entries[0].level, c.level);
                 EXPECT_EQ(entries[0].category, QStringLiteral("cat"));
