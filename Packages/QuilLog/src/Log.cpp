@@ -45,7 +45,10 @@ void Log::dispatch(LogLevel level, QAnyStringView category, const QString &messa
     if (m_sinks.empty())
         return;
     LogEntry entry;
-    entry.timestamp = m_clock->now();
+    // The system clock answers in local time, which costs a time-zone lookup
+    // on every call; the same instant in UTC is cheap, and lines are put into
+    // local time when they are formatted.
+    entry.timestamp = m_clock == &Clock::system() ? QDateTime::currentDateTimeUtc() : m_clock->now();
     entry.level = level;
     entry.category = category.toString();
     entry.message = message;

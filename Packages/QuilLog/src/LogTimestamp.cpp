@@ -5,7 +5,10 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include <QStringEncoder>
+
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -41,6 +44,7 @@ struct ThreadFormats {
     std::unique_ptr<icu::SimpleDateFormat> userLocale;
     std::int64_t cachedSecond = std::numeric_limits<std::int64_t>::min();
     QString cachedPrefix;
+    QByteArray cachedPrefixUtf8;
 };
 
 ThreadFormats &threadFormats()
@@ -57,20 +61,57 @@ std::int64_t floorDiv(std::int64_t value, std::int64_t by)
     return quotient;
 }
 
-} // namespace
-
-void appendLogTimestamp(QString &to, const QDateTime &time)
+// The formatted seconds of `time` (cached until the second changes) and its
+// milliseconds.
+ThreadFormats &secondsOf(const QDateTime &time, int &millis)
 {
     ThreadFormats &formats = threadFormats();
     const std::int64_t msecs = time.toMSecsSinceEpoch();
     const std::int64_t second = floorDiv(msecs, 1000);
-    const int millis = int(msecs - second * 1000);
+    millis = int(msecs - second * 1000);
     if (second != formats.cachedSecond && formats.seconds) {
         icu::UnicodeString text;
         formats.seconds->format(UDate(second * 1000), text);
         formats.cachedPrefix = toQString(text);
+        formats.cachedPrefixUtf8 = formats.cachedPrefix.toUtf8();
         formats.cachedSecond = second;
     }
+    return formats;
+}
+
+} // namespace
+
+void appendLogLineUtf8(QByteArray &line, const QDateTime &time, QChar letter, QStringView category,
+                       QStringView message)
+{
+    int millis = 0;
+    const ThreadFormats &formats = secondsOf(time, millis);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype start = line.size();
+    line.resize(start + formats.cachedPrefixUtf8.size() + 4 + 2 + 3 + 2 + 1 + encoder.requiredSpace(1)
+                + encoder.requiredSpace(category.size()) + encoder.requiredSpace(message.size()));
+    char *out = line.data() + start;
+    const auto put = [&out](const char *text, qsizetype size) {
+        std::memcpy(out, text, size_t(size));
+        out += size;
+    };
+    put(formats.cachedPrefixUtf8.constData(), formats.cachedPrefixUtf8.size());
+    const char fraction[4] = {'.', char('0' + millis / 100), char('0' + millis / 10 % 10), char('0' + millis % 10)};
+    put(fraction, 4);
+    put(" [", 2);
+    out = encoder.appendToBuffer(out, QStringView(&letter, 1));
+    put("] [", 3);
+    out = encoder.appendToBuffer(out, category);
+    put("] ", 2);
+    out = encoder.appendToBuffer(out, message);
+    put("\n", 1);
+    line.truncate(out - line.constData());
+}
+
+void appendLogTimestamp(QString &to, const QDateTime &time)
+{
+    int millis = 0;
+    const ThreadFormats &formats = secondsOf(time, millis);
     to += formats.cachedPrefix;
     const char16_t digits[4] = {u'.', char16_t(u'0' + millis / 100), char16_t(u'0' + millis / 10 % 10),
                                 char16_t(u'0' + millis % 10)};

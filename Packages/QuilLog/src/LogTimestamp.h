@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
+#include <QByteArray>
 
 #include <optional>
 
@@ -12,6 +14,11 @@ namespace quil::detail {
 // Always 23 characters for years 1000 to 9999. Any thread.
 QString formatLogTimestamp(const QDateTime &time);
 void appendLogTimestamp(QString &to, const QDateTime &time);
+
+// Appends the line of LogEntry::lineText() and a line feed, as UTF-8, to
+// `out` without a temporary: what the file sink writes.
+void appendLogLineUtf8(QByteArray &out, const QDateTime &time, QChar letter, QStringView category,
+                       QStringView message);
 
 // The inverse; nothing when `text` does not follow the pattern.
 std::optional<QDateTime> parseLogTimestamp(const QString &text);

@@ -105,8 +105,12 @@ RotatingFileLogSink::RotatingFileLogSink(QString folder, std::optional<QString> 
 
 RotatingFileLogSink::~RotatingFileLogSink()
 {
-    // The queue's destruction runs every queued line first; this closes last.
-    m_queue.post([this] { closeHandle(); });
+    // The queue's destruction runs every queued job first; this one writes
+    // what is still pending and closes last.
+    m_queue.post([this] {
+        drainPending();
+        closeHandle();
+    });
 }
 
 QString RotatingFileLogSink::currentFilePath() const
@@ -122,8 +126,47 @@ QString RotatingFileLogSink::numberedFilePath(qint64 number) const
 
 void RotatingFileLogSink::write(const LogEntry &entry)
 {
-    QByteArray line = (entry.lineText() + QLatin1Char('\n')).toUtf8();
-    m_queue.post([this, line = std::move(line)] { writeOnQueue(line); });
+    // Built in a buffer this thread keeps, then copied in: no allocation per line.
+    thread_local QByteArray line;
+    line.resize(0);
+    detail::appendLogLineUtf8(line, entry.timestamp, logLevelLetter(entry.level).front(), entry.category,
+                              entry.message);
+    bool schedule = false;
+    {
+        std::lock_guard lock(m_pendingLock);
+        m_pendingBytes.append(line);
+        m_pendingEnds.push_back(m_pendingBytes.size());
+        schedule = !m_drainScheduled;
+        m_drainScheduled = true;
+    }
+    if (schedule)
+        m_queue.post([this] { drainPending(); });
+}
+
+void RotatingFileLogSink::drainPending()
+{
+    for (;;) {
+        m_drainBytes.resize(0);
+        m_drainEnds.clear();
+        {
+            std::lock_guard lock(m_pendingLock);
+            m_pendingBytes.swap(m_drainBytes);
+            m_pendingEnds.swap(m_drainEnds);
+            if (m_drainEnds.empty()) {
+                m_drainScheduled = false;
+                return;
+            }
+        }
+        // Still one write and one flush per line, in the order handed over.
+        qsizetype start = 0;
+        for (const qsizetype end : m_drainEnds) {
+            writeOnQueue(QByteArrayView(m_drainBytes.constData() + start, end - start));
+            start = end;
+        }
+        // A burst on a slow disk may have grown the buffer; give it back.
+        if (m_drainBytes.capacity() > (1 << 20))
+            m_drainBytes.squeeze();
+    }
 }
 
 QByteArray RotatingFileLogSink::noteLine(const QString &message) const
@@ -190,7 +233,7 @@ std::optional<QString> RotatingFileLogSink::fileLoggingError() const
     return m_fileLoggingError;
 }
 
-void RotatingFileLogSink::writeOnQueue(const QByteArray &line)
+void RotatingFileLogSink::writeOnQueue(QByteArrayView line)
 {
     if (m_currentSize + line.size() > m_maxFileSize)
         rotate();
@@ -207,19 +250,26 @@ void RotatingFileLogSink::writeOnQueue(const QByteArray &line)
         }
     }
 
+    // The notes ride in the same write as the line; without notes the line
+    // is written as it lies in the pending buffer.
     QByteArray buffer;
-    if (m_failingSince) {
-        const QString reason = fileLoggingError().value_or(QStringLiteral("unknown error"));
-        buffer += noteLine(QStringLiteral("log file was unwritable from ") + detail::formatUserLocaleTime(*m_failingSince)
-                           + QStringLiteral(" to ") + detail::formatUserLocaleTime(m_clock.now()) + QStringLiteral(" (")
-                           + QString::number(m_lostLines) + QStringLiteral(" lines lost): ") + reason);
+    QByteArrayView bytes = line;
+    if (m_failingSince || !m_pendingNote.isEmpty()) {
+        if (m_failingSince) {
+            const QString reason = fileLoggingError().value_or(QStringLiteral("unknown error"));
+            buffer += noteLine(QStringLiteral("log file was unwritable from ")
+                               + detail::formatUserLocaleTime(*m_failingSince) + QStringLiteral(" to ")
+                               + detail::formatUserLocaleTime(m_clock.now()) + QStringLiteral(" (")
+                               + QString::number(m_lostLines) + QStringLiteral(" lines lost): ") + reason);
+        }
+        buffer += m_pendingNote;
+        buffer += line;
+        bytes = buffer;
     }
-    buffer += m_pendingNote;
-    buffer += line;
 
     int failure = 0;
-    const char *data = buffer.constData();
-    qsizetype left = buffer.size();
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(m_handle, data, size_t(left));
         if (written < 0) {
@@ -249,7 +299,7 @@ void RotatingFileLogSink::writeOnQueue(const QByteArray &line)
         setFileLoggingError(std::nullopt);
     }
     m_pendingNote.clear();
-    m_currentSize += buffer.size();
+    m_currentSize += bytes.size();
 }
 
 void RotatingFileLogSink::rotate()
@@ -335,11 +385,13 @@ void RotatingFileLogSink::removeLogFiles()
 void RotatingFileLogSink::clearLogs()
 {
     if (m_queue.isCurrent()) {
+        drainPending();
         removeLogFiles();
         return;
     }
     std::promise<void> done;
     m_queue.post([this, &done] {
+        drainPending(); // lines handed over before the clearing go first
         removeLogFiles();
         done.set_value();
     });
@@ -351,7 +403,10 @@ void RotatingFileLogSink::flush()
     if (m_queue.isCurrent())
         return;
     std::promise<void> done;
-    m_queue.post([&done] { done.set_value(); });
+    m_queue.post([this, &done] {
+        drainPending();
+        done.set_value();
+    });
     done.get_future().wait();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "QuilLog/LogSink.h"
 
@@ -77,7 +78,8 @@ private:
     void reopen();
     void closeHandle();
     void noteFailure(const QString &text);
-    void writeOnQueue(const QByteArray &line);
+    void drainPending();
+    void writeOnQueue(QByteArrayView line);
     void rotate();
     void removeLogFiles();
     void setFileLoggingError(std::optional<QString> text);
@@ -97,6 +99,18 @@ private:
     qint64 m_lostLines = 0;
     std::optional<Clock::SteadyTime> m_lastReopenAttempt; // none: the distant past
     QByteArray m_pendingNote;
+
+    // Lines handed over but not yet taken by the queue, back to back, with
+    // the end of each. The queue swaps them with buffers of its own, so in a
+    // steady stream no line allocates or frees memory across threads, and a
+    // drain job is posted only when none is scheduled, so a busy queue is
+    // never woken per line.
+    std::mutex m_pendingLock; // guards the three fields below only
+    QByteArray m_pendingBytes;
+    std::vector<qsizetype> m_pendingEnds;
+    bool m_drainScheduled = false;
+    QByteArray m_drainBytes;              // queue only
+    std::vector<qsizetype> m_drainEnds;   // queue only
 
     mutable std::mutex m_errorLock; // guards m_fileLoggingError only
     std::optional<QString> m_fileLoggingError;
