@@ -99,8 +99,33 @@ RotatingFileLogSink::RotatingFileLogSink(QString folder, std::optional<QString> 
     std::filesystem::create_directories(std::filesystem::path(encodedPath(m_folder).toStdString()), error);
     if (error)
         m_createDirectoryError = posixError(error.value());
+    recoverInterruptedRotation();
     // Runs before the sink is shared, so not through the queue.
     reopen();
+}
+
+QString RotatingFileLogSink::asidePath() const
+{
+    return m_folder + QStringLiteral("/.") + m_baseName + QStringLiteral(".log.rotating");
+}
+
+void RotatingFileLogSink::recoverInterruptedRotation()
+{
+    // A process that ended in the middle of a rotation left the current file
+    // under its hidden name: bring it back, as the current file when there is
+    // none, else as a listed file of its own, never over an existing one.
+    const QByteArray aside = encodedPath(asidePath());
+    if (::access(aside.constData(), F_OK) != 0)
+        return;
+    const QByteArray current = encodedPath(currentFilePath());
+    const QByteArray interrupted =
+        encodedPath(m_folder + QLatin1Char('/') + m_baseName + QStringLiteral("-interrupted.log"));
+    for (const QByteArray &target : {current, interrupted}) {
+        if (::link(aside.constData(), target.constData()) == 0) {
+            ::unlink(aside.constData());
+            return;
+        }
+    }
 }
 
 RotatingFileLogSink::~RotatingFileLogSink()
@@ -310,7 +335,7 @@ void RotatingFileLogSink::rotate()
         // The current file is moved aside before any numbered file is touched:
         // when it cannot be moved (an append-only file, say) the rotated files
         // stay as they are, however often the rotation is retried.
-        const QString aside = m_folder + QStringLiteral("/.") + m_baseName + QStringLiteral(".log.rotating");
+        const QString aside = asidePath();
         int failure = renamePath(current, aside);
         if (!failure) {
             for (qint64 i = m_maxFiles - 1; i >= 2; --i) {

@@ -410,3 +410,20 @@ TEST(RotatingFileLogSink, DefaultBaseNameKeepsLettersDigitsHyphensAndUnderscores
     RotatingFileLogSink sink(dir.path(), std::nullopt, 100, 2);
     EXPECT_EQ(sink.baseName(), RotatingFileLogSink::defaultBaseName());
 }
+
+TEST(RotatingFileLogSink, AFileLeftAsideByAnInterruptedRotationIsBroughtBack)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    writeFile(d + QStringLiteral("/.q.log.rotating"), "left aside\n");
+    {
+        RotatingFileLogSink sink(d, QStringLiteral("q"), 1000, 3);
+        EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), "left aside\n");
+        EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/.q.log.rotating")));
+    }
+    writeFile(d + QStringLiteral("/.q.log.rotating"), "again\n");
+    RotatingFileLogSink sink(d, QStringLiteral("q"), 1000, 3);
+    EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), "left aside\n");
+    EXPECT_EQ(readAll(d + QStringLiteral("/q-interrupted.log")), "again\n");
+    EXPECT_EQ(names(sink.logFiles()), (QStringList{"q.log", "q-interrupted.log"}));
+}

@@ -347,6 +347,8 @@ TEST_F(LogViewerViewTest, ShareAndDeleteActOnTheSinksFilesNotTheOverride)
     box = view.findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->buttons().size(), 2);
+    EXPECT_EQ(child<QPushButton>(*box, "deleteLogsButton")->text(), QStringLiteral("Delete Logs"));
+    EXPECT_EQ(child<QPushButton>(*box, "cancelButton")->text(), QStringLiteral("Cancel"));
     child<QPushButton>(*box, "deleteLogsButton")->click();
     ASSERT_TRUE(test::waitFor([&] { return view.loadGeneration() == 2; }));
     settle(view);

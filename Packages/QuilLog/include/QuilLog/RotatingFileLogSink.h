@@ -74,6 +74,8 @@ public:
 
 private:
     QString numberedFilePath(qint64 number) const;
+    QString asidePath() const;
+    void recoverInterruptedRotation();
     QByteArray noteLine(const QString &message) const;
     void reopen();
     void closeHandle();
