@@ -40,8 +40,8 @@ double nanosecondsSince(Clock::time_point start)
     benchmark::DoNotOptimize(value);
 }
 
-// A folder in memory where there is one, so the caller-cost figures are not
-// disturbed by a drain stuck on the disk.
+// A folder in memory where there is one: the drain then keeps up with the
+// callers, so the hand-off includes waking the queue.
 QString memoryFolder()
 {
     return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
@@ -74,7 +74,7 @@ BENCHMARK(RejectedCallBesideEmptyCall);
 
 void AdmittedCallBesideSpdlogAsync(benchmark::State &state)
 {
-    QTemporaryDir dir(memoryFolder() + QStringLiteral("/quil-logbench-XXXXXX"));
+    QTemporaryDir dir((state.range(0) ? QDir::tempPath() : memoryFolder()) + QStringLiteral("/quil-logbench-XXXXXX"));
     auto sink = std::make_shared<quil::RotatingFileLogSink>(dir.path(), QStringLiteral("quil"), 1LL << 40, 2);
     quil::Log log;
     log.setSinks({sink});
@@ -110,7 +110,9 @@ void AdmittedCallBesideSpdlogAsync(benchmark::State &state)
     spdlog::drop("bench");
     spdlog::shutdown();
 }
-BENCHMARK(AdmittedCallBesideSpdlogAsync)->Iterations(50);
+// 0: files in memory, the drain keeps up; 1: files on disk, the drain lags
+// behind and the callers never wait for it.
+BENCHMARK(AdmittedCallBesideSpdlogAsync)->Arg(0)->Arg(1)->Iterations(10);
 
 void DrainRateBesideWriteAndFdatasync(benchmark::State &state)
 {
