@@ -1,0 +1,103 @@
+#include "QuilVideoCore/QuilVideoNaming.h"
+
+#include "IcuDateFormat.h"
+
+#include <QRegularExpression>
+
+namespace quil::QuilVideoNaming {
+
+namespace {
+
+// White space and line breaks as the names and entries understand them.
+QString trimmedOfSpace(const QString &text)
+{
+    return text.trimmed();
+}
+
+} // namespace
+
+QString deletingExtension(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return fileName;
+    return fileName.left(dot);
+}
+
+QString extension(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {};
+    return fileName.mid(dot + 1);
+}
+
+QString dayFolderName(const QDateTime &date, const QString &format, int hourOffset)
+{
+    return IcuDateFormat::format(date.addSecs(-qint64(hourOffset) * 3600), format);
+}
+
+QString movieFileName(const QString &customerID, qint64 take, const QString &extension)
+{
+    return customerID + QStringLiteral("_m") + QString::asprintf("%03lld", static_cast<long long>(take))
+        + QLatin1Char('.') + extension;
+}
+
+std::optional<qint64> takeIndex(const QString &fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("_m(\\d{3,})$"));
+    const QString stem = deletingExtension(fileName);
+    const auto match = pattern.match(stem);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = match.captured(1).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> customerID(const QString &fileName)
+{
+    const QString stem = deletingExtension(fileName);
+    if (stem.isEmpty() || stem.startsWith(QLatin1Char('.')))
+        return std::nullopt;
+    const QStringList pieces = stem.split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    const QString first = pieces.isEmpty() ? stem : pieces.first();
+    const QString id = trimmedOfSpace(first);
+    if (id.isEmpty())
+        return std::nullopt;
+    return id;
+}
+
+QString thumbnailName(const QString &movieFileName)
+{
+    return movieFileName + QStringLiteral(".jpg");
+}
+
+QString fallbackMovieName(const QDateTime &date, const QString &extension)
+{
+    return QStringLiteral("myRecordedMovie_") + IcuDateFormat::format(date, QStringLiteral("yyyyMMdd_HHmmss"))
+        + QLatin1Char('.') + extension;
+}
+
+QString substituteID(const QString &templateText, const QString &customerID)
+{
+    QString out = templateText;
+    return out.replace(idPlaceholder, customerID);
+}
+
+bool isSafeCustomerID(const QString &id)
+{
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..") || id.startsWith(QLatin1Char('.')))
+        return false;
+    if (id.toUtf8().size() > maximumCustomerIDBytes)
+        return false;
+    for (const QChar c : id) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+} // namespace quil::QuilVideoNaming
