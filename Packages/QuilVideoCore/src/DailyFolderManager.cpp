@@ -2,16 +2,17 @@
 
 #include "IcuDateFormat.h"
 #include "MovieListing.h"
-#include "StoreFiles.h"
 #include "QuilVideoCore/NamingError.h"
 #include "QuilVideoCore/QuilVideoNaming.h"
 
+#include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/SerialExecutor.h>
 
 #include <QDir>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace quil {
 
@@ -25,12 +26,19 @@ struct DailyFolderManager::Impl {
 
 namespace {
 
+// lstat, so that a dangling link also occupies its name.
+bool pathExists(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 QString dayFolderPath(const QString &base, const QString &name)
 {
     // A user-typed pattern may produce "/" or ".."; a day folder is one child of the masters folder.
-    if (name.startsWith(QLatin1Char('.')) || !storefiles::isSafeChildName(name))
+    if (name.startsWith(QLatin1Char('.')) || !FileSystem::isSafeChildName(name))
         throw NamingError(NamingError::Kind::UnsafeFolderName, name);
-    return storefiles::childPath(base, name);
+    return FileSystem::childPath(base, name);
 }
 
 void makeFolder(const QString &path)
@@ -49,10 +57,10 @@ QString nextMovie(const QString &folder, const QString &customerID, const QStrin
         throw NamingError(NamingError::Kind::UnsafeCustomerID, customerID);
     makeFolder(folder);
     if (overwrite == DailyFolderManager::Overwrite::FirstTake)
-        return storefiles::childPath(folder, QuilVideoNaming::movieFileName(customerID, 1, extension));
+        return FileSystem::childPath(folder, QuilVideoNaming::movieFileName(customerID, 1, extension));
     for (qint64 take = 1;; ++take) {
-        const QString candidate = storefiles::childPath(folder, QuilVideoNaming::movieFileName(customerID, take, extension));
-        if (!storefiles::exists(candidate))
+        const QString candidate = FileSystem::childPath(folder, QuilVideoNaming::movieFileName(customerID, take, extension));
+        if (!pathExists(candidate))
             return candidate;
     }
 }
