@@ -1,6 +1,7 @@
 #include "QuilVideoCore/DailyFolderManager.h"
 
 #include "IcuDateFormat.h"
+#include "LocalFiles.h"
 #include "MovieListing.h"
 #include "QuilVideoCore/NamingError.h"
 #include "QuilVideoCore/QuilVideoNaming.h"
@@ -9,10 +10,6 @@
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/SerialExecutor.h>
 
-#include <QDir>
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace quil {
 
@@ -26,13 +23,6 @@ struct DailyFolderManager::Impl {
 
 namespace {
 
-// lstat, so that a dangling link also occupies its name.
-bool pathExists(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
 QString dayFolderPath(const QString &base, const QString &name)
 {
     // A user-typed pattern may produce "/" or ".."; a day folder is one child of the masters folder.
@@ -41,26 +31,17 @@ QString dayFolderPath(const QString &base, const QString &name)
     return FileSystem::childPath(base, name);
 }
 
-void makeFolder(const QString &path)
-{
-    if (!QDir().mkpath(path)) {
-        // mkpath says nothing about why; a file in the way is the usual cause.
-        throw PlatformError(QStringLiteral("POSIX"), QFileInfo(path).exists() ? EEXIST : EIO,
-                            QStringLiteral("create folder %1").arg(path));
-    }
-}
-
 QString nextMovie(const QString &folder, const QString &customerID, const QString &extension,
                   DailyFolderManager::Overwrite overwrite)
 {
     if (!QuilVideoNaming::isSafeCustomerID(customerID))
         throw NamingError(NamingError::Kind::UnsafeCustomerID, customerID);
-    makeFolder(folder);
+    localfiles::makeFolder(folder);
     if (overwrite == DailyFolderManager::Overwrite::FirstTake)
         return FileSystem::childPath(folder, QuilVideoNaming::movieFileName(customerID, 1, extension));
     for (qint64 take = 1;; ++take) {
         const QString candidate = FileSystem::childPath(folder, QuilVideoNaming::movieFileName(customerID, take, extension));
-        if (!pathExists(candidate))
+        if (!localfiles::exists(candidate))
             return candidate;
     }
 }
@@ -93,7 +74,7 @@ QCoro::Task<QString> DailyFolderManager::ensureDayFolder(QDateTime date)
 {
     auto job = [this, date] {
         const QString folder = dayFolderPath(m_baseFolder, m_impl->calendarFormatter.format(date));
-        makeFolder(folder);
+        localfiles::makeFolder(folder);
         return folder;
     };
     co_return co_await m_executor->run(std::move(job));

@@ -1,5 +1,7 @@
 #include "QuilVideoCore/VideoJobQueue.h"
 
+#include "LocalFiles.h"
+
 #include "QuilVideoCore/RecordDecodingError.h"
 
 #include <QuilPlatform/CancellationError.h>
@@ -14,7 +16,6 @@
 #include <QObject>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace quil {
 
@@ -65,12 +66,6 @@ std::optional<RecordingJob> readTicket(const QString &path)
     } catch (const RecordDecodingError &) {
         return std::nullopt;
     }
-}
-
-bool pathExists(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 } // namespace
@@ -344,30 +339,42 @@ void VideoJobQueue::notifyObserver()
 
 void VideoJobQueue::kickWorker()
 {
-    const auto &jobs = m_state->jobs;
-    if (m_state->workerRunning || !m_state->work || jobs.isEmpty()
-        || jobs.first().state == RecordingJob::State::AwaitingTrim)
+    if (m_state->workerRunning || !headCanRun())
         return;
     m_state->workerRunning = true;
     QMetaObject::invokeMethod(m_home.get(), [this] { startWorker(); }, Qt::QueuedConnection);
 }
 
+bool VideoJobQueue::headCanRun() const
+{
+    const auto &jobs = m_state->jobs;
+    return m_state->work && !jobs.isEmpty() && jobs.first().state != RecordingJob::State::AwaitingTrim;
+}
+
 std::optional<std::pair<RecordingJob, VideoJobQueue::Work>> VideoJobQueue::takeNextJob()
 {
-    auto &jobs = m_state->jobs;
-    if (jobs.isEmpty() || jobs.first().state == RecordingJob::State::AwaitingTrim || !m_state->work) {
-        m_state->workerRunning = false;
-        std::vector<Completion<void>> waiters = std::move(m_state->idleWaiters);
-        m_state->idleWaiters.clear();
-        for (const auto &waiter : waiters)
-            waiter.resolve();
-        return std::nullopt;
-    }
-    RecordingJob &head = jobs.first();
+    if (!headCanRun())
+        return std::nullopt; // the worker reports its end through workerEnded()
+    RecordingJob &head = m_state->jobs.first();
     head.state = RecordingJob::State::Processing;
     saveTicket(head);
     notifyObserver();
     return std::make_pair(head, m_state->work);
+}
+
+void VideoJobQueue::workerEnded()
+{
+    // Work may have arrived after the worker looked last; a kick meanwhile saw
+    // it still running and left it to this check.
+    if (headCanRun()) {
+        QMetaObject::invokeMethod(m_home.get(), [this] { startWorker(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_state->workerRunning = false;
+    std::vector<Completion<void>> waiters = std::move(m_state->idleWaiters);
+    m_state->idleWaiters.clear();
+    for (const auto &waiter : waiters)
+        waiter.resolve();
 }
 
 void VideoJobQueue::finishJob(const QUuid &id)
@@ -424,14 +431,14 @@ void VideoJobQueue::migrateLegacyTickets(std::map<QUuid, RecordingJob> &byID)
         if (!target)
             continue; // cannot be kept in the store folder: stays where it is
         // Never overwrite another job's ticket that happens to share the name.
-        if (pathExists(*target)) {
+        if (localfiles::exists(*target)) {
             const auto present = readTicket(*target);
             if (present && present->id != job->id)
                 continue;
         }
         byID[job->id] = *job;
         saveTicket(*job);
-        if (pathExists(*target))
+        if (localfiles::exists(*target))
             QFile::remove(*legacyPath);
     }
     const auto left = listNames(legacy);
@@ -478,8 +485,13 @@ QCoro::Task<> VideoJobQueue::runWorker(CancelToken token)
     for (;;) {
         auto take = [this] { return takeNextJob(); };
         auto next = co_await m_executor->run(std::move(take));
-        if (token.isCancelled() || !next)
+        if (token.isCancelled())
             co_return;
+        if (!next) {
+            // Posted, not awaited: the worker must be over before anyone sees the queue idle.
+            m_executor->post([this] { workerEnded(); });
+            co_return;
+        }
         const QUuid id = next->first.id;
         try {
             co_await next->second(next->first);

@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 #include <map>
 #include <mutex>
 
 using namespace quil;
+using quil::test::readFile;
+using quil::test::writeFile;
 using State = RecordingJob::State;
 
 namespace {
@@ -62,19 +66,6 @@ struct Observed {
         return snapshots;
     }
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
 
 QStringList ids(const QList<RecordingJob> &jobs)
 {
@@ -306,6 +297,7 @@ TEST_F(VideoJobQueueTest, RestartTable)
         worker.gates.at(processing.id).resolve();
         ASSERT_TRUE(test::waitFor([&] { return !QFileInfo::exists(ticketOf(processing)); }));
         // The queue goes away with "Trim" at its head, as a quit would leave it.
+        test::await(queue.waitUntilIdle());
     }
     EXPECT_NE(processingTicket, QByteArray());
 

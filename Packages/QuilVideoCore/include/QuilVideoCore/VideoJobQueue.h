@@ -98,7 +98,9 @@ private:
 
     // These run on the executor.
     void kickWorker();
+    bool headCanRun() const;
     std::optional<std::pair<RecordingJob, Work>> takeNextJob();
+    void workerEnded();
     void finishJob(const QUuid &id);
     void saveTicket(const RecordingJob &job);
     void deleteTicket(const RecordingJob &job);
