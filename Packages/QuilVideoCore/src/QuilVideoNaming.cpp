@@ -1,20 +1,11 @@
 #include "QuilVideoCore/QuilVideoNaming.h"
 
 #include "IcuDateFormat.h"
+#include "NamingRules.h"
 
 #include <QRegularExpression>
 
 namespace quil::QuilVideoNaming {
-
-namespace {
-
-// White space and line breaks as the names and entries understand them.
-QString trimmedOfSpace(const QString &text)
-{
-    return text.trimmed();
-}
-
-} // namespace
 
 QString deletingExtension(const QString &fileName)
 {
@@ -59,12 +50,30 @@ std::optional<qint64> takeIndex(const QString &fileName)
 
 std::optional<QString> customerID(const QString &fileName)
 {
-    const QString stem = deletingExtension(fileName);
+    const auto id = customerIDView(fileName);
+    return id ? std::optional<QString>(id->toString()) : std::nullopt;
+}
+
+std::optional<QStringView> customerIDView(QStringView fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QStringView stem = dot > 0 ? fileName.first(dot) : fileName;
     if (stem.isEmpty() || stem.startsWith(QLatin1Char('.')))
         return std::nullopt;
-    const QStringList pieces = stem.split(QLatin1Char('_'), Qt::SkipEmptyParts);
-    const QString first = pieces.isEmpty() ? stem : pieces.first();
-    const QString id = trimmedOfSpace(first);
+    // The first piece between underscores that is not empty; the whole stem
+    // when every piece is (a name of underscores only). Views, not a split:
+    // listings run this on every entry of a day folder.
+    QStringView first = stem;
+    qsizetype start = 0;
+    while (start < stem.size() && stem.at(start) == QLatin1Char('_'))
+        ++start;
+    if (start < stem.size()) {
+        qsizetype end = stem.indexOf(QLatin1Char('_'), start);
+        if (end < 0)
+            end = stem.size();
+        first = stem.sliced(start, end - start);
+    }
+    const QStringView id = first.trimmed();
     if (id.isEmpty())
         return std::nullopt;
     return id;
