@@ -92,10 +92,11 @@ QString AtomicPairCopier::copy(const QString &movie, const std::optional<QString
     const QString thumbnailDestination = FileSystem::childPath(folder, thumbnailName);
 
     if (overwrite == Overwrite::Refuse) {
-        if (localfiles::exists(thumbnailDestination))
-            throw CopyError(CopyError::Kind::AlreadyExists, thumbnailName);
-        if (localfiles::exists(movieDestination))
-            throw CopyError(CopyError::Kind::AlreadyExists, name);
+        // Ignoring case, as the watching programs' file system compared names.
+        if (const auto inTheWay = FileSystem::findIgnoringCase(folder, thumbnailName))
+            throw CopyError(CopyError::Kind::AlreadyExists, QFileInfo(*inTheWay).fileName());
+        if (const auto inTheWay = FileSystem::findIgnoringCase(folder, name))
+            throw CopyError(CopyError::Kind::AlreadyExists, QFileInfo(*inTheWay).fileName());
     }
 
     sweepStaleTemporaries(folder);

@@ -10,6 +10,9 @@
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/SerialExecutor.h>
 
+#include <QDir>
+#include <QSet>
+
 
 namespace quil {
 
@@ -39,9 +42,17 @@ QString nextMovie(const QString &folder, const QString &customerID, const QStrin
     localfiles::makeFolder(folder);
     if (overwrite == DailyFolderManager::Overwrite::FirstTake)
         return FileSystem::childPath(folder, QuilVideoNaming::movieFileName(customerID, 1, extension));
+    // Names as a case-insensitive file system sees them: a1234_m001.mp4 takes
+    // the place of A1234_m001.mp4, as it did where the photo system began.
+    QSet<QString> taken;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &entry : entries)
+        taken.insert(entry.normalized(QString::NormalizationForm_C).toCaseFolded());
     for (qint64 take = 1;; ++take) {
-        const QString candidate = FileSystem::childPath(folder, QuilVideoNaming::movieFileName(customerID, take, extension));
-        if (!localfiles::exists(candidate))
+        const QString name = QuilVideoNaming::movieFileName(customerID, take, extension);
+        const QString candidate = FileSystem::childPath(folder, name);
+        if (!localfiles::exists(candidate) && !taken.contains(name.normalized(QString::NormalizationForm_C).toCaseFolded()))
             return candidate;
     }
 }

@@ -4,8 +4,8 @@
 #include "QuilVideoCore/QuilVideoNaming.h"
 
 #include <QuilPlatform/Async.h>
+#include <QuilPlatform/FileSystem.h>
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace quil {
@@ -19,9 +19,8 @@ QList<BrowseClip> makeClips(const QString &customerID, const QStringList &movies
     for (const QString &path : movies) {
         const QFileInfo movie(path);
         BrowseClip clip{path, customerID, path, std::nullopt, std::nullopt};
-        const QString thumbnail = movie.dir().filePath(QuilVideoNaming::thumbnailName(movie.fileName()));
-        if (QFileInfo::exists(thumbnail))
-            clip.thumbnailURL = thumbnail;
+        // Found ignoring case, as the folder's original file system matched names.
+        clip.thumbnailURL = FileSystem::findIgnoringCase(movie.path(), QuilVideoNaming::thumbnailName(movie.fileName()));
         const QDateTime modified = movie.lastModified();
         if (modified.isValid())
             clip.capturedAt = modified;

@@ -7,21 +7,16 @@
 
 namespace quil::QuilVideoNaming {
 
-QString deletingExtension(const QString &fileName)
+namespace {
+
+// The name without its last extension; a leading "." starts no extension.
+QStringView deletingExtension(QStringView fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return fileName;
-    return fileName.left(dot);
+    return dot > 0 ? fileName.first(dot) : fileName;
 }
 
-QString extension(const QString &fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {};
-    return fileName.mid(dot + 1);
-}
+} // namespace
 
 QString dayFolderName(const QDateTime &date, const QString &format, int hourOffset)
 {
@@ -37,8 +32,7 @@ QString movieFileName(const QString &customerID, qint64 take, const QString &ext
 std::optional<qint64> takeIndex(const QString &fileName)
 {
     static const QRegularExpression pattern(QStringLiteral("_m(\\d{3,})$"));
-    const QString stem = deletingExtension(fileName);
-    const auto match = pattern.match(stem);
+    const auto match = pattern.match(deletingExtension(fileName));
     if (!match.hasMatch())
         return std::nullopt;
     bool ok = false;
@@ -56,8 +50,7 @@ std::optional<QString> customerID(const QString &fileName)
 
 std::optional<QStringView> customerIDView(QStringView fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QStringView stem = dot > 0 ? fileName.first(dot) : fileName;
+    const QStringView stem = deletingExtension(fileName);
     if (stem.isEmpty() || stem.startsWith(QLatin1Char('.')))
         return std::nullopt;
     // The first piece between underscores that is not empty; the whole stem

@@ -205,6 +205,9 @@ TEST_F(DailyFolderManagerTest, NextMovieFillsGapsAndCreatesTheDayFolder)
     touch(dayFolder + QStringLiteral("/A1234_m002.mov"));
     touch(dayFolder + QStringLiteral("/A1234_m002.mp4.jpg"));
     EXPECT_EQ(next(DailyFolderManager::Overwrite::NextFreeTake), QStringLiteral("A1234_m002.mp4"));
+    // Another letter case of the same name takes its place too.
+    touch(dayFolder + QStringLiteral("/a1234_M002.MP4"));
+    EXPECT_EQ(next(DailyFolderManager::Overwrite::NextFreeTake), QStringLiteral("A1234_m004.mp4"));
     EXPECT_EQ(next(DailyFolderManager::Overwrite::FirstTake), QStringLiteral("A1234_m001.mp4"));
 }
 
@@ -253,14 +256,14 @@ TEST_F(DailyFolderManagerTest, ClipsCarryThumbnailsWhenPresent)
     ASSERT_TRUE(QDir().mkpath(dayFolder));
     touch(dayFolder + QStringLiteral("/A1234_m002.mp4"));
     touch(dayFolder + QStringLiteral("/A1234_m001.mp4"));
-    touch(dayFolder + QStringLiteral("/A1234_m001.mp4.jpg"));
+    touch(dayFolder + QStringLiteral("/A1234_m001.mp4.JPG"));
     LocalFolderLibrary library(base, naming::defaultDayFolderFormat);
     const QList<BrowseClip> clips = test::await(library.clips(QStringLiteral("a1234"), day));
     ASSERT_EQ(clips.size(), 2);
     EXPECT_EQ(clips[0].id, dayFolder + QStringLiteral("/A1234_m001.mp4"));
     EXPECT_EQ(clips[0].url, clips[0].id);
     EXPECT_EQ(clips[0].customerID, QStringLiteral("a1234"));
-    EXPECT_EQ(clips[0].thumbnailURL, dayFolder + QStringLiteral("/A1234_m001.mp4.jpg"));
+    EXPECT_EQ(clips[0].thumbnailURL, dayFolder + QStringLiteral("/A1234_m001.mp4.JPG"));
     EXPECT_TRUE(clips[0].capturedAt.has_value());
     EXPECT_EQ(clips[1].thumbnailURL, std::nullopt);
     EXPECT_EQ(test::await(library.playbackURL(clips[1])), clips[1].url);

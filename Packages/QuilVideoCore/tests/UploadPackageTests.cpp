@@ -137,11 +137,12 @@ TEST_F(AtomicPairCopierTest, AlreadyExistsRefusesAndWritesNothing)
     EXPECT_EQ(namesIn(target), QStringList{QStringLiteral("A1234_m001.mp4.jpg")});
 
     QFile::remove(target + QStringLiteral("/A1234_m001.mp4.jpg"));
-    writeFile(target + QStringLiteral("/A1234_m001.mp4"), "old movie");
+    writeFile(target + QStringLiteral("/a1234_M001.MP4"), "old movie");
     error = copyError([&] { AtomicPairCopier::copy(movie, thumbnail, target, std::nullopt, Overwrite::Refuse); });
-    EXPECT_EQ(error.payload(), QStringLiteral("A1234_m001.mp4"));
-    EXPECT_EQ(namesIn(target), QStringList{QStringLiteral("A1234_m001.mp4")});
-    EXPECT_EQ(readFile(target + QStringLiteral("/A1234_m001.mp4")), QByteArray("old movie"));
+    // A name in other letter case is in the way, as on the photo system's file system.
+    EXPECT_EQ(error.payload(), QStringLiteral("a1234_M001.MP4"));
+    EXPECT_EQ(namesIn(target), QStringList{QStringLiteral("a1234_M001.MP4")});
+    EXPECT_EQ(readFile(target + QStringLiteral("/a1234_M001.MP4")), QByteArray("old movie"));
 }
 
 TEST_F(AtomicPairCopierTest, ReplaceSwapsAnExistingPair)

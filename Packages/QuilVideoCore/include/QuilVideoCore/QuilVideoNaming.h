@@ -50,11 +50,6 @@ QString substituteID(const QString &templateText, const QString &customerID);
 // character, at most maximumCustomerIDBytes in UTF-8.
 bool isSafeCustomerID(const QString &id);
 
-// The name without its last extension (a leading "." starts no extension).
-QString deletingExtension(const QString &fileName);
-// The last extension of the name, or an empty string.
-QString extension(const QString &fileName);
-
 } // namespace QuilVideoNaming
 
 } // namespace quil
