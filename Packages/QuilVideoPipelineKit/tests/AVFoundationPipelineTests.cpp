@@ -3,6 +3,7 @@
 
 #include "PipelineTestMedia.h"
 
+#include <QuilPlatform/CancellationError.h>
 #include <QuilPlatform/MediaAsset.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilTestSupport/MediaFixtures.h>
@@ -659,4 +660,43 @@ TEST(AVFoundationPipeline, MakeCompositionLaysPartsBackToBack)
     EXPECT_EQ(error, PipelineError::noVideoTrack());
     EXPECT_EQ(expectThrows<PipelineError>(AVFoundationPipeline::makeComposition({}, QSizeF(180, 320), 30)),
               PipelineError::noVideoTrack());
+}
+
+TEST(AVFoundationPipeline, ChapterPathFailureFallsBackToOnePass)
+{
+    ThreeParts parts;
+    // The cache folder cannot be made: a file lies where its parent should be.
+    writeBytes(parts.dir.filePath(QStringLiteral("blocked")), QByteArray("file"));
+    const AVFoundationPipeline engine(url(parts.dir.filePath(QStringLiteral("blocked/cache"))));
+    const PipelineResult result = quil::test::await(
+        engine.process(requestFor(parts.take, parts.output, parts.intro, parts.outro, QSizeF(160, 120)), CancelToken()));
+    EXPECT_EQ(result.thumbnailError, std::nullopt);
+    parts.expectMaster();
+}
+
+TEST(AVFoundationPipeline, TakeAloneSkipsTheCacheAndMissingChapters)
+{
+    QTemporaryDir dir;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), small(1.0, true));
+    const QString output = dir.filePath(QStringLiteral("master.mp4"));
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    quil::test::await(AVFoundationPipeline(url(cache)).process(
+        requestFor(take, output, dir.filePath(QStringLiteral("gone-intro.mp4")),
+                   dir.filePath(QStringLiteral("gone-outro.mp4"))),
+        CancelToken()));
+    EXPECT_EQ(stream(output, QStringLiteral("video")).frames, 30);
+    EXPECT_EQ(stream(output, QStringLiteral("video")).width, 160); // the take's own size
+    EXPECT_FALSE(QFileInfo::exists(cache));
+}
+
+TEST(AVFoundationPipeline, CancelledCompositionLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), small(1.0, true));
+    CancelToken token;
+    token.cancel();
+    EXPECT_THROW(quil::test::await(AVFoundationPipeline(std::nullopt)
+                                       .process(requestFor(take, dir.filePath(QStringLiteral("master.mp4"))), token)),
+                 CancellationError);
+    EXPECT_EQ(entries(dir.path()), QStringList({QStringLiteral("take.mp4")}));
 }

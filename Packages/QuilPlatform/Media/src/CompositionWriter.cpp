@@ -179,8 +179,20 @@ public:
             convert(nullptr, 0);
     }
 
-    const std::vector<float> &left() const { return m_left; }
-    const std::vector<float> &right() const { return m_right; }
+    // Where decoding has got to: every sample before it is final.
+    std::int64_t decodedUntil() const { return m_resampler ? m_position : 0; }
+
+    // Hands over the final samples before `until` not handed over yet, so
+    // that sound is written alongside the pictures of the same time.
+    void moveReady(std::int64_t until, std::vector<float> &left, std::vector<float> &right)
+    {
+        const std::int64_t end = std::clamp<std::int64_t>(until, m_taken, std::int64_t(m_left.size()));
+        left.insert(left.end(), m_left.begin() + m_taken, m_left.begin() + end);
+        right.insert(right.end(), m_right.begin() + m_taken, m_right.begin() + end);
+        m_taken = end;
+    }
+
+    std::int64_t length() const { return std::int64_t(m_left.size()); }
 
 private:
     void convert(const uint8_t **input, int count)
@@ -213,6 +225,7 @@ private:
     std::int64_t m_keepUntil;
     SwrPtr m_resampler;
     std::int64_t m_position = 0;
+    std::int64_t m_taken = 0;
     std::vector<float> m_scratchLeft;
     std::vector<float> m_scratchRight;
 };
@@ -404,6 +417,14 @@ private:
             else if (audioIn && packet->stream_index == segment.audioTrack)
                 send(audioDecoder.get(), packet.get(), false);
             av_packet_unref(packet.get());
+            if (audio) {
+                // A silent part's sound is final as far as its pictures have gone.
+                const std::int64_t ready = withAudio
+                    ? audio->decodedUntil()
+                    : av_rescale_rnd(m_nextFrame, kSampleRate, m_frameRate, AV_ROUND_DOWN) - firstSample;
+                audio->moveReady(ready, m_pendingLeft, m_pendingRight);
+                encodePendingAudio(false);
+            }
         }
         send(videoDecoder.get(), nullptr, true);
         if (audioDecoder)
@@ -417,8 +438,7 @@ private:
 
         if (audio) {
             audio->finish();
-            m_pendingLeft.insert(m_pendingLeft.end(), audio->left().begin(), audio->left().end());
-            m_pendingRight.insert(m_pendingRight.end(), audio->right().begin(), audio->right().end());
+            audio->moveReady(audio->length(), m_pendingLeft, m_pendingRight);
             encodePendingAudio(false);
         }
     }
