@@ -306,6 +306,12 @@ TEST(AVFoundationPipeline, ComposesThreePartsThroughTheChapterCache)
     EXPECT_EQ(result.thumbnailURL, url(parts.output + QStringLiteral(".jpg")));
     EXPECT_EQ(result.thumbnailError, std::nullopt);
     parts.expectMaster();
+    // Joined, not re-encoded: every part still starts with its own key frame.
+    const QList<int> keys = keyFrames(parts.output);
+    std::string listed;
+    for (const int key : keys)
+        listed += std::to_string(key) + ' ';
+    EXPECT_TRUE(keys.contains(30) && keys.contains(90)) << listed;
     // Both chapters were conformed into the cache and the feature is gone.
     const QStringList cached = entries(cache);
     ASSERT_EQ(cached.size(), 2) << cached.join(QLatin1Char(' ')).toStdString();
@@ -699,4 +705,11 @@ TEST(AVFoundationPipeline, CancelledCompositionLeavesNothing)
                                        .process(requestFor(take, dir.filePath(QStringLiteral("master.mp4"))), token)),
                  CancellationError);
     EXPECT_EQ(entries(dir.path()), QStringList({QStringLiteral("take.mp4")}));
+
+    // A conforming cut short leaves nothing under the cache name, nor beside it.
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    EXPECT_THROW(quil::test::await(AVFoundationPipeline::conformedChapter(url(take), 30, 28, url(cache),
+                                                                          QSizeF(160, 120), token)),
+                 CancellationError);
+    EXPECT_TRUE(entries(cache).isEmpty());
 }

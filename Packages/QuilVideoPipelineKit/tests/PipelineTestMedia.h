@@ -80,6 +80,30 @@ inline std::vector<std::int16_t> decodeSound(const QString &path)
     return samples;
 }
 
+// Indices of the video frames that are key frames.
+inline QList<int> keyFrames(const QString &path)
+{
+    QString probe = MediaFixtures::ffmpegProgram();
+    probe.replace(probe.lastIndexOf(QStringLiteral("ffmpeg")), 6, QStringLiteral("ffprobe"));
+    QProcess process;
+    process.start(probe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                          QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("frame=key_frame"),
+                          QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        throw std::runtime_error("cannot list the key frames of the movie");
+    QList<int> keys;
+    int frame = 0;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QByteArray entry = line.trimmed();
+        if (entry.isEmpty())
+            continue; // ffprobe puts blank lines between some frames
+        if (entry.startsWith('1'))
+            keys.append(frame);
+        ++frame;
+    }
+    return keys;
+}
+
 // Index of the first (or last) sample louder than `threshold`; -1 when none.
 inline long long firstLoud(const std::vector<std::int16_t> &samples, int threshold = 1200)
 {
