@@ -15,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,8 @@ using namespace ffmpeg;
 constexpr int kSampleRate = 48000;
 constexpr int kChannels = 2;
 constexpr qint64 kAudioBitRate = 128000;
+// Sound more than 50 ms away from where its timestamps put it is moved back there.
+constexpr std::int64_t kResyncSamples = kSampleRate / 20;
 
 // The nearest whole count of `perSecond` units at `time`: exact on the time's own fraction.
 std::int64_t unitsAt(MediaTime time, int perSecond)
@@ -167,8 +170,15 @@ public:
             check(made, QStringLiteral("set up resampling"));
             m_resampler.reset(raw);
             check(swr_init(m_resampler.get()), QStringLiteral("set up resampling"));
-            // Later frames follow on without gaps; the first one places the track.
+            // The first frame places the track; later ones follow on.
             m_position = localTime.isValid() ? unitsAt(localTime, kSampleRate) : 0;
+        } else if (localTime.isValid()) {
+            // A gap in the recording (or an overlap) moves the sound back to
+            // its own time, so nothing after it drifts against the pictures.
+            const std::int64_t expected = unitsAt(localTime, kSampleRate);
+            const std::int64_t buffered = swr_get_delay(m_resampler.get(), kSampleRate);
+            if (std::llabs(expected - (m_position + buffered)) > kResyncSamples)
+                m_position = expected - buffered;
         }
         convert(const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
     }

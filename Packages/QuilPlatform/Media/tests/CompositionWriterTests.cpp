@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -178,4 +179,44 @@ TEST(ImageGenerator, WritesAnUprightJpeg)
     EXPECT_THROW(ImageGenerator(dir.filePath(QStringLiteral("missing.mp4")), ImageGenerator::Orientation::Upright)
                      .writeJpeg(MediaTime::zero(), jpeg, 85, CancelToken()),
                  PlatformError);
+}
+
+TEST(CompositionWriter, SoundAfterAGapKeepsItsOwnTime)
+{
+    QTemporaryDir dir;
+    // Half a second of tone, a half-second gap in the timestamps, then a second of tone.
+    const QString take = dir.filePath(QStringLiteral("gap.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(MediaFixtures::ffmpegProgram(),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x120:rate=30:duration=2"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1.5"), QStringLiteral("-af"),
+                  QStringLiteral("asetpts='if(gte(T,0.5),PTS+0.5/TB,PTS)'"), QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), take});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    const QString output = dir.filePath(QStringLiteral("out.mp4"));
+    CompositionWriter::VideoSettings video;
+    video.size = QSize(160, 120);
+    CompositionWriter::write(backToBack({take}, QSizeF(160, 120), 30), output, MovieFileType::MPEG4, video,
+                             CancelToken());
+
+    QProcess decode;
+    decode.start(MediaFixtures::ffmpegProgram(),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), output,
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"),
+                  QStringLiteral("-")});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    const QByteArray bytes = decode.readAllStandardOutput();
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+    auto loudness = [&](double from, double to) {
+        int peak = 0;
+        for (qsizetype i = qsizetype(from * 48000); i < qsizetype(to * 48000) && i < bytes.size() / 2; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        return peak;
+    };
+    EXPECT_GT(loudness(0.1, 0.4), 1200);
+    EXPECT_LT(loudness(0.6, 0.9), 200);
+    EXPECT_GT(loudness(1.1, 1.9), 1200);
 }
