@@ -73,8 +73,8 @@ QByteArray ftyp(quint32 size, const QByteArray &brands)
     return box;
 }
 
-// Three parts: a silent lead-in, a take with sound (another size and rate)
-// and a silent lead-out, composed at 160x120 and 30 frames per second.
+// Three parts: a silent lead-in, a take with sound (another size, rate and
+// sound format) and a silent lead-out, composed at 160x120 and 30 frames per second.
 struct ThreeParts {
     QTemporaryDir dir;
     QString intro;
@@ -88,6 +88,8 @@ struct ThreeParts {
         take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mov"), [] {
             MovieSpec spec = small(2.0, true, 320, 240, 25);
             spec.container = MovieSpec::Container::QuickTime;
+            spec.audioSampleRate = 44100;
+            spec.audioChannels = 1;
             return spec;
         }());
         outro = MediaFixtures::makeMovie(dir.path(), QStringLiteral("outro.mp4"), small(1.0, false));
