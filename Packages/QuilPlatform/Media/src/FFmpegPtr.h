@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
+#include <libavutil/dict.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -53,6 +54,16 @@ struct FilterGraphFree {
     void operator()(AVFilterGraph *g) const { avfilter_graph_free(&g); }
 };
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
+
+struct FilterInOutFree {
+    void operator()(AVFilterInOut *p) const { avfilter_inout_free(&p); }
+};
+using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutFree>;
+
+struct DictionaryFree {
+    void operator()(AVDictionary *d) const { av_dict_free(&d); }
+};
+using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFree>;
 
 struct SwsFree {
     void operator()(SwsContext *s) const { sws_freeContext(s); }
