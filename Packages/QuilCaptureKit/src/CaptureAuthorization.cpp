@@ -8,7 +8,8 @@ namespace quil {
 QCoro::Task<bool> CaptureAuthorization::ensureAccess(MediaType type)
 {
     // Opening device nodes may block briefly; keep it off the caller's thread.
-    co_return co_await runInBackground([type] { return CaptureDeviceDiscovery::canOpenDevices(type); });
+    auto asking = runInBackground([type] { return CaptureDeviceDiscovery::canOpenDevices(type); });
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<bool> CaptureAuthorization::requestAccess()

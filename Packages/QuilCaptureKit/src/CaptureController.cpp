@@ -237,8 +237,8 @@ QCoro::Task<CaptureApplied> CaptureController::configure(std::optional<QString> 
     // A given size always wins over the preset.
     const std::optional<CaptureSize> targetSize = size ? size : CaptureSize::fromSessionPreset(preset);
 
-    const SessionBuilt built = co_await m_workQueue->run(
-        [session = m_session, output = m_movieOutput, camera, microphone, targetSize, preset, frameRate] {
+    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
+    auto build = [session = m_session, output = m_movieOutput, camera, microphone, targetSize, preset, frameRate] {
             session->beginConfiguration();
             for (const auto &input : session->inputs())
                 session->removeInput(input);
@@ -278,7 +278,9 @@ QCoro::Task<CaptureApplied> CaptureController::configure(std::optional<QString> 
             session->commitConfiguration();
             result.formatWarnings = applyFormat(camera, targetSize, frameRate);
             return result;
-        });
+        };
+    auto building = m_workQueue->run(std::move(build));
+    const SessionBuilt built = co_await std::move(building);
 
     if (microphone && !built.microphoneAdded)
         warnings.append(QStringLiteral("microphone ") + microphone->localizedName() + QStringLiteral(" could not be used")
@@ -301,11 +303,13 @@ QCoro::Task<CaptureApplied> CaptureController::configure(std::optional<QString> 
 
 QCoro::Task<> CaptureController::start()
 {
-    const bool running = co_await m_workQueue->run([session = m_session] {
+    auto startSession = [session = m_session] {
         if (!session->isRunning())
             session->startRunning();
         return session->isRunning();
-    });
+    };
+    auto starting = m_workQueue->run(std::move(startSession));
+    const bool running = co_await std::move(starting);
     setIsSessionRunning(running);
 
     if (m_requested) {
@@ -314,12 +318,14 @@ QCoro::Task<> CaptureController::start()
             QStringList warnings;
             Reading reading;
         };
-        const Reapplied reapplied = co_await m_workQueue->run([requested] {
+        auto reapply = [requested] {
             Reapplied result;
             result.warnings = applyFormat(requested.device, requested.size, requested.frameRate);
             result.reading = readCamera(*requested.device);
             return result;
-        });
+        };
+        auto reapplying = m_workQueue->run(std::move(reapply));
+        const Reapplied reapplied = co_await std::move(reapplying);
         if (m_applied) {
             CaptureApplied updated = *m_applied;
             updated.size = reapplied.reading.size;
@@ -337,7 +343,9 @@ QCoro::Task<> CaptureController::start()
 
 QCoro::Task<bool> CaptureController::refreshRunningState()
 {
-    const bool running = co_await m_workQueue->run([session = m_session] { return session->isRunning(); });
+    auto read = [session = m_session] { return session->isRunning(); };
+    auto reading = m_workQueue->run(std::move(read));
+    const bool running = co_await std::move(reading);
     setIsSessionRunning(running);
     co_return running;
 }
@@ -346,11 +354,13 @@ QCoro::Task<> CaptureController::stop()
 {
     co_await stopRecordingAndWait(5.0);
     stopAudioLevelMeter();
-    const bool running = co_await m_workQueue->run([session = m_session] {
+    auto stopSession = [session = m_session] {
         if (session->isRunning())
             session->stopRunning();
         return session->isRunning();
-    });
+    };
+    auto stopping = m_workQueue->run(std::move(stopSession));
+    const bool running = co_await std::move(stopping);
     setIsSessionRunning(running);
 }
 
@@ -429,7 +439,8 @@ QCoro::Task<> CaptureController::expireFinishWaiter(QPointer<CaptureController> 
     std::shared_ptr<FinishWaiter> waiter, std::chrono::nanoseconds timeout, Clock *clock)
 {
     try {
-        co_await clock->sleep(timeout, waiter->deadline);
+        auto sleeping = clock->sleep(timeout, waiter->deadline);
+        co_await std::move(sleeping);
     } catch (const CancellationError &) {
         co_return; // the recording finished first
     }
