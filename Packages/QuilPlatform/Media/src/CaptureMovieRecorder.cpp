@@ -204,8 +204,10 @@ private:
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(video->priv_data, "preset", "veryfast", 0);
-        // Keyframes only on the fragment grid, so fragments come every two seconds.
-        av_opt_set(video->priv_data, "x264-params", "scenecut=0", 0);
+        // Keyframes only on the fragment grid, so fragments come every two
+        // seconds. No B-frames: a fragmented movie has no edit list to hide
+        // their reordering delay, which would put video behind the audio.
+        av_opt_set(video->priv_data, "x264-params", "scenecut=0:bframes=0:log=-1", 0);
         ffmpeg::check(avcodec_open2(video, codec, nullptr), QStringLiteral("open H.264 encoder"));
         m_videoStream = avformat_new_stream(m_output.get(), nullptr);
         if (!m_videoStream)
@@ -350,7 +352,11 @@ private:
             av_channel_layout_copy(&chunk->ch_layout, &m_audio->ch_layout);
             ffmpeg::check(av_frame_get_buffer(chunk.get(), 0), QStringLiteral("audio frame"));
             ffmpeg::check(av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void **>(chunk->data), take), QStringLiteral("audio buffer"));
-            chunk->pts = m_audioPts;
+            // Shifted by the encoder's priming so no packet starts before zero:
+            // fragments carry no edit list, and a negative start would make the
+            // muxer move the video instead. The sound lags by the priming
+            // (about 21 ms at 48 kHz), well within one frame.
+            chunk->pts = m_audioPts + m_audio->initial_padding;
             m_audioPts += take;
             encode(m_audio.get(), m_audioStream, chunk.get());
             if (take < m_audioFrameSize)
