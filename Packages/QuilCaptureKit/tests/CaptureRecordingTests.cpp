@@ -1,6 +1,7 @@
 #include <QuilCaptureKit/CaptureController.h>
 #include <QuilCaptureKit/CaptureError.h>
 
+#include <QuilPlatform/CaptureDeviceInput.h>
 #include <QuilPlatform/CaptureMovieFileOutput.h>
 #include <QuilPlatform/CaptureSession.h>
 #include <QuilPlatform/ManualClock.h>
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <linux/videodev2.h>
+
+#include <atomic>
 
 #include "CaptureTestSupport.h"
 
@@ -228,6 +233,51 @@ TEST(CaptureRecording, StopWaitsForTheTakeBeforeStoppingTheSession)
     EXPECT_EQ(finish.calls, 1);
     EXPECT_FALSE(controller.isRecording());
     EXPECT_FALSE(controller.isSessionRunning());
+}
+
+TEST(CaptureMovieFileOutput, OddSizesAreEncodedRoundedDownToEven)
+{
+    // A test source standing in for a camera that delivers 321×241.
+    const CaptureDeviceFormat odd{321, 241, CaptureDeviceFormat::subTypeForV4l2PixelFormat(V4L2_PIX_FMT_RGB24),
+        {{30, 30, CaptureTime{1, 30}, CaptureTime{1, 30}}}};
+    CaptureDevice::Description description;
+    description.uniqueID = QStringLiteral("odd-test-source");
+    description.localizedName = QStringLiteral("Odd Source");
+    description.backend = CaptureDevice::Backend::VirtualCamera;
+    description.formats = {odd};
+    description.nativePixelFormats = {V4L2_PIX_FMT_RGB24};
+    description.activeFormat = odd;
+    description.activeFrameDuration = CaptureTime{1, 30};
+    auto device = std::make_shared<CaptureDevice>(description);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("odd.mp4"));
+    CaptureSession session;
+    session.addInput(CaptureDeviceInput::make(device));
+    auto output = std::make_shared<CaptureMovieFileOutput>();
+    session.addOutput(output);
+    session.startRunning();
+    ASSERT_TRUE(session.isRunning());
+    EXPECT_EQ(device->activeFormat().width, 321); // what the source accepted
+
+    std::atomic<int> calls{0};
+    std::atomic<bool> failed{false};
+    output->startRecording(path, [&](const QString &, const std::optional<CaptureMovieFileOutput::FinishError> &error) {
+        failed = error.has_value();
+        ++calls;
+    });
+    ASSERT_TRUE(test::waitFor([&] { return output->recordedFrameCount() >= 10; }));
+    output->stopRecording();
+    ASSERT_TRUE(test::waitFor([&] { return calls.load() > 0; }));
+    session.stopRunning();
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_FALSE(failed.load());
+
+    const auto probe = test::probeMovie(path);
+    ASSERT_TRUE(probe);
+    const auto video = test::streamOfType(*probe, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 320);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 240);
 }
 
 // Run only as the child of the next test: records until the parent kills it.

@@ -91,6 +91,50 @@ std::int64_t captureClockNow()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+bool isFullRangeLayout(int pixelFormat)
+{
+    return pixelFormat == AV_PIX_FMT_YUVJ420P || pixelFormat == AV_PIX_FMT_YUVJ422P || pixelFormat == AV_PIX_FMT_YUVJ444P;
+}
+
+SwsContext *frameConverter(SwsContext *previous, const AVFrame &frame, int width, int height, AVPixelFormat to, bool fullRangeOut)
+{
+    auto from = AVPixelFormat(frame.format);
+    bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
+    switch (from) {
+    case AV_PIX_FMT_YUVJ420P:
+        from = AV_PIX_FMT_YUV420P;
+        fullRange = true;
+        break;
+    case AV_PIX_FMT_YUVJ422P:
+        from = AV_PIX_FMT_YUV422P;
+        fullRange = true;
+        break;
+    case AV_PIX_FMT_YUVJ444P:
+        from = AV_PIX_FMT_YUV444P;
+        fullRange = true;
+        break;
+    default:
+        break;
+    }
+    SwsContext *context = sws_getCachedContext(previous, frame.width, frame.height, from, width, height, to, SWS_BILINEAR,
+        nullptr, nullptr, nullptr);
+    if (!context)
+        return nullptr;
+    int *inverseTable = nullptr;
+    int *table = nullptr;
+    int sourceRange = 0;
+    int destinationRange = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    if (sws_getColorspaceDetails(context, &inverseTable, &sourceRange, &table, &destinationRange, &brightness, &contrast,
+            &saturation) >= 0
+        && (sourceRange != int(fullRange) || destinationRange != int(fullRangeOut))) {
+        sws_setColorspaceDetails(context, inverseTable, int(fullRange), table, int(fullRangeOut), brightness, contrast, saturation);
+    }
+    return context;
+}
+
 InputReader::InputReader(CaptureDevice::MediaType type, InputSink &sink) : m_type(type), m_sink(sink) {}
 
 InputReader::~InputReader()
@@ -164,6 +208,7 @@ std::unique_ptr<InputReader> InputReader::openVideo(CaptureDevice &device, Input
         accepted.frameDuration = CaptureTime{qint64(rate.den), qint32(rate.num)};
     else
         accepted.frameDuration = duration;
+    accepted.fullRange = isFullRangeLayout(reader->m_decoder->pix_fmt) || reader->m_decoder->color_range == AVCOL_RANGE_JPEG;
     reader->m_video = accepted;
     device.recordAccepted(accepted.format, accepted.frameDuration);
     return reader;

@@ -19,6 +19,14 @@ namespace quil::capture {
 // Nanoseconds on the one clock every frame of a session is stamped with.
 std::int64_t captureClockNow();
 
+// A converter from a camera frame's layout to `to` at the given size. The
+// full-range "J" layouts MJPEG decodes to are read as their plain layouts
+// with the range said explicitly, as swscale wants.
+SwsContext *frameConverter(SwsContext *previous, const AVFrame &frame, int width, int height, AVPixelFormat to,
+    bool fullRangeOut = false);
+// True for the layouts that carry full-range samples by name.
+bool isFullRangeLayout(int pixelFormat);
+
 class InputSink {
 public:
     virtual ~InputSink() = default;
@@ -33,6 +41,7 @@ public:
     struct VideoAccepted {
         CaptureDeviceFormat format;
         CaptureTime frameDuration;
+        bool fullRange = false; // decoded frames use the full sample range (MJPEG)
     };
     struct AudioAccepted {
         int sampleRate = 0;

@@ -197,6 +197,8 @@ private:
         video->width = m_width;
         video->height = m_height;
         video->pix_fmt = AV_PIX_FMT_YUV420P;
+        // A camera's MJPEG is full range: keep it, and say so in the stream.
+        video->color_range = m_videoFormat.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
         video->time_base = AVRational{int(duration.value), duration.timescale};
         video->framerate = AVRational{duration.timescale, int(duration.value)};
         video->gop_size = std::max(1, int(std::lround(kFragmentSeconds / duration.seconds())));
@@ -262,16 +264,13 @@ private:
         m_lastSlot = slot;
 
         AVFrame *input = frame;
-        const bool fullRange = frame->format == AV_PIX_FMT_YUVJ420P;
-        if ((frame->format == AV_PIX_FMT_YUV420P || fullRange) && frame->width == m_width && frame->height == m_height) {
-            // Same layout as the encoder's: only the range flag differs for camera JPEG.
-            if (fullRange) {
-                frame->format = AV_PIX_FMT_YUV420P;
-                frame->color_range = AVCOL_RANGE_JPEG;
-            }
+        const bool sameLayout = frame->format == AV_PIX_FMT_YUV420P
+            || (frame->format == AV_PIX_FMT_YUVJ420P && m_videoFormat.fullRange);
+        if (sameLayout && frame->width == m_width && frame->height == m_height) {
+            // The encoder's own layout: no copy; the J layout differs only by its range.
+            frame->format = AV_PIX_FMT_YUV420P;
         } else {
-            m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame->width, frame->height,
-                AVPixelFormat(frame->format), m_width, m_height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            m_scaler.reset(frameConverter(m_scaler.release(), *frame, m_width, m_height, AV_PIX_FMT_YUV420P, m_videoFormat.fullRange));
             if (!m_scaler)
                 throw captureError(EINVAL, QStringLiteral("cannot convert the camera's frames"));
             av_frame_unref(m_converted.get());
@@ -282,6 +281,7 @@ private:
             sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, m_converted->data, m_converted->linesize);
             input = m_converted.get();
         }
+        input->color_range = m_videoFormat.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
         input->pts = slot;
         input->pict_type = AV_PICTURE_TYPE_NONE;
         encode(m_video.get(), m_videoStream, input);

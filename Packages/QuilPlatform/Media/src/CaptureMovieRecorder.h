@@ -26,6 +26,7 @@ public:
         int width = 0;
         int height = 0;
         CaptureTime frameDuration;
+        bool fullRange = false;
     };
     struct AudioFormat {
         int sampleRate = 0;

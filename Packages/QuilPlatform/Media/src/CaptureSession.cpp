@@ -105,8 +105,7 @@ struct CaptureSession::Impl : capture::InputSink {
             height = std::max(1, int(qint64(height) * kMaxPreviewWidth / width));
             width = kMaxPreviewWidth;
         }
-        previewScaler.reset(sws_getCachedContext(previewScaler.release(), frame->width, frame->height,
-            AVPixelFormat(frame->format), width, height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        previewScaler.reset(capture::frameConverter(previewScaler.release(), *frame, width, height, AV_PIX_FMT_BGR0));
         if (!previewScaler)
             return {};
         QImage image(width, height, QImage::Format_RGB32);
@@ -133,7 +132,8 @@ struct CaptureSession::Impl : capture::InputSink {
         try {
             videoReader = capture::InputReader::openVideo(*camera->device(), *this);
             const auto &accepted = videoReader->videoAccepted();
-            videoFormat = capture::MovieRecorder::VideoFormat{accepted.format.width, accepted.format.height, accepted.frameDuration};
+            videoFormat = capture::MovieRecorder::VideoFormat{
+                accepted.format.width, accepted.format.height, accepted.frameDuration, accepted.fullRange};
         } catch (const PlatformError &) {
             videoReader.reset();
         }

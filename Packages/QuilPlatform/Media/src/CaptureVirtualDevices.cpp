@@ -75,6 +75,8 @@ QString virtualCameraGraph(const CaptureDeviceFormat &format, CaptureTime frameD
         pixelFormat = QStringLiteral("nv12");
     else if (format.mediaSubType == CaptureDeviceFormat::fourCharCode("jpeg"))
         pixelFormat = QStringLiteral("yuvj420p");
+    else if (format.mediaSubType == CaptureDeviceFormat::fourCharCode("RGB3"))
+        pixelFormat = QStringLiteral("rgb24"); // keeps odd sizes, which the subsampled layouts round
     // realtime paces the source like a device; without it lavfi runs flat out.
     return QStringLiteral("testsrc2=size=%1x%2:rate=%3/%4,format=%5,realtime")
         .arg(format.width)
