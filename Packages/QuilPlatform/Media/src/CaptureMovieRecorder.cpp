@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t kMaxQueuedVideoFrames = 60;
 constexpr double kFragmentSeconds = 2.0;
 constexpr int kAudioFrameSize = 1024;
+constexpr std::int64_t kMaxPendingAudioNs = 1'000'000'000;
 
 struct AudioFifoFree {
     void operator()(AVAudioFifo *f) const { av_audio_fifo_free(f); }
@@ -137,6 +138,8 @@ private:
                     addAudio(item.frame.get(), item.timeNs);
             }
             finish();
+        } catch (const TrailerFailed &failed) {
+            error = CaptureMovieFileOutput::FinishError{failed.error, true};
         } catch (const PlatformError &e) {
             error = CaptureMovieFileOutput::FinishError{e, false};
         } catch (const std::exception &e) {
@@ -304,6 +307,9 @@ private:
             ffmpeg::FramePtr copy(av_frame_clone(frame));
             if (copy)
                 m_pendingAudio.push_back({std::move(copy), timeNs, false});
+            // Only the sound just before the first picture is ever used.
+            while (!m_pendingAudio.empty() && timeNs - m_pendingAudio.front().timeNs > kMaxPendingAudioNs)
+                m_pendingAudio.pop_front();
             return;
         }
         const int rate = m_audio->sample_rate;
@@ -393,8 +399,18 @@ private:
             encode(m_audio.get(), m_audioStream, nullptr);
         }
         encode(m_video.get(), m_videoStream, nullptr);
-        ffmpeg::check(av_write_trailer(m_output.get()), QStringLiteral("finish %1").arg(m_path));
+        const int trailer = av_write_trailer(m_output.get());
+        if (trailer < 0) {
+            // Every fragment is on disk already: the movie plays without its
+            // closing index, so the take counts as finished despite the error.
+            throw TrailerFailed{PlatformError(QStringLiteral("FFmpeg"), trailer,
+                QStringLiteral("finish %1: %2").arg(m_path, ffmpeg::errorText(trailer)))};
+        }
     }
+
+    struct TrailerFailed {
+        PlatformError error;
+    };
 
     QString m_path;
     CaptureMovieFileOutput::FinishHandler m_onFinish;
