@@ -476,19 +476,24 @@ void CaptureController::scheduleAudioLevelRead()
         return;
     m_audioLevelReadPending = true;
     m_workQueue->post([controller = QPointer<CaptureController>(this), output = m_movieOutput, reads = m_audioLevelReads] {
-        float loudest = -160.0f;
-        int channels = 0;
-        for (const float power : output->audioChannelPowerLevels()) {
-            loudest = std::max(loudest, power);
-            ++channels;
-        }
-        const float level = channels > 0 ? std::pow(10.0f, loudest / 20.0f) : 0.0f;
+        const float level = levelForChannelPowers(output->audioChannelPowerLevels());
         ++*reads;
         runOnMain([controller, level] {
             if (controller)
                 controller->publishAudioLevel(level);
         });
     });
+}
+
+float CaptureController::levelForChannelPowers(const std::vector<float> &decibels)
+{
+    float loudest = -160.0f;
+    int channels = 0;
+    for (const float power : decibels) {
+        loudest = std::max(loudest, power);
+        ++channels;
+    }
+    return channels > 0 ? std::pow(10.0f, loudest / 20.0f) : 0.0f;
 }
 
 void CaptureController::publishAudioLevel(float level)

@@ -170,6 +170,17 @@ TEST(CaptureController, StartStopAndRunningState)
     EXPECT_FALSE(test::await(controller.refreshRunningState()));
 }
 
+TEST(CaptureController, MeterMapsTheLoudestChannelToALinearLevel)
+{
+    EXPECT_FLOAT_EQ(CaptureController::levelForChannelPowers({0.0f}), 1.0f);
+    EXPECT_FLOAT_EQ(CaptureController::levelForChannelPowers({-20.0f}), 0.1f);
+    EXPECT_FLOAT_EQ(CaptureController::levelForChannelPowers({-160.0f}), 1e-8f);
+    EXPECT_FLOAT_EQ(CaptureController::levelForChannelPowers({-60.0f, -20.0f, -40.0f}), 0.1f);
+    EXPECT_EQ(CaptureController::levelForChannelPowers({}), 0.0f);
+    // Louder than full scale is reported as it is; publishing clamps it to 1.
+    EXPECT_GT(CaptureController::levelForChannelPowers({6.0f}), 1.0f);
+}
+
 TEST(CaptureController, MeterStaysAtZeroWithoutMicrophone)
 {
     CaptureController controller(Virtual::Listed);

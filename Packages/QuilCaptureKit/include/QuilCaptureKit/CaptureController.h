@@ -113,6 +113,9 @@ public:
     bool isAudioLevelMeterRunning() const { return m_audioLevelTimer != nullptr; }
     // One tick of the meter.
     void scheduleAudioLevelRead();
+    // The meter's level for the average power (dB) of each audio channel: the
+    // linear amplitude of the loudest, 10^(dB/20); 0 without channels.
+    static float levelForChannelPowers(const std::vector<float> &decibels);
     // Level reads performed on the work queue so far (diagnostics).
     quint64 audioLevelReadCount() const { return m_audioLevelReads->load(); }
 
