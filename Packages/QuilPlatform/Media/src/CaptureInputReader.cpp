@@ -11,6 +11,7 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "CaptureBackends.h"
@@ -156,6 +157,10 @@ void InputReader::open(const char *formatName, const QString &url, AVDictionary 
     if (!context)
         throw std::bad_alloc();
     context->interrupt_callback = {&interruptWhenStopping, &m_stopping};
+    // A camera that stalls must not hold a stop: V4L2 reads return EAGAIN
+    // instead of blocking, and the reading loop looks at its stop flag.
+    if (std::strcmp(formatName, "v4l2") == 0)
+        context->flags |= AVFMT_FLAG_NONBLOCK;
     AVDictionary *dictionary = ownedOptions.release();
     const int opened = avformat_open_input(&context, url.toUtf8().constData(), format, &dictionary);
     av_dict_free(&dictionary);
@@ -258,8 +263,11 @@ void InputReader::run()
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        if (read < 0)
-            break; // the device went away or the reader is stopping
+        if (read < 0) {
+            if (!m_stopping)
+                m_ended = true; // the device went away
+            break;
+        }
         if (packet->stream_index == m_streamIndex && avcodec_send_packet(m_decoder.get(), packet.get()) >= 0) {
             while (avcodec_receive_frame(m_decoder.get(), frame.get()) >= 0) {
                 if (m_type == CaptureDevice::MediaType::Video)

@@ -62,6 +62,8 @@ public:
     const AudioAccepted &audioAccepted() const { return m_audio; }
     // Starts the reading thread.
     void start();
+    // True once the device stopped delivering (unplugged, failed) without being asked to.
+    bool hasEnded() const { return m_ended.load(); }
 
 private:
     InputReader(CaptureDevice::MediaType type, InputSink &sink);
@@ -75,6 +77,7 @@ private:
     VideoAccepted m_video;
     AudioAccepted m_audio;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_ended{false};
     ffmpeg::InputFormatPtr m_input;
     ffmpeg::CodecContextPtr m_decoder;
     ffmpeg::SwrPtr m_resampler;

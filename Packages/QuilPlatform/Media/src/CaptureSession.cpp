@@ -387,8 +387,9 @@ QString CaptureSession::sessionPreset() const
 void CaptureSession::startRunning()
 {
     std::lock_guard lock(m_impl->mutex);
-    if (m_impl->running)
+    if (isRunning())
         return;
+    m_impl->stopReaders();
     m_impl->startReaders();
 }
 
@@ -401,7 +402,8 @@ void CaptureSession::stopRunning()
 bool CaptureSession::isRunning() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->running;
+    // A camera that stopped delivering leaves the session not running.
+    return m_impl->running && m_impl->videoReader && !m_impl->videoReader->hasEnded();
 }
 
 void CaptureSession::attachPreview(const std::shared_ptr<CapturePreviewOutput> &preview)

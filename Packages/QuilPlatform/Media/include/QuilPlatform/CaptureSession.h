@@ -56,6 +56,8 @@ public:
 
     void startRunning();
     void stopRunning();
+    // False too once the camera has stopped delivering (unplugged); a new
+    // startRunning opens it again.
     bool isRunning() const;
 
     void attachPreview(const std::shared_ptr<CapturePreviewOutput> &preview);
