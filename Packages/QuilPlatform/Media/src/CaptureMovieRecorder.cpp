@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t kMaxQueuedVideoFrames = 60;
 constexpr double kFragmentSeconds = 2.0;
 constexpr int kAudioFrameSize = 1024;
+constexpr double kGapFrames = 1.75;
 constexpr std::int64_t kMaxPendingAudioNs = 1'000'000'000;
 
 struct AudioFifoFree {
@@ -258,11 +259,15 @@ private:
             m_started = true;
             m_startNs = timeNs;
         } else {
-            slot = std::llround(double(timeNs - m_startNs) / m_frameNs);
-            if (slot <= m_lastSlot)
-                slot = m_lastSlot + 1;
-            else if (slot > m_lastSlot + 1)
+            // Each frame takes the next slot unless it comes well over a frame
+            // late: delivery jitter must neither count as a drop nor shift the
+            // picture against the sound; a real gap keeps the picture on time.
+            const double exact = double(timeNs - m_startNs) / m_frameNs;
+            slot = m_lastSlot + 1;
+            if (exact - double(m_lastSlot) > kGapFrames) {
+                slot = std::llround(exact);
                 m_dropped += quint64(slot - m_lastSlot - 1);
+            }
         }
         m_lastSlot = slot;
 
