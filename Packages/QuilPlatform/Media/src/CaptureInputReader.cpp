@@ -21,6 +21,9 @@ namespace quil::capture {
 namespace {
 
 constexpr std::int64_t kAudioJitterNs = 50'000'000;
+// Further behind its arrival than this, a source's clock is taken to have
+// drifted or jumped, and the two clocks are matched afresh.
+constexpr std::int64_t kSourceLagNs = 100'000'000;
 
 void registerDevices()
 {
@@ -281,9 +284,26 @@ void InputReader::run()
     }
 }
 
+std::int64_t InputReader::stampFromSource(const AVFrame &frame, std::int64_t arrival)
+{
+    if (frame.best_effort_timestamp == AV_NOPTS_VALUE)
+        return -1;
+    const AVRational timeBase = m_input->streams[m_streamIndex]->time_base;
+    const std::int64_t source = av_rescale_q(frame.best_effort_timestamp, timeBase, AVRational{1, 1'000'000'000});
+    // The least delayed arrival tells best how the two clocks relate; later
+    // frames that arrive late keep their own capture time, so delivery jitter
+    // does not reach the take.
+    const std::int64_t offset = arrival - source;
+    if (!m_sourceOffset || offset < *m_sourceOffset || offset - *m_sourceOffset > kSourceLagNs)
+        m_sourceOffset = offset;
+    return source + *m_sourceOffset;
+}
+
 void InputReader::deliverVideo(AVFrame *frame)
 {
-    m_sink.videoFrame(frame, captureClockNow());
+    const std::int64_t arrival = captureClockNow();
+    const std::int64_t stamped = stampFromSource(*frame, arrival);
+    m_sink.videoFrame(frame, stamped >= 0 ? stamped : arrival);
 }
 
 void InputReader::deliverAudio(AVFrame *frame)
@@ -302,6 +322,11 @@ void InputReader::deliverAudio(AVFrame *frame)
     // The samples ended as they arrived; keep consecutive buffers contiguous
     // unless the clock says otherwise by more than the jitter of delivery.
     const std::int64_t length = std::int64_t(converted->nb_samples) * 1'000'000'000 / m_audio.sampleRate;
+    const std::int64_t stamped = stampFromSource(*frame, arrival);
+    if (stamped >= 0) {
+        m_sink.audioFrame(converted, stamped);
+        return;
+    }
     std::int64_t start = arrival - length;
     if (m_nextAudioTime >= 0 && std::llabs(start - m_nextAudioTime) < kAudioJitterNs)
         start = m_nextAudioTime;

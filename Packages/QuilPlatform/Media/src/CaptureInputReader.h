@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "FFmpegPtr.h"
@@ -71,6 +72,9 @@ private:
     void run();
     void deliverVideo(AVFrame *frame);
     void deliverAudio(AVFrame *frame);
+    // The capture time of a frame on the session clock, from the device's own
+    // timestamp where it has one; -1 when it has none.
+    std::int64_t stampFromSource(const AVFrame &frame, std::int64_t arrival);
 
     CaptureDevice::MediaType m_type;
     InputSink &m_sink;
@@ -84,6 +88,7 @@ private:
     ffmpeg::FramePtr m_converted;
     int m_streamIndex = -1;
     std::int64_t m_nextAudioTime = -1;
+    std::optional<std::int64_t> m_sourceOffset; // session clock minus source clock
     std::thread m_thread;
 };
 
