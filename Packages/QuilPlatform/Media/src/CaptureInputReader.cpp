@@ -84,10 +84,6 @@ int interruptWhenStopping(void *opaque)
     return static_cast<std::atomic<bool> *>(opaque)->load() ? 1 : 0;
 }
 
-struct DictionaryFree {
-    void operator()(AVDictionary *d) const { av_dict_free(&d); }
-};
-
 } // namespace
 
 std::int64_t captureClockNow()
@@ -151,7 +147,7 @@ InputReader::~InputReader()
 void InputReader::open(const char *formatName, const QString &url, AVDictionary *options)
 {
     registerDevices();
-    std::unique_ptr<AVDictionary, DictionaryFree> ownedOptions(options);
+    ffmpeg::DictionaryPtr ownedOptions(options);
     const AVInputFormat *format = av_find_input_format(formatName);
     if (!format)
         throw PlatformError(QStringLiteral("FFmpeg"), AVERROR_DEMUXER_NOT_FOUND,

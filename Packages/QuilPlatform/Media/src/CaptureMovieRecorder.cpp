@@ -28,15 +28,6 @@ constexpr int kAudioFrameSize = 1024;
 constexpr double kGapFrames = 1.75;
 constexpr std::int64_t kMaxPendingAudioNs = 1'000'000'000;
 
-struct AudioFifoFree {
-    void operator()(AVAudioFifo *f) const { av_audio_fifo_free(f); }
-};
-using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
-
-struct DictionaryFree {
-    void operator()(AVDictionary *d) const { av_dict_free(&d); }
-};
-
 PlatformError captureError(int code, const QString &text)
 {
     return PlatformError(QStringLiteral("Capture"), code, text);
@@ -177,10 +168,8 @@ private:
         // An empty moov up front and self-contained fragments after it: a take
         // whose process dies is readable up to its last complete fragment.
         av_dict_set(&raw, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
-        std::unique_ptr<AVDictionary, DictionaryFree> options(raw);
-        raw = options.release();
         const int written = avformat_write_header(context, &raw);
-        av_dict_free(&raw);
+        ffmpeg::DictionaryPtr unused(raw);
         ffmpeg::check(written, QStringLiteral("write header of %1").arg(m_path));
     }
 
@@ -439,7 +428,7 @@ private:
     AVStream *m_audioStream = nullptr;
     ffmpeg::SwsPtr m_scaler;
     ffmpeg::FramePtr m_converted;
-    AudioFifoPtr m_fifo;
+    ffmpeg::AudioFifoPtr m_fifo;
     std::deque<Item> m_pendingAudio;
     int m_width = 0;
     int m_height = 0;
