@@ -1,5 +1,6 @@
 #include <QuilCaptureKit/CaptureController.h>
 #include <QuilCaptureKit/CaptureError.h>
+#include <QuilCaptureKit/FrameRates.h>
 
 #include <QuilPlatform/CaptureDeviceInput.h>
 #include <QuilPlatform/CaptureMovieFileOutput.h>
@@ -233,6 +234,50 @@ TEST(CaptureRecording, StopWaitsForTheTakeBeforeStoppingTheSession)
     EXPECT_EQ(finish.calls, 1);
     EXPECT_FALSE(controller.isRecording());
     EXPECT_FALSE(controller.isSessionRunning());
+}
+
+TEST(CaptureRecording, ATakeOutlivingItsControllerStillFinishes)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("orphan.mp4"));
+    Finish finish;
+    {
+        CaptureController controller(Virtual::Listed);
+        startSession(controller);
+        controller.startRecording(path, recordInto(finish));
+        ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= 10; }));
+    }
+    ASSERT_TRUE(test::waitFor([&] { return finish.calls > 0; }));
+    EXPECT_EQ(finish.calls, 1);
+    EXPECT_FALSE(finish.error);
+    const auto probe = test::probeMovie(path);
+    ASSERT_TRUE(probe);
+    EXPECT_FALSE(test::streamOfType(*probe, QStringLiteral("video")).isEmpty());
+}
+
+TEST(CaptureRecording, ReconfiguringWhileRunningReopensTheCamera)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bigger.mp4"));
+    CaptureController controller(Virtual::Listed);
+    startSession(controller, QStringLiteral("removed-mic"));
+    test::await(controller.configure(test::virtualCamera(), QStringLiteral("removed-mic"), QStringLiteral("high"),
+        CaptureSize{640, 480}, 15.0));
+    test::await(controller.start());
+    EXPECT_TRUE(controller.isSessionRunning());
+    EXPECT_EQ(controller.applied()->size, (CaptureSize{640, 480}));
+    EXPECT_EQ(FrameRates::label(*controller.applied()->frameRate), QStringLiteral("15"));
+
+    Finish finish;
+    controller.startRecording(path, recordInto(finish));
+    ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= 5; }));
+    EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0)));
+    test::await(controller.stop());
+    const auto probe = test::probeMovie(path);
+    ASSERT_TRUE(probe);
+    const auto video = test::streamOfType(*probe, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 640);
+    EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("15/1"));
 }
 
 TEST(CaptureMovieFileOutput, OddSizesAreEncodedRoundedDownToEven)
