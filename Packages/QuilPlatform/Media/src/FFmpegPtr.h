@@ -6,8 +6,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
-#include <libavutil/dict.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -74,6 +75,11 @@ struct SwrFree {
     void operator()(SwrContext *s) const { swr_free(&s); }
 };
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+
+struct AudioFifoFree {
+    void operator()(AVAudioFifo *f) const { av_audio_fifo_free(f); }
+};
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
 
 PacketPtr makePacket();
 FramePtr makeFrame();
