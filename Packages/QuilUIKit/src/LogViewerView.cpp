@@ -492,8 +492,12 @@ QCoro::Task<> LogViewerView::resetCopied(CancelToken token)
     try {
         co_await sleepFor(kCopiedConfirmation, token, m_clock);
     } catch (const CancellationError &) {
-        co_return; // the view is gone, or a newer copy resets the icon itself
+        // Only the check below decides.
     }
+    // Also after a sleep that ended normally: the wake-up may have been
+    // queued just before the view went.
+    if (token.isCancelled())
+        co_return; // the view is gone, or a newer copy resets the icon itself
     m_justCopied = false;
     refresh();
 }
