@@ -159,7 +159,7 @@ void RotatingFileLogSink::write(const LogEntry &entry)
     bool schedule = false;
     {
         std::lock_guard lock(m_pendingLock);
-        m_pendingBytes.append(line);
+        m_pendingBytes.append(QByteArrayView(line)); // a copy: never share this thread's buffer with the queue
         m_pendingEnds.push_back(m_pendingBytes.size());
         schedule = !m_drainScheduled;
         m_drainScheduled = true;
