@@ -159,7 +159,7 @@ void RotatingFileLogSink::write(const LogEntry &entry)
     bool schedule = false;
     {
         std::lock_guard lock(m_pendingLock);
-        m_pendingBytes.append(line);
+        m_pendingBytes.append(QByteArrayView(line)); // a copy: never share this thread's buffer with the queue
         m_pendingEnds.push_back(m_pendingBytes.size());
         schedule = !m_drainScheduled;
         m_drainScheduled = true;
@@ -173,18 +173,29 @@ void RotatingFileLogSink::drainPending()
     for (;;) {
         m_drainBytes.resize(0);
         m_drainEnds.clear();
+        m_drainClears.clear();
         {
             std::lock_guard lock(m_pendingLock);
             m_pendingBytes.swap(m_drainBytes);
             m_pendingEnds.swap(m_drainEnds);
-            if (m_drainEnds.empty()) {
+            m_pendingClears.swap(m_drainClears);
+            if (m_drainEnds.empty() && m_drainClears.empty()) {
                 m_drainScheduled = false;
                 return;
             }
         }
-        // Still one write and one flush per line, in the order handed over.
+        // Still one write and one flush per line, in the order handed over,
+        // with each clearing at its place among them.
         qsizetype start = 0;
-        for (const qsizetype end : m_drainEnds) {
+        auto clear = m_drainClears.cbegin();
+        for (std::size_t line = 0;; ++line) {
+            for (; clear != m_drainClears.cend() && clear->afterLines == line; ++clear) {
+                removeLogFiles();
+                clear->done->set_value();
+            }
+            if (line == m_drainEnds.size())
+                break;
+            const qsizetype end = m_drainEnds[line];
             writeOnQueue(QByteArrayView(m_drainBytes.constData() + start, end - start));
             start = end;
         }
@@ -414,12 +425,19 @@ void RotatingFileLogSink::clearLogs()
         removeLogFiles();
         return;
     }
+    // Handed over like a line, so that the lines before it are written first
+    // and the lines after it, even those logged while it waits for the
+    // queue, go to the new file.
     std::promise<void> done;
-    m_queue.post([this, &done] {
-        drainPending(); // lines handed over before the clearing go first
-        removeLogFiles();
-        done.set_value();
-    });
+    bool schedule = false;
+    {
+        std::lock_guard lock(m_pendingLock);
+        m_pendingClears.push_back({m_pendingEnds.size(), &done});
+        schedule = !m_drainScheduled;
+        m_drainScheduled = true;
+    }
+    if (schedule)
+        m_queue.post([this] { drainPending(); });
     done.get_future().wait();
 }
 

@@ -2,6 +2,7 @@
 #include <QuilLog/RotatingFileLogSink.h>
 
 #include <QuilPlatform/ManualClock.h>
+#include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quil;
@@ -61,6 +66,18 @@ QStringList names(const QStringList &paths)
     for (const QString &path : paths)
         result.append(QFileInfo(path).fileName());
     return result;
+}
+
+// Whether the thread `tid` of this process sleeps (state S), as a thread
+// blocked waiting on another does.
+bool isSleeping(pid_t tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) == "S";
 }
 
 QList<QByteArray> linesOf(const QByteArray &bytes)
@@ -220,6 +237,51 @@ TEST(RotatingFileLogSink, ClearRemovesListedFilesOnlyAndStartsAnEmptyFile)
     sink.flush();
     EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), lineOf(next));
     EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/q-1.log")));
+}
+
+TEST(RotatingFileLogSink, LinesLoggedWhileAClearWaitsForTheQueueGoToTheNewFile)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    // The current file is a pipe nobody reads yet, so the queue stalls in a
+    // write with lines still waiting behind it.
+    const QString pipe = d + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(pipe).constData(), QFile::encodeName(d + QStringLiteral("/q.log")).constData()),
+              0);
+    RotatingFileLogSink sink(d, QStringLiteral("q"), 1'000'000'000, 3);
+    for (int i = 0; i < 200; ++i)
+        sink.write(entryOfSize(1000));
+
+    std::atomic<pid_t> clearer = 0;
+    std::atomic<bool> cleared = false;
+    std::thread clearing([&] {
+        clearer = ::gettid();
+        sink.clearLogs();
+        cleared = true;
+    });
+    ASSERT_TRUE(test::waitFor([&] { return clearer != 0 && isSleeping(clearer); }));
+    // The clearing is asked for; this line comes after it.
+    const LogEntry after = entryOfSize(40, 'n');
+    sink.write(after);
+
+    // The old current file goes away; what it still receives is drained.
+    ASSERT_EQ(::unlink(QFile::encodeName(d + QStringLiteral("/q.log")).constData()), 0);
+    char buffer[65536];
+    const bool done = test::waitFor([&] {
+        while (::read(reader, buffer, sizeof buffer) > 0) {
+        }
+        return cleared.load();
+    });
+    clearing.join();
+    ::close(reader);
+    ASSERT_TRUE(done);
+    sink.flush();
+    const QList<QByteArray> lines = linesOf(readAll(d + QStringLiteral("/q.log")));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last() + '\n', lineOf(after));
 }
 
 TEST(RotatingFileLogSink, ReleaseWritesWhatIsQueued)

@@ -374,9 +374,10 @@ void LogViewerView::reload()
 QCoro::Task<> LogViewerView::readFile(QString path, LogFileReader::Extent extent, qint64 generation, CancelToken token)
 {
     Reader reader = m_reader;
+    // Named before it is awaited: GCC 12 destroys a temporary inside a
+    // co_await expression (here the capturing lambda) twice.
     auto reading = runInBackground([reader, path, extent] { return reader(path, extent); });
-    LogFileContents contents;
-    contents = co_await std::move(reading);
+    LogFileContents contents = co_await std::move(reading);
     if (token.isCancelled() || generation != m_loadGeneration)
         co_return; // a newer read is under way and will clear the loading state
     m_rawLines = std::move(contents.lines);
@@ -402,10 +403,7 @@ QCoro::Task<> LogViewerView::filterLines(QList<LogLine> lines, bool showError, b
     auto filtering = runInBackground([lines = std::move(lines), showError, showInfo, showDebug, query] {
         return LogFileReader::filter(lines, showError, showInfo, showDebug, query);
     });
-    // Assigned, not initialised, from the await: GCC 12 destroys such an
-    // initialised result twice.
-    QList<LogLine> passed;
-    passed = co_await std::move(filtering);
+    QList<LogLine> passed = co_await std::move(filtering);
     if (token.isCancelled() || generation != m_filterGeneration)
         co_return;
     m_filteredLines = std::move(passed);
@@ -494,8 +492,12 @@ QCoro::Task<> LogViewerView::resetCopied(CancelToken token)
     try {
         co_await sleepFor(kCopiedConfirmation, token, m_clock);
     } catch (const CancellationError &) {
-        co_return; // the view is gone, or a newer copy resets the icon itself
+        // Only the check below decides.
     }
+    // Also after a sleep that ended normally: the wake-up may have been
+    // queued just before the view went.
+    if (token.isCancelled())
+        co_return; // the view is gone, or a newer copy resets the icon itself
     m_justCopied = false;
     refresh();
 }
@@ -534,10 +536,7 @@ void LogViewerView::deleteLogs()
 
 QCoro::Task<> LogViewerView::clearAndReload(CancelToken token)
 {
-    // Declared outside any condition: GCC 12 destroys a variable of an if
-    // condition twice when its block awaits.
-    const std::shared_ptr<RotatingFileLogSink> sink = Log::shared().fileSink();
-    if (sink) {
+    if (const std::shared_ptr<RotatingFileLogSink> sink = Log::shared().fileSink()) {
         // The sink's clearing waits for its queue: keep that off the main thread.
         auto clearing = runInBackground([sink] { sink->clearLogs(); });
         co_await std::move(clearing);

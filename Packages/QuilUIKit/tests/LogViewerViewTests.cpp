@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
+#include <thread>
 
 using namespace quil;
 using namespace std::chrono_literals;
@@ -315,6 +317,20 @@ TEST_F(LogViewerViewTest, CopyPutsTheShownLinesOnTheClipboardAndConfirmsBriefly)
     m_clock.advance(1ms);
     ASSERT_TRUE(test::waitFor([&] { return !view.justCopied(); }));
     EXPECT_EQ(child<QToolButton>(view, "copyButton")->property("symbol").toString(), QStringLiteral("doc.on.doc"));
+}
+
+TEST_F(LogViewerViewTest, AConfirmationThatEndsAsTheViewGoesTouchesNothing)
+{
+    auto view = std::make_unique<LogViewerView>(writeFile(QStringLiteral("a.log"), logLine('I', "one")), m_clock,
+                                                readFile);
+    showAndSettle(*view);
+    view->copyFilteredLines();
+    // The sleeps end on another thread, so their flows resume from the event
+    // loop, after the view is gone.
+    std::thread([this] { m_clock.advance(LogViewerView::kCopiedConfirmation); }).join();
+    view.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(LogViewerViewTest, ShareAndDeleteActOnTheSinksFilesNotTheOverride)

@@ -9,6 +9,7 @@
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/SerialExecutor.h>
 
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,13 +107,21 @@ private:
     // the end of each. The queue swaps them with buffers of its own, so in a
     // steady stream no line allocates or frees memory across threads, and a
     // drain job is posted only when none is scheduled, so a busy queue is
-    // never woken per line.
-    std::mutex m_pendingLock; // guards the three fields below only
+    // never woken per line. A clearing asked for from another thread takes
+    // its place in the same hand-off, after the lines before it and before
+    // those after it.
+    struct PendingClear {
+        std::size_t afterLines; // lines of the same hand-off that go first
+        std::promise<void> *done;
+    };
+    std::mutex m_pendingLock; // guards the four fields below only
     QByteArray m_pendingBytes;
     std::vector<qsizetype> m_pendingEnds;
+    std::vector<PendingClear> m_pendingClears;
     bool m_drainScheduled = false;
-    QByteArray m_drainBytes;              // queue only
-    std::vector<qsizetype> m_drainEnds;   // queue only
+    QByteArray m_drainBytes;                // queue only
+    std::vector<qsizetype> m_drainEnds;     // queue only
+    std::vector<PendingClear> m_drainClears; // queue only
 
     mutable std::mutex m_errorLock; // guards m_fileLoggingError only
     std::optional<QString> m_fileLoggingError;
