@@ -129,6 +129,17 @@ TEST(RecordingJob, FullTicketRoundTrips)
     EXPECT_EQ(RecordingJob::fromTicket(job.toTicket()), job);
 }
 
+TEST(RecordingJob, FileURLsAreWrittenAsTheirAbsoluteString)
+{
+    RecordingJob::Setup s = minimalSetup();
+    s.rawURL = QUrl::fromLocalFile(QStringLiteral("/data/Recording/take one \u00e9.mp4"));
+    const RecordingJob job(s);
+    const QJsonObject o = ticketObject(job);
+    EXPECT_EQ(o.value("rawURL").toString(), QStringLiteral("file:///data/Recording/take%20one%20%C3%A9.mp4"));
+    EXPECT_EQ(o.value("featureURL").toString(), o.value("rawURL").toString());
+    EXPECT_EQ(RecordingJob::fromTicket(job.toTicket()), job);
+}
+
 TEST(RecordingJob, RecordedAtLosesItsFractionOfASecond)
 {
     RecordingJob::Setup s = minimalSetup();
