@@ -40,8 +40,14 @@ QString nextMovie(const QString &folder, const QString &customerID, const QStrin
     if (!QuilVideoNaming::isSafeCustomerID(customerID))
         throw NamingError(NamingError::Kind::UnsafeCustomerID, customerID);
     localfiles::makeFolder(folder);
-    if (overwrite == DailyFolderManager::Overwrite::FirstTake)
-        return FileSystem::childPath(folder, QuilVideoNaming::movieFileName(customerID, 1, extension));
+    if (overwrite == DailyFolderManager::Overwrite::FirstTake) {
+        // The movie to replace may be spelt in other letter case; replacing means
+        // writing over it, not placing a second take 1 beside it.
+        const QString first = QuilVideoNaming::movieFileName(customerID, 1, extension);
+        if (const auto existing = FileSystem::findIgnoringCase(folder, first))
+            return *existing;
+        return FileSystem::childPath(folder, first);
+    }
     // Names as a case-insensitive file system sees them: a1234_m001.mp4 takes
     // the place of A1234_m001.mp4, as it did where the photo system began.
     QSet<QString> taken;

@@ -50,12 +50,19 @@ Exiv2::ExifData sourceExif(const QString &source)
 
 QString commentText(const QString &xml)
 {
-    // Pure ASCII stays ASCII; anything else is stored as the Unicode charset.
-    for (const QChar c : xml) {
-        if (c.unicode() > 0x7f)
-            return QStringLiteral("charset=Unicode ") + xml;
+    // Kept in ASCII: a character beyond it becomes an XML character reference,
+    // which every property-list reader decodes. Exiv2's "Unicode" charset goes
+    // through UCS-2, which cannot hold characters beyond the basic plane; it then
+    // stores the UTF-8 bytes unconverted, and the record cannot be read back.
+    QString ascii;
+    ascii.reserve(xml.size());
+    for (const char32_t c : xml.toUcs4()) {
+        if (c < 0x80)
+            ascii += QChar(char16_t(c));
+        else
+            ascii += QStringLiteral("&#x") + QString::number(uint(c), 16).toUpper() + QLatin1Char(';');
     }
-    return QStringLiteral("charset=Ascii ") + xml;
+    return QStringLiteral("charset=Ascii ") + ascii;
 }
 
 } // namespace

@@ -23,10 +23,13 @@ QDateTime parseIsoDate(const QString &text, const QString &key)
     static const QRegularExpression form(QStringLiteral("\\A\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z\\z"));
     if (!form.match(text).hasMatch())
         throw RecordDecodingError(Kind::InvalidValue, key);
-    QDateTime date = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (!date.isValid())
+    // Read straight into UTC: a detour through local time fails, or shifts by an
+    // hour, for wall-clock times that the local zone skips.
+    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    const QDateTime date(day, time, QTimeZone::utc());
+    if (!day.isValid() || !time.isValid() || !date.isValid())
         throw RecordDecodingError(Kind::InvalidValue, key);
-    date.setTimeZone(QTimeZone::utc());
     return date;
 }
 

@@ -204,8 +204,10 @@ QCoro::Task<VideoJobQueue::StartResult> VideoJobQueue::start(Work work, Observer
     auto finish = [this] {
         sortBySeq(m_state->jobs);
         notifyObserver();
+        // As loaded: the worker takes the head only after the start has answered.
+        const QList<RecordingJob> resumed = m_state->jobs;
         kickWorker();
-        return m_state->jobs;
+        return resumed;
     };
     result.resumed = co_await m_executor->run(std::move(finish));
     co_return result;
@@ -342,7 +344,7 @@ void VideoJobQueue::kickWorker()
     if (m_state->workerRunning || !headCanRun())
         return;
     m_state->workerRunning = true;
-    QMetaObject::invokeMethod(m_home.get(), [this] { startWorker(); }, Qt::QueuedConnection);
+    workerStep();
 }
 
 bool VideoJobQueue::headCanRun() const
@@ -351,30 +353,25 @@ bool VideoJobQueue::headCanRun() const
     return m_state->work && !jobs.isEmpty() && jobs.first().state != RecordingJob::State::AwaitingTrim;
 }
 
-std::optional<std::pair<RecordingJob, VideoJobQueue::Work>> VideoJobQueue::takeNextJob()
+void VideoJobQueue::workerStep()
 {
-    if (!headCanRun())
-        return std::nullopt; // the worker reports its end through workerEnded()
+    if (!headCanRun()) {
+        m_state->workerRunning = false;
+        std::vector<Completion<void>> waiters = std::move(m_state->idleWaiters);
+        m_state->idleWaiters.clear();
+        for (const auto &waiter : waiters)
+            waiter.resolve();
+        return;
+    }
     RecordingJob &head = m_state->jobs.first();
     head.state = RecordingJob::State::Processing;
     saveTicket(head);
     notifyObserver();
-    return std::make_pair(head, m_state->work);
-}
-
-void VideoJobQueue::workerEnded()
-{
-    // Work may have arrived after the worker looked last; a kick meanwhile saw
-    // it still running and left it to this check.
-    if (headCanRun()) {
-        QMetaObject::invokeMethod(m_home.get(), [this] { startWorker(); }, Qt::QueuedConnection);
-        return;
-    }
-    m_state->workerRunning = false;
-    std::vector<Completion<void>> waiters = std::move(m_state->idleWaiters);
-    m_state->idleWaiters.clear();
-    for (const auto &waiter : waiters)
-        waiter.resolve();
+    // Handed over, not awaited: no flow of the queue ever waits on its own
+    // executor, so nothing is left suspended when the queue goes away. Should it
+    // go first, this call is dropped with m_home and the ticket brings the job back.
+    QMetaObject::invokeMethod(
+        m_home.get(), [this, job = head, work = m_state->work] { startJob(job, work); }, Qt::QueuedConnection);
 }
 
 void VideoJobQueue::finishJob(const QUuid &id)
@@ -475,36 +472,28 @@ QList<RecordingJob> VideoJobQueue::loadTickets()
 
 // --- Worker (owner's thread) ------------------------------------------------
 
-void VideoJobQueue::startWorker()
+void VideoJobQueue::startJob(RecordingJob job, Work work)
 {
-    m_worker.start([this](CancelToken token) { return runWorker(std::move(token)); });
+    m_worker.start([this, job = std::move(job), work = std::move(work)](CancelToken token) {
+        return processJob(job, work, std::move(token));
+    });
 }
 
-QCoro::Task<> VideoJobQueue::runWorker(CancelToken token)
+QCoro::Task<> VideoJobQueue::processJob(RecordingJob job, Work work, CancelToken token)
 {
-    for (;;) {
-        auto take = [this] { return takeNextJob(); };
-        auto next = co_await m_executor->run(std::move(take));
-        if (token.isCancelled())
-            co_return;
-        if (!next) {
-            // Posted, not awaited: the worker must be over before anyone sees the queue idle.
-            m_executor->post([this] { workerEnded(); });
-            co_return;
-        }
-        const QUuid id = next->first.id;
-        try {
-            co_await next->second(next->first);
-        } catch (...) {
-            // The work reports nothing back; whatever happened, the job is done.
-        }
-        if (token.isCancelled())
-            co_return;
-        auto finish = [this, id] { finishJob(id); };
-        co_await m_executor->run(std::move(finish));
-        if (token.isCancelled())
-            co_return;
+    const QUuid id = job.id;
+    try {
+        QCoro::Task<> running = work(std::move(job));
+        co_await std::move(running);
+    } catch (...) {
+        // The work reports nothing back; whatever happened, the job is done.
     }
+    if (token.isCancelled())
+        co_return; // the queue is gone; the job's ticket brings it back at the next start
+    m_executor->post([this, id] {
+        finishJob(id);
+        workerStep();
+    });
 }
 
 } // namespace quil

@@ -209,6 +209,9 @@ TEST_F(DailyFolderManagerTest, NextMovieFillsGapsAndCreatesTheDayFolder)
     touch(dayFolder + QStringLiteral("/a1234_M002.MP4"));
     EXPECT_EQ(next(DailyFolderManager::Overwrite::NextFreeTake), QStringLiteral("A1234_m004.mp4"));
     EXPECT_EQ(next(DailyFolderManager::Overwrite::FirstTake), QStringLiteral("A1234_m001.mp4"));
+    // Overwriting takes the place of take 1 as it is spelt on disk.
+    ASSERT_TRUE(QFile::rename(dayFolder + QStringLiteral("/A1234_m001.mp4"), dayFolder + QStringLiteral("/a1234_M001.Mp4")));
+    EXPECT_EQ(next(DailyFolderManager::Overwrite::FirstTake), QStringLiteral("a1234_M001.Mp4"));
 }
 
 TEST_F(DailyFolderManagerTest, NextMovieByDateEnsuresThatDaysFolder)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
+#include <optional>
 
 using namespace quil;
 
@@ -127,6 +129,17 @@ TEST(RecordingJob, FullTicketRoundTrips)
     EXPECT_EQ(RecordingJob::fromTicket(job.toTicket()), job);
 }
 
+TEST(RecordingJob, FileURLsAreWrittenAsTheirAbsoluteString)
+{
+    RecordingJob::Setup s = minimalSetup();
+    s.rawURL = QUrl::fromLocalFile(QStringLiteral("/data/Recording/take one \u00e9.mp4"));
+    const RecordingJob job(s);
+    const QJsonObject o = ticketObject(job);
+    EXPECT_EQ(o.value("rawURL").toString(), QStringLiteral("file:///data/Recording/take%20one%20%C3%A9.mp4"));
+    EXPECT_EQ(o.value("featureURL").toString(), o.value("rawURL").toString());
+    EXPECT_EQ(RecordingJob::fromTicket(job.toTicket()), job);
+}
+
 TEST(RecordingJob, RecordedAtLosesItsFractionOfASecond)
 {
     RecordingJob::Setup s = minimalSetup();
@@ -135,6 +148,34 @@ TEST(RecordingJob, RecordedAtLosesItsFractionOfASecond)
     const RecordingJob back = RecordingJob::fromTicket(job.toTicket());
     EXPECT_NE(back, job);
     EXPECT_EQ(back.recordedAt, QDateTime(QDate(2026, 12, 15), QTime(9, 41, 7), QTimeZone::utc()));
+}
+
+TEST(RecordingJob, RecordedAtReadsBackInUtcWhateverTheLocalZone)
+{
+    // 02:30 UTC is 02:30 on the wall clock of a zone whose clocks skip that
+    // hour on that day: a reader that passed through local time lost the ticket.
+    const QByteArray savedTZ = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    RecordingJob::Setup s = minimalSetup();
+    s.recordedAt = QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0), QTimeZone::utc());
+    const RecordingJob job(s);
+    const QByteArray ticket = job.toTicket();
+    std::optional<RecordingJob> back;
+    try {
+        back = RecordingJob::fromTicket(ticket);
+    } catch (const RecordDecodingError &error) {
+        ADD_FAILURE() << error.what();
+    }
+    if (savedTZ.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedTZ);
+    tzset();
+    EXPECT_TRUE(ticket.contains("\"2026-03-29T02:30:00Z\""));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->recordedAt.toMSecsSinceEpoch(), job.recordedAt.toMSecsSinceEpoch());
+    EXPECT_EQ(*back, job);
 }
 
 TEST(RecordingJob, ReaderAcceptsLowerCaseIDsEscapedSlashesAndUnknownKeys)

@@ -309,6 +309,18 @@ TEST(ExifPlistEmbedder, SmallImagesKeepTheirSizeAndTurnedOnesAreWrittenUpright)
     EXPECT_EQ(orientationOf(out), 6);
 }
 
+TEST(ExifPlistEmbedder, TextBeyondAsciiComesBackWhole)
+{
+    QTemporaryDir dir;
+    const QString source = makeJpeg(dir.filePath(QStringLiteral("s.jpg")), 64, 36);
+    const QString out = dir.filePath(QStringLiteral("out.jpg"));
+    const QVariantMap plist{{QStringLiteral("uploadInfo"),
+                             QVariantMap{{QStringLiteral("email"), QStringLiteral("zo\u00eb.m\u00fcller@example.org")},
+                                         {QStringLiteral("note"), QStringLiteral("\u65e5\u672c \U0001F600")}}}};
+    ExifPlistEmbedder::write(plist, source, out, 1280, ExifPlistEmbedder::ImageSize::Thumbnail, 0.9);
+    EXPECT_EQ(ExifPlistEmbedder::read(out), plist);
+}
+
 TEST(ExifPlistEmbedder, ReadGivesNoneWithoutAPropertyList)
 {
     QTemporaryDir dir;

@@ -450,3 +450,31 @@ TEST(VideoJobQueueSnapshot, PendingJobsAndCounts)
     EXPECT_EQ(snapshot.jobAwaitingTrim(), std::nullopt);
     EXPECT_TRUE(VideoJobQueue::Snapshot{}.isEmpty());
 }
+
+TEST_F(VideoJobQueueTest, GoingAwayMidJobLeavesTheTicketForTheNextStart)
+{
+    const RecordingJob job = makeJob(QStringLiteral("A"));
+    const RecordingJob later = makeJob(QStringLiteral("B"));
+    {
+        VideoJobQueue queue(store, std::nullopt);
+        worker.hold = true;
+        test::await(queue.start(work(), observed.observer()));
+        test::await(queue.finishRecording(job));
+        waitStarted(job);
+        // A kick is still on its way when the queue goes away.
+        test::await(queue.finishRecording(later));
+    }
+    // The work returns after its queue is gone; nothing of the queue is touched.
+    worker.gates.at(job.id).resolve();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ticketOnDisk(job));
+    EXPECT_EQ(ticketOnDisk(job)->state, State::Processing);
+
+    worker = Worker{};
+    VideoJobQueue again(store, std::nullopt);
+    const auto result = test::await(again.start(work(), observed.observer()));
+    EXPECT_EQ(ids(result.resumed), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    test::await(again.waitUntilIdle());
+    EXPECT_EQ(ids(worker.started), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_FALSE(QFileInfo::exists(ticketOf(job)));
+}

@@ -37,7 +37,9 @@ class SerialExecutor;
 // inside its store folder (the working file's name with ".ticket" appended)
 // and legacy ".json" files only inside its legacy folder. It runs nothing a
 // ticket names: the owner takes the composing script from its settings, not
-// from a job read back from disk.
+// from a job read back from disk, and deletes a job's working files only after
+// checking that they lie in a folder it records into (a ticket's URLs may name
+// any file).
 class VideoJobQueue {
 public:
     struct Snapshot {
@@ -99,8 +101,8 @@ private:
     // These run on the executor.
     void kickWorker();
     bool headCanRun() const;
-    std::optional<std::pair<RecordingJob, Work>> takeNextJob();
-    void workerEnded();
+    // Takes the head to the owner's thread, or ends the worker when none can run.
+    void workerStep();
     void finishJob(const QUuid &id);
     void saveTicket(const RecordingJob &job);
     void deleteTicket(const RecordingJob &job);
@@ -110,8 +112,8 @@ private:
     Snapshot makeSnapshot() const;
 
     // These run on the owner's thread.
-    void startWorker();
-    QCoro::Task<> runWorker(CancelToken token);
+    void startJob(RecordingJob job, Work work);
+    QCoro::Task<> processJob(RecordingJob job, Work work, CancelToken token);
 
     std::optional<QString> m_storeFolder;
     std::optional<QString> m_legacyStoreFolder;
