@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <limits>
 
 namespace quil {
 
@@ -149,7 +150,9 @@ QCoro::Task<VideoJobQueue::StartResult> VideoJobQueue::start(Work work, Observer
     for (RecordingJob job : loaded) {
         enum class Next { Done, AskRecovery };
         auto place = [this, job, &result]() mutable {
-            m_state->nextSeq = std::max(m_state->nextSeq, job.seq + 1);
+            // A ticket is outside input: its seq may be the largest number there is.
+            if (job.seq < std::numeric_limits<qint64>::max())
+                m_state->nextSeq = std::max(m_state->nextSeq, job.seq + 1);
             switch (job.state) {
             case RecordingJob::State::AwaitingTrim:
             case RecordingJob::State::Queued:

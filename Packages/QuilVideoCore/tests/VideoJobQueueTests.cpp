@@ -478,3 +478,13 @@ TEST_F(VideoJobQueueTest, GoingAwayMidJobLeavesTheTicketForTheNextStart)
     EXPECT_EQ(ids(worker.started), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_FALSE(QFileInfo::exists(ticketOf(job)));
 }
+
+TEST_F(VideoJobQueueTest, ATicketWithTheLargestSequenceNumberStillLoads)
+{
+    // A ticket is outside input; the largest number must not overflow the next one.
+    const RecordingJob odd = makeJob(QStringLiteral("Odd"));
+    putTicket(odd, std::numeric_limits<qint64>::max(), State::AwaitingTrim);
+    VideoJobQueue queue(store, std::nullopt);
+    const auto result = test::await(queue.start(work(), observed.observer()));
+    EXPECT_EQ(ids(result.resumed), QStringList{QStringLiteral("Odd")});
+}
