@@ -1,0 +1,189 @@
+#include <QuilPlatform/MoviePlayer.h>
+
+#include <QuilTestSupport/WaitFor.h>
+
+#include "support/MediaFixturesStandIn.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quil;
+using namespace quil::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MoviePlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new QTemporaryDir;
+        MovieSpec spec;
+        spec.seconds = 3;
+        spec.frameCounter = true;
+        spec.keyframeInterval = 30;
+        s_movie = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), spec);
+        s_corrupt = s_folder->filePath(QStringLiteral("corrupt.mp4"));
+        QFile corrupt(s_corrupt);
+        corrupt.open(QIODevice::WriteOnly);
+        QByteArray junk(64 * 1024, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919) & 0xff);
+        corrupt.write(junk);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    static std::optional<double> openMovie(MoviePlayer &player, const QString &path)
+    {
+        return await(player.open(path), 20s);
+    }
+
+    static int shownFrame(const MoviePlayer &player) { return MediaFixtures::readFrameCounter(player.currentFrame()); }
+
+    static inline QTemporaryDir *s_folder = nullptr;
+    static inline QString s_movie;
+    static inline QString s_corrupt;
+};
+
+TEST_F(MoviePlayerTest, OpenReportsTheDurationAndShowsTheFirstFrame)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    const auto duration = openMovie(player, s_movie);
+    ASSERT_TRUE(duration.has_value());
+    EXPECT_NEAR(*duration, 3.0, 0.05);
+    EXPECT_FALSE(player.isPlaying());
+    ASSERT_TRUE(waitFor([&] { return shownFrame(player) == 0; }, 10s));
+    EXPECT_EQ(player.currentFrame().size(), QSize(160, 120));
+}
+
+TEST_F(MoviePlayerTest, PlayAdvancesTimeAndPauseHoldsIt)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    ASSERT_TRUE(openMovie(player, s_movie));
+    int playingChanges = 0;
+    QObject::connect(&player, &MoviePlayer::playingChanged, &player, [&] { ++playingChanges; });
+    player.play();
+    EXPECT_TRUE(player.isPlaying());
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.5; }, 10s));
+    EXPECT_GT(shownFrame(player), 0);
+    player.pause();
+    EXPECT_FALSE(player.isPlaying());
+    // The position settles once the pause reaches the core; then it holds.
+    double held = -1;
+    ASSERT_TRUE(waitFor([&] {
+        const double now = player.position();
+        const bool same = now == held;
+        held = now;
+        return same && !waitFor([&] { return player.position() != held; }, 300ms);
+    }, 10s));
+    EXPECT_FALSE(waitFor([&] { return player.position() != held; }, 500ms));
+    EXPECT_LT(held, 3.0);
+    EXPECT_GE(playingChanges, 2);
+}
+
+struct SeekCase {
+    double seconds;
+    int frame;
+};
+
+TEST_F(MoviePlayerTest, SeekLandsOnTheAskedFrame)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    ASSERT_TRUE(openMovie(player, s_movie));
+    // Keyframes every 30 frames: most of these lie between keyframes.
+    constexpr SeekCase kCases[] = {{1.5, 45}, {0.0, 0}, {2.9, 87}, {1.0, 30}, {0.4, 12}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.seconds);
+        player.seek(c.seconds);
+        EXPECT_TRUE(waitFor([&] { return shownFrame(player) == c.frame; }, 10s)) << "shows " << shownFrame(player);
+        EXPECT_NEAR(player.position(), c.seconds, 0.02);
+    }
+}
+
+TEST_F(MoviePlayerTest, TheEndIsReportedOnceAndTheLastFrameStays)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    ASSERT_TRUE(openMovie(player, s_movie));
+    int ends = 0;
+    QObject::connect(&player, &MoviePlayer::endReached, &player, [&] { ++ends; });
+    player.seek(2.5);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return ends == 1; }, 10s));
+    EXPECT_FALSE(waitFor([&] { return ends > 1; }, 500ms));
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(shownFrame(player), 89);
+
+    // Played again from the start, it reports its next end once more.
+    player.seek(2.8);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return ends == 2; }, 10s));
+}
+
+TEST_F(MoviePlayerTest, MissingOrCorruptMoviesResolveWithoutADuration)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    for (const QString &path : {s_folder->filePath(QStringLiteral("missing.mp4")), s_corrupt}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(openMovie(player, path).has_value());
+        EXPECT_TRUE(player.currentFrame().isNull());
+    }
+    // The player is still usable afterwards.
+    EXPECT_TRUE(openMovie(player, s_movie).has_value());
+}
+
+TEST_F(MoviePlayerTest, ALaterOpenOrCloseSupersedesAPendingOne)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    auto first = player.open(s_movie);
+    auto second = player.open(s_movie);
+    EXPECT_FALSE(await(std::move(first)).has_value());
+    EXPECT_TRUE(await(std::move(second)).has_value());
+
+    auto third = player.open(s_movie);
+    player.close();
+    EXPECT_FALSE(await(std::move(third)).has_value());
+    EXPECT_TRUE(player.currentFrame().isNull());
+    EXPECT_EQ(player.position(), 0.0);
+}
+
+TEST_F(MoviePlayerTest, CloseRemovesThePicture)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    ASSERT_TRUE(openMovie(player, s_movie));
+    player.play();
+    player.pause();
+    ASSERT_TRUE(waitFor([&] { return !player.currentFrame().isNull(); }, 10s));
+    player.close();
+    EXPECT_TRUE(player.currentFrame().isNull());
+    EXPECT_FALSE(waitFor([&] { return !player.currentFrame().isNull(); }, 300ms));
+
+    // And the next movie opens as on a new player.
+    EXPECT_TRUE(openMovie(player, s_movie).has_value());
+    EXPECT_TRUE(waitFor([&] { return shownFrame(player) == 0; }, 10s));
+}
+
+TEST_F(MoviePlayerTest, RateVolumeAndMuteAreApplied)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    player.setRate(2.0);
+    player.setVolume(40);
+    player.setMuted(true);
+    EXPECT_TRUE(waitFor([&] { return player.rate() == 2.0 && player.volume() == 40 && player.isMuted(); }, 5s));
+
+    ASSERT_TRUE(openMovie(player, s_movie));
+    player.play();
+    // At double speed the three seconds play in well under three.
+    int ends = 0;
+    QObject::connect(&player, &MoviePlayer::endReached, &player, [&] { ++ends; });
+    EXPECT_TRUE(waitFor([&] { return ends == 1; }, 2500ms));
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QuilPlatform/MoviePlayer.h>
+
+#include "../../QuilPlatform/Player/tests/support/MediaFixturesStandIn.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quil::test {
+
+// Movies shared by a test suite, made once: a three-second 30 fps movie with a
+// frame counter and sound, a one-second movie and a file that is no movie.
+class PlayerKitFixtures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new QTemporaryDir;
+        MovieSpec spec;
+        spec.seconds = 3;
+        spec.frameCounter = true;
+        spec.keyframeInterval = 30;
+        s_counter = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), spec);
+        MovieSpec shortSpec;
+        shortSpec.seconds = 1;
+        s_short = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("short.mov"), shortSpec);
+        s_corrupt = s_folder->filePath(QStringLiteral("corrupt.mp4"));
+        QFile corrupt(s_corrupt);
+        corrupt.open(QIODevice::WriteOnly);
+        QByteArray junk(64 * 1024, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919) & 0xff);
+        corrupt.write(junk);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    static QDir folder() { return QDir(s_folder->path()); }
+    static QString counterMovie() { return s_counter; }
+    static QString shortMovie() { return s_short; }
+    static QString corruptMovie() { return s_corrupt; }
+    static int shownFrame(const MoviePlayer &player) { return MediaFixtures::readFrameCounter(player.currentFrame()); }
+
+private:
+    static inline QTemporaryDir *s_folder = nullptr;
+    static inline QString s_counter;
+    static inline QString s_short;
+    static inline QString s_corrupt;
+};
+
+} // namespace quil::test
