@@ -1,6 +1,7 @@
 // The one main of every test executable: a QApplication on the offscreen
 // platform, with HOME, the XDG folders and the shared folder in a fresh temp
-// folder, so no test reads or writes the real user's files.
+// folder, so no test reads or writes the real user's files, and a session bus
+// of its own, so tests running side by side never hear each other's posts.
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -8,7 +9,33 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+
+#include <sys/types.h>
+
+namespace {
+
+// Starts a private session bus and points this process at it; returns its pid,
+// or 0 when no dbus-daemon can be started (the inherited bus is used then).
+pid_t startPrivateBus()
+{
+    FILE *out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+    if (!out)
+        return 0;
+    char address[1024] = {};
+    char pid[64] = {};
+    const bool read = fgets(address, sizeof address, out) && fgets(pid, sizeof pid, out);
+    pclose(out);
+    if (!read)
+        return 0;
+    QByteArray busAddress(address);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.trimmed());
+    return pid_t(std::atoi(pid));
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -32,9 +59,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("QuilTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("QuilTests"));
-    return RUN_ALL_TESTS();
+    const pid_t bus = startPrivateBus();
+
+    int result = 0;
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("QuilTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("QuilTests"));
+        result = RUN_ALL_TESTS();
+    }
+    if (bus > 0)
+        kill(bus, SIGTERM);
+    return result;
 }

@@ -129,11 +129,11 @@ TEST(Async, WhenAllWaitsForTheSlowestAndKeepsOrder)
         done = true;
     };
     auto all = collect(std::move(tasks), finished, results);
+    // Sleepers on the advancing thread run before advance() returns.
     clock.advance(200ms);
-    test::waitFor([] { return false; }, 20ms);
     EXPECT_FALSE(finished);
     clock.advance(200ms);
-    ASSERT_TRUE(test::waitFor([&] { return finished; }));
+    ASSERT_TRUE(finished);
     EXPECT_EQ(results, std::vector<int>({1, 2}));
 }
 
@@ -153,10 +153,9 @@ TEST(Async, WhenAllRethrowsOnlyAfterEveryTaskEnded)
     };
     auto all = collect(std::move(tasks), failed);
     clock.advance(200ms);
-    test::waitFor([] { return false; }, 20ms);
     EXPECT_FALSE(failed);
     clock.advance(400ms);
-    EXPECT_TRUE(test::waitFor([&] { return failed; }));
+    EXPECT_TRUE(failed);
 }
 
 TEST(SerialExecutor, RunsJobsOneAtATimeInOrder)

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+
+class QDBusMessage;
+
+namespace quil {
+
+// Notifications between applications of one user session: a notification is
+// the signal Posted(s name, s object, a{sv} userInfo) of interface
+// org.quil.DistributedNotifications at path /org/quil/DistributedNotifications
+// on the session bus, which the companion applications speak too. Every
+// process that observes a name receives every notification posted under it,
+// its own included.
+//
+// Lives on the main thread, where observers are called; create it, add and
+// remove observers there. post() may be called from any thread.
+class DistributedNotificationCenter : public QObject {
+    Q_OBJECT
+public:
+    struct Notification {
+        QString name;
+        QString object;       // the sender's object; empty for none
+        QVariantMap userInfo; // strings, numbers, Booleans, data, lists and dictionaries of these
+        bool operator==(const Notification &) const = default;
+    };
+    using Callback = std::function<void(const Notification &)>;
+    using ObserverId = quint64;
+
+    // The process's center on the session bus, made on first use and kept until exit.
+    static DistributedNotificationCenter &shared();
+
+    // A center on `connection` (tests use a private connection). A connection
+    // that is not connected gives a center whose post and addObserver throw.
+    explicit DistributedNotificationCenter(const QDBusConnection &connection, QObject *parent = nullptr);
+    ~DistributedNotificationCenter() override;
+
+    bool isConnected() const;
+
+    // Sends the notification at once. Lists go out as av and dictionaries as
+    // a{sv}; a value of any other kind than those listed above is refused.
+    void post(const QString &name, const QString &object = QString(),
+              const QVariantMap &userInfo = QVariantMap()); // throws PlatformError ("D-Bus")
+
+    // Calls `callback` on the main thread for every notification named `name`,
+    // whoever posted it, until removeObserver(id) or until `context` is
+    // destroyed (a null context: until removeObserver or the center's end).
+    // Once this returns, notifications posted afterwards by anyone are seen.
+    ObserverId addObserver(const QString &name, QObject *context, Callback callback); // throws PlatformError ("D-Bus")
+
+    // Unknown or already removed ids are ignored.
+    void removeObserver(ObserverId id);
+
+private Q_SLOTS:
+    void deliver(const QDBusMessage &message);
+
+private:
+    struct Observer {
+        QString name;
+        bool hasContext = false;
+        QPointer<QObject> context;
+        Callback callback;
+        QMetaObject::Connection contextConnection;
+    };
+
+    void subscribe();
+
+    QDBusConnection m_connection;
+    bool m_subscribed = false;
+    ObserverId m_nextId = 1;
+    std::map<ObserverId, Observer> m_observers; // in order of registration
+};
+
+} // namespace quil

@@ -1,0 +1,279 @@
+#include "QuilPlatform/DistributedNotificationCenter.h"
+
+#include "QuilPlatform/PlatformError.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusSignature>
+#include <QDBusVariant>
+#include <QLoggingCategory>
+
+#include <vector>
+
+namespace quil {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcBus, "quil.platform.bus")
+
+const QString kPath = QStringLiteral("/org/quil/DistributedNotifications");
+const QString kInterface = QStringLiteral("org.quil.DistributedNotifications");
+const QString kMember = QStringLiteral("Posted");
+const QString kSignature = QStringLiteral("ssa{sv}");
+const QString kDomain = QStringLiteral("D-Bus");
+
+PlatformError busError(const QString &action, const QDBusError &error, QDBusError::ErrorType fallback)
+{
+    const QString reason = error.isValid() ? error.message() : QStringLiteral("not connected to the session bus");
+    return PlatformError(kDomain, error.isValid() ? error.type() : fallback, action + QStringLiteral(": ") + reason);
+}
+
+QVariant toWire(const QVariant &value, const QString &where);
+
+QVariantMap toWireMap(const QVariantMap &map, const QString &where)
+{
+    QVariantMap out;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        out.insert(it.key(), toWire(it.value(), where + QLatin1Char('/') + it.key()));
+    return out;
+}
+
+// Checks that the bus can carry `value` and gives it the one wire form per kind:
+// every list goes out as av, every dictionary as a{sv}.
+QVariant toWire(const QVariant &value, const QString &where)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return value;
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QStringList: {
+        QVariantList list;
+        for (const QString &text : value.toStringList())
+            list.append(text);
+        return list;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list;
+        const QVariantList items = value.toList();
+        for (qsizetype i = 0; i < items.size(); ++i)
+            list.append(toWire(items.at(i), where + QStringLiteral("[%1]").arg(i)));
+        return list;
+    }
+    case QMetaType::QVariantMap:
+        return toWireMap(value.toMap(), where);
+    default:
+        throw PlatformError(kDomain, QDBusError::InvalidArgs,
+                            QStringLiteral("the user info value at %1 is of type %2, which a notification cannot carry")
+                                .arg(where, QString::fromLatin1(value.typeName() ? value.typeName() : "invalid")));
+    }
+}
+
+QVariant fromWire(const QVariant &value);
+
+// Nested dictionaries and lists stay QDBusArguments after demarshalling; turn
+// them back into plain QVariantMap and QVariantList trees.
+QVariant fromArgument(const QDBusArgument &argument)
+{
+    switch (argument.currentType()) {
+    case QDBusArgument::MapType: {
+        QVariantMap map;
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            argument.beginMapEntry();
+            const QVariant key = fromWire(argument.asVariant());
+            const QVariant entry = fromWire(argument.asVariant());
+            argument.endMapEntry();
+            map.insert(key.toString(), entry);
+        }
+        argument.endMap();
+        return map;
+    }
+    case QDBusArgument::ArrayType: {
+        QVariantList list;
+        argument.beginArray();
+        while (!argument.atEnd())
+            list.append(fromWire(argument.asVariant()));
+        argument.endArray();
+        return list;
+    }
+    case QDBusArgument::StructureType: {
+        QVariantList fields;
+        argument.beginStructure();
+        while (!argument.atEnd())
+            fields.append(fromWire(argument.asVariant()));
+        argument.endStructure();
+        return fields;
+    }
+    case QDBusArgument::BasicType:
+    case QDBusArgument::VariantType:
+        return fromWire(argument.asVariant());
+    case QDBusArgument::MapEntryType:
+    case QDBusArgument::UnknownType:
+        break;
+    }
+    return QVariant();
+}
+
+QVariant fromWire(const QVariant &value)
+{
+    const int type = value.userType();
+    if (type == qMetaTypeId<QDBusVariant>())
+        return fromWire(qvariant_cast<QDBusVariant>(value).variant());
+    if (type == qMetaTypeId<QDBusArgument>())
+        return fromArgument(qvariant_cast<QDBusArgument>(value));
+    if (type == qMetaTypeId<QDBusObjectPath>())
+        return qvariant_cast<QDBusObjectPath>(value).path();
+    if (type == qMetaTypeId<QDBusSignature>())
+        return qvariant_cast<QDBusSignature>(value).signature();
+    if (type == QMetaType::QStringList) {
+        QVariantList list;
+        for (const QString &text : value.toStringList())
+            list.append(text);
+        return list;
+    }
+    return value;
+}
+
+} // namespace
+
+DistributedNotificationCenter &DistributedNotificationCenter::shared()
+{
+    // Kept until exit on purpose: observers anywhere in the application hold ids into it.
+    static DistributedNotificationCenter *const instance = [] {
+        auto *center = new DistributedNotificationCenter(QDBusConnection::sessionBus());
+        if (const QCoreApplication *application = QCoreApplication::instance())
+            center->moveToThread(application->thread());
+        return center;
+    }();
+    return *instance;
+}
+
+DistributedNotificationCenter::DistributedNotificationCenter(const QDBusConnection &connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+    if (!m_connection.isConnected())
+        qCWarning(lcBus) << "no session bus:" << m_connection.lastError().message();
+}
+
+DistributedNotificationCenter::~DistributedNotificationCenter()
+{
+    for (auto &[id, observer] : m_observers)
+        QObject::disconnect(observer.contextConnection);
+    if (m_subscribed)
+        m_connection.disconnect(QString(), kPath, kInterface, kMember, this, SLOT(deliver(QDBusMessage)));
+}
+
+bool DistributedNotificationCenter::isConnected() const
+{
+    return m_connection.isConnected();
+}
+
+void DistributedNotificationCenter::post(const QString &name, const QString &object, const QVariantMap &userInfo)
+{
+    const QString action = QStringLiteral("post notification \"%1\"").arg(name);
+    if (!m_connection.isConnected())
+        throw busError(action, m_connection.lastError(), QDBusError::Disconnected);
+    QVariantMap wireUserInfo;
+    try {
+        wireUserInfo = toWireMap(userInfo, QString());
+    } catch (const PlatformError &error) {
+        throw PlatformError(error.domain(), error.code(), action + QStringLiteral(": ") + error.description());
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, kMember);
+    signal << name << object << QVariant(wireUserInfo);
+    if (!m_connection.send(signal))
+        throw busError(action, m_connection.lastError(), QDBusError::Failed);
+}
+
+DistributedNotificationCenter::ObserverId DistributedNotificationCenter::addObserver(const QString &name, QObject *context,
+                                                                                     Callback callback)
+{
+    subscribe();
+    const ObserverId id = m_nextId++;
+    Observer observer;
+    observer.name = name;
+    observer.hasContext = context != nullptr;
+    observer.context = context;
+    observer.callback = std::move(callback);
+    if (context)
+        observer.contextConnection = connect(context, &QObject::destroyed, this, [this, id] { removeObserver(id); });
+    m_observers.emplace(id, std::move(observer));
+    return id;
+}
+
+void DistributedNotificationCenter::removeObserver(ObserverId id)
+{
+    const auto it = m_observers.find(id);
+    if (it == m_observers.end())
+        return;
+    QObject::disconnect(it->second.contextConnection);
+    m_observers.erase(it);
+}
+
+void DistributedNotificationCenter::subscribe()
+{
+    if (m_subscribed)
+        return;
+    const QString action = QStringLiteral("observe notifications");
+    if (!m_connection.isConnected())
+        throw busError(action, m_connection.lastError(), QDBusError::Disconnected);
+    if (!m_connection.connect(QString(), kPath, kInterface, kMember, this, SLOT(deliver(QDBusMessage))))
+        throw busError(action, m_connection.lastError(), QDBusError::Failed);
+    m_subscribed = true;
+    // The match rule goes out without waiting for the bus's answer. The bus
+    // handles one connection's messages in order, so once a ping has come back
+    // the rule is in force: a reply to something posted next cannot be missed.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    const QDBusMessage reply = m_connection.call(ping, QDBus::Block, 5000);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        throw busError(action, QDBusError(reply), QDBusError::Failed);
+}
+
+void DistributedNotificationCenter::deliver(const QDBusMessage &message)
+{
+    if (message.signature() != kSignature) {
+        qCWarning(lcBus) << "ignored a notification with arguments" << message.signature() << "from"
+                         << message.service() << "instead of" << kSignature;
+        return;
+    }
+    const QVariantList arguments = message.arguments();
+    const Notification notification{arguments.at(0).toString(), arguments.at(1).toString(),
+                                    fromWire(arguments.at(2)).toMap()};
+
+    // Observers may add or remove observers, themselves included, while being called.
+    std::vector<ObserverId> matching;
+    for (const auto &[id, observer] : m_observers) {
+        if (observer.name == notification.name)
+            matching.push_back(id);
+    }
+    for (const ObserverId id : matching) {
+        const auto it = m_observers.find(id);
+        if (it == m_observers.end() || (it->second.hasContext && !it->second.context))
+            continue;
+        const Callback callback = it->second.callback;
+        try {
+            callback(notification);
+        } catch (const std::exception &error) {
+            // Nothing may be thrown into the event loop; the other observers still get the notification.
+            qCWarning(lcBus) << "observer of" << notification.name << "threw:" << error.what();
+        }
+    }
+}
+
+} // namespace quil

@@ -1,0 +1,290 @@
+#include "QuilPlatform/FileSystem.h"
+
+#include "QuilPlatform/PlatformError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quil {
+
+namespace {
+
+// Owns one file descriptor; closing is checked where it matters (after writes),
+// so the destructor only cleans up on error paths.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+    // Returns close's result; the descriptor is gone either way.
+    int close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd);
+    }
+
+private:
+    int m_fd;
+};
+
+// Removes a temporary file unless it was renamed into place.
+class TemporaryFileGuard {
+public:
+    explicit TemporaryFileGuard(QByteArray path) : m_path(std::move(path)) { }
+    TemporaryFileGuard(const TemporaryFileGuard &) = delete;
+    TemporaryFileGuard &operator=(const TemporaryFileGuard &) = delete;
+    ~TemporaryFileGuard()
+    {
+        if (!m_path.isEmpty())
+            ::unlink(m_path.constData());
+    }
+    void release() { m_path.clear(); }
+
+private:
+    QByteArray m_path;
+};
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// A name as it can be shown in a message, with control characters made visible.
+QString visible(const QString &name)
+{
+    QString shown;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
+// folder + "/" + name, without doubling the slash of the root folder.
+QString joined(const QString &folder, const QString &name)
+{
+    const QString base = QDir::cleanPath(folder);
+    return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// Returns 0 or the errno of the failed rename.
+int renameRaw(const QString &from, const QString &to, FileSystem::Overwrite mode)
+{
+    const QByteArray source = encoded(from);
+    const QByteArray target = encoded(to);
+    const int result = mode == FileSystem::Overwrite::Refuse
+        ? ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        : ::rename(source.constData(), target.constData());
+    return result == 0 ? 0 : errno;
+}
+
+QString renameAction(const QString &from, const QString &to)
+{
+    return QStringLiteral("rename %1 to %2").arg(from, to);
+}
+
+void writeAll(int fd, const char *data, size_t size, const QString &action)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw PlatformError::fromErrno(errno, action);
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+// Copies `from` to a new hidden file beside `to`, with the source's permissions
+// and times, flushed to disk. Returns the temporary file's path; the caller
+// renames it into place or removes it.
+QByteArray copyToTemporary(const QString &from, const QString &to)
+{
+    FileDescriptor source(::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC));
+    if (!source.isValid())
+        throw PlatformError::fromErrno(errno, QStringLiteral("open ") + from);
+    struct stat status {};
+    if (::fstat(source.get(), &status) != 0)
+        throw PlatformError::fromErrno(errno, QStringLiteral("stat ") + from);
+    if (!S_ISREG(status.st_mode))
+        throw PlatformError(QStringLiteral("POSIX"), EINVAL, QStringLiteral("copy %1: not a regular file").arg(from));
+
+    // Keep the temporary name within NAME_MAX whatever the target's length.
+    QByteArray base = encoded(QFileInfo(to).fileName()).left(200);
+    QByteArray temporaryPath = encoded(folderOf(to)) + "/." + base + ".XXXXXX";
+    FileDescriptor target(::mkostemp(temporaryPath.data(), O_CLOEXEC));
+    if (!target.isValid())
+        throw PlatformError::fromErrno(errno, QStringLiteral("create a temporary file beside ") + to);
+    TemporaryFileGuard guard(temporaryPath);
+
+    const QString writeAction = QStringLiteral("write ") + QFile::decodeName(temporaryPath);
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t count = ::read(source.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw PlatformError::fromErrno(errno, QStringLiteral("read ") + from);
+        }
+        if (count == 0)
+            break;
+        writeAll(target.get(), buffer.data(), static_cast<size_t>(count), writeAction);
+    }
+    // mkostemp creates the file private to us; others (the photo system) may need to read it.
+    if (::fchmod(target.get(), status.st_mode & 07777) != 0)
+        throw PlatformError::fromErrno(errno, writeAction);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (::futimens(target.get(), times) != 0)
+        throw PlatformError::fromErrno(errno, writeAction);
+    if (::fsync(target.get()) != 0)
+        throw PlatformError::fromErrno(errno, writeAction);
+    if (target.close() != 0)
+        throw PlatformError::fromErrno(errno, writeAction);
+    guard.release();
+    return temporaryPath;
+}
+
+// Copies `from` beside `to` and renames the copy into place; the folder is synced.
+void copyIntoPlace(const QString &from, const QString &to, FileSystem::Overwrite mode)
+{
+    const QByteArray temporaryPath = copyToTemporary(from, to);
+    TemporaryFileGuard guard(temporaryPath);
+    const QString temporary = QFile::decodeName(temporaryPath);
+    if (const int error = renameRaw(temporary, to, mode))
+        throw PlatformError::fromErrno(error, renameAction(temporary, to));
+    guard.release();
+    FileSystem::syncFolder(folderOf(to));
+}
+
+} // namespace
+
+void FileSystem::writeAtomically(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    const auto fail = [&] {
+        return PlatformError(QStringLiteral("File"), file.error(),
+                             QStringLiteral("write %1: %2").arg(path, file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw fail();
+    if (file.write(data) != data.size()) {
+        const PlatformError error = fail();
+        file.cancelWriting();
+        throw error;
+    }
+    // commit() flushes the file to disk before renaming it over the old one.
+    if (!file.commit())
+        throw fail();
+    syncFolder(folderOf(path));
+}
+
+void FileSystem::rename(const QString &from, const QString &to, Overwrite mode)
+{
+    if (const int error = renameRaw(from, to, mode))
+        throw PlatformError::fromErrno(error, renameAction(from, to));
+}
+
+void FileSystem::move(const QString &from, const QString &to, Overwrite mode)
+{
+    const int error = renameRaw(from, to, mode);
+    if (error == 0)
+        return;
+    if (error != EXDEV)
+        throw PlatformError::fromErrno(error, renameAction(from, to));
+    copyIntoPlace(from, to, mode);
+    if (::unlink(encoded(from).constData()) != 0)
+        throw PlatformError::fromErrno(errno, QStringLiteral("remove %1 after copying it to %2").arg(from, to));
+}
+
+void FileSystem::copy(const QString &from, const QString &to, Overwrite mode)
+{
+    copyIntoPlace(from, to, mode);
+}
+
+bool FileSystem::isSafeChildName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c == QLatin1Char('/') || c.category() == QChar::Other_Control;
+    });
+}
+
+QString FileSystem::childPath(const QString &folder, const QString &name)
+{
+    const auto refuse = [&](const QString &why) {
+        return PlatformError(QStringLiteral("POSIX"), EINVAL,
+                             QStringLiteral("unsafe file name %1 in folder %2: %3").arg(visible(name), folder, why));
+    };
+    if (folder.isEmpty())
+        throw refuse(QStringLiteral("no folder given"));
+    if (!isSafeChildName(name))
+        throw refuse(QStringLiteral("a name must not be empty, \".\" or \"..\", nor contain '/' or control characters"));
+    const QString prefix = joined(folder, QString());
+    const QString path = QDir::cleanPath(prefix + name);
+    if (!path.startsWith(prefix) || path.size() == prefix.size())
+        throw refuse(QStringLiteral("it leads outside the folder"));
+    return path;
+}
+
+std::optional<QString> FileSystem::findIgnoringCase(const QString &folder, const QString &name)
+{
+    if (!isSafeChildName(name))
+        return std::nullopt;
+    const QString exact = joined(folder, name);
+    struct stat status {};
+    if (::lstat(encoded(exact).constData(), &status) == 0)
+        return exact;
+
+    QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // Code-point order, so that among several candidates the same one wins every time.
+    std::sort(entries.begin(), entries.end());
+    const QString wanted = name.normalized(QString::NormalizationForm_C);
+    for (const QString &entry : std::as_const(entries)) {
+        if (entry.normalized(QString::NormalizationForm_C).compare(wanted, Qt::CaseInsensitive) == 0)
+            return joined(folder, entry);
+    }
+    return std::nullopt;
+}
+
+void FileSystem::syncFolder(const QString &folder)
+{
+    const QString action = QStringLiteral("sync folder ") + folder;
+    FileDescriptor fd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isValid())
+        throw PlatformError::fromErrno(errno, action);
+    // EINVAL: the file system cannot sync a folder, and has nothing to flush.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        throw PlatformError::fromErrno(errno, action);
+}
+
+} // namespace quil

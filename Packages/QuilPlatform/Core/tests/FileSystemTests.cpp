@@ -1,0 +1,311 @@
+#include <QuilPlatform/FileSystem.h>
+#include <QuilPlatform/PlatformError.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace quil;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(data), data.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+dev_t deviceOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : 0;
+}
+
+// A temporary folder on another file system than QDir::tempPath(), if this
+// machine has one we may write to.
+std::unique_ptr<QTemporaryDir> folderOnOtherFileSystem()
+{
+    const dev_t tempDevice = deviceOf(QDir::tempPath());
+    for (const char *candidate : {"/dev/shm", "/run/user", "/var/tmp", "/run"}) {
+        const QString base = QString::fromLatin1(candidate);
+        const dev_t device = deviceOf(base);
+        if (device == 0 || device == tempDevice)
+            continue;
+        auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/quil-fs-XXXXXX"));
+        if (folder->isValid())
+            return folder;
+    }
+    return nullptr;
+}
+
+template<typename F>
+PlatformError expectPlatformError(F &&operation)
+{
+    try {
+        operation();
+    } catch (const PlatformError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "no PlatformError thrown";
+    return PlatformError(QString(), 0, QString());
+}
+
+} // namespace
+
+TEST(FileSystem, RenameRefusingReplaceKeepsBothFilesAndReplaceReplaces)
+{
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("new.mov"));
+    const QString to = dir.filePath(QStringLiteral("taken.mov"));
+    writeFile(from, "new");
+    writeFile(to, "old");
+
+    const PlatformError error = expectPlatformError([&] { FileSystem::rename(from, to, FileSystem::Overwrite::Refuse); });
+    EXPECT_EQ(error.domain(), QStringLiteral("POSIX"));
+    EXPECT_EQ(error.code(), EEXIST);
+    EXPECT_EQ(readFile(from), "new");
+    EXPECT_EQ(readFile(to), "old");
+
+    FileSystem::rename(from, to, FileSystem::Overwrite::Replace);
+    EXPECT_FALSE(QFileInfo::exists(from));
+    EXPECT_EQ(readFile(to), "new");
+
+    FileSystem::rename(to, from, FileSystem::Overwrite::Refuse);
+    EXPECT_EQ(readFile(from), "new");
+    EXPECT_EQ(expectPlatformError([&] { FileSystem::rename(to, from, FileSystem::Overwrite::Refuse); }).code(), ENOENT);
+}
+
+TEST(FileSystem, MoveWithinOneFileSystemRenames)
+{
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("a"));
+    const QString to = dir.filePath(QStringLiteral("b"));
+    writeFile(from, "content");
+    FileSystem::move(from, to, FileSystem::Overwrite::Refuse);
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(readFile(to), "content");
+}
+
+TEST(FileSystem, MoveAcrossFileSystemsCopiesKeepsModeAndTimeAndLeavesNothingPartial)
+{
+    const auto other = folderOnOtherFileSystem();
+    if (!other)
+        GTEST_SKIP() << "this machine has only one writable file system";
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("take.mov"));
+    QByteArray data(3 * 1024 * 1024 + 17, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    writeFile(from, data);
+    ASSERT_EQ(::chmod(QFile::encodeName(from).constData(), 0640), 0);
+    const QDateTime modified = QDateTime::fromSecsSinceEpoch(1'600'000'000);
+    {
+        QFile file(from);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+
+    // An existing target is refused after the copy: it and the source stay, no copy is left behind.
+    const QString existing = other->filePath(QStringLiteral("existing.mov"));
+    writeFile(existing, "keep");
+    EXPECT_EQ(expectPlatformError([&] { FileSystem::move(from, existing, FileSystem::Overwrite::Refuse); }).code(), EEXIST);
+    EXPECT_EQ(readFile(existing), "keep");
+    EXPECT_EQ(readFile(from), data);
+    EXPECT_EQ(entries(other->path()), QStringList{QStringLiteral("existing.mov")});
+
+    // A missing target folder fails before anything appears.
+    const QString nowhere = other->filePath(QStringLiteral("missing/take.mov"));
+    EXPECT_EQ(expectPlatformError([&] { FileSystem::move(from, nowhere, FileSystem::Overwrite::Refuse); }).code(), ENOENT);
+    EXPECT_EQ(readFile(from), data);
+
+    const QString to = other->filePath(QStringLiteral("take.mov"));
+    FileSystem::move(from, to, FileSystem::Overwrite::Refuse);
+    EXPECT_FALSE(QFileInfo::exists(from));
+    EXPECT_EQ(readFile(to), data);
+    EXPECT_EQ(QFileInfo(to).lastModified(), modified);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(to).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(other->path()), (QStringList{QStringLiteral("existing.mov"), QStringLiteral("take.mov")}));
+
+    FileSystem::move(to, existing, FileSystem::Overwrite::Replace);
+    EXPECT_EQ(readFile(existing), data);
+    EXPECT_EQ(entries(other->path()), QStringList{QStringLiteral("existing.mov")});
+}
+
+TEST(FileSystem, MoveAcrossFileSystemsRefusesAFolderAndLeavesNothing)
+{
+    const auto other = folderOnOtherFileSystem();
+    if (!other)
+        GTEST_SKIP() << "this machine has only one writable file system";
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(from));
+    EXPECT_EQ(expectPlatformError([&] { FileSystem::move(from, other->filePath(QStringLiteral("folder")),
+                                                         FileSystem::Overwrite::Refuse); }).code(), EINVAL);
+    EXPECT_TRUE(QFileInfo(from).isDir());
+    EXPECT_TRUE(entries(other->path()).isEmpty());
+}
+
+TEST(FileSystem, CopyKeepsTheSourceAndHonoursOverwrite)
+{
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("ticket.plist"));
+    const QString to = dir.filePath(QStringLiteral("copy.plist"));
+    writeFile(from, "first");
+    FileSystem::copy(from, to, FileSystem::Overwrite::Refuse);
+    EXPECT_EQ(readFile(from), "first");
+    EXPECT_EQ(readFile(to), "first");
+
+    writeFile(from, "second");
+    EXPECT_EQ(expectPlatformError([&] { FileSystem::copy(from, to, FileSystem::Overwrite::Refuse); }).code(), EEXIST);
+    EXPECT_EQ(readFile(to), "first");
+    FileSystem::copy(from, to, FileSystem::Overwrite::Replace);
+    EXPECT_EQ(readFile(to), "second");
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("copy.plist"), QStringLiteral("ticket.plist")}));
+
+    EXPECT_EQ(expectPlatformError([&] { FileSystem::copy(dir.filePath(QStringLiteral("none")), to,
+                                                         FileSystem::Overwrite::Replace); }).code(), ENOENT);
+}
+
+TEST(FileSystem, ChildNamesFromOutsideInputStayInTheirFolder)
+{
+    struct NameCase {
+        QString name;
+        bool safe;
+    };
+    const NameCase cases[] = {
+        {QStringLiteral("C1234"), true},
+        {QStringLiteral("..x"), true},
+        {QStringLiteral(".hidden"), true},
+        {QStringLiteral("Take 1 (copy).mov"), true},
+        {QStringLiteral("Ünïcödé ✓"), true},
+        {QStringLiteral("a\\b"), true},
+        {QStringLiteral("../x"), false},
+        {QStringLiteral("a/b"), false},
+        {QStringLiteral("/"), false},
+        {QStringLiteral("."), false},
+        {QStringLiteral(".."), false},
+        {QString(), false},
+        {QStringLiteral("\n"), false},
+        {QStringLiteral("a\tb"), false},
+        {QString::fromUtf16(u"a\0b", 3), false},
+        {QString::fromUtf16(u"x\u007f"), false},
+        {QString::fromUtf16(u"x\u0085"), false},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(FileSystem::isSafeChildName(c.name), c.safe);
+        if (c.safe) {
+            EXPECT_EQ(FileSystem::childPath(dir.path(), c.name), dir.path() + QLatin1Char('/') + c.name);
+        } else {
+            const PlatformError error = expectPlatformError([&] { FileSystem::childPath(dir.path(), c.name); });
+            EXPECT_EQ(error.domain(), QStringLiteral("POSIX"));
+            EXPECT_EQ(error.code(), EINVAL);
+            EXPECT_TRUE(error.description().contains(QStringLiteral("unsafe file name")));
+        }
+    }
+    EXPECT_EQ(FileSystem::childPath(QStringLiteral("/"), QStringLiteral("x")), QStringLiteral("/x"));
+    EXPECT_EQ(FileSystem::childPath(dir.path() + QStringLiteral("/"), QStringLiteral("x")), dir.filePath(QStringLiteral("x")));
+    EXPECT_EQ(expectPlatformError([] { FileSystem::childPath(QString(), QStringLiteral("x")); }).code(), EINVAL);
+}
+
+TEST(FileSystem, FindsASiblingIgnoringCaseAndPrefersTheExactName)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("Take.MOV")), "upper");
+    writeFile(dir.filePath(QStringLiteral("take.mov")), "lower");
+    writeFile(dir.filePath(QString::fromUtf16(u"Cafe\u0301.jpg")), "decomposed");
+
+    EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QStringLiteral("take.mov")), dir.filePath(QStringLiteral("take.mov")));
+    EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QStringLiteral("Take.MOV")), dir.filePath(QStringLiteral("Take.MOV")));
+    EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QStringLiteral("TAKE.mov")), dir.filePath(QStringLiteral("Take.MOV")));
+    EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QString::fromUtf16(u"CAF\u00c9.JPG")),
+              dir.filePath(QString::fromUtf16(u"Cafe\u0301.jpg")));
+    EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QStringLiteral("take.mp4")), std::nullopt);
+    EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QStringLiteral("../take.mov")), std::nullopt);
+    EXPECT_EQ(FileSystem::findIgnoringCase(dir.filePath(QStringLiteral("missing")), QStringLiteral("take.mov")), std::nullopt);
+}
+
+TEST(FileSystem, WriteAtomicallyReplacesWholeContent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Settings.plist"));
+    FileSystem::writeAtomically(path, "a long first version");
+    EXPECT_EQ(readFile(path), "a long first version");
+    FileSystem::writeAtomically(path, "short");
+    EXPECT_EQ(readFile(path), "short");
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Settings.plist")});
+}
+
+TEST(FileSystem, WriteAtomicallyFailsCleanlyWhenTheParentIsAFile)
+{
+    QTemporaryDir dir;
+    const QString parent = dir.filePath(QStringLiteral("plain"));
+    writeFile(parent, "not a folder");
+    const PlatformError error = expectPlatformError([&] {
+        FileSystem::writeAtomically(parent + QStringLiteral("/Settings.plist"), "data");
+    });
+    EXPECT_TRUE(error.description().contains(parent)) << error.what();
+    EXPECT_EQ(readFile(parent), "not a folder");
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("plain")});
+}
+
+TEST(FileSystem, WriteAtomicallyKeepsTheOldContentWhenWritingFails)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Settings.plist"));
+    writeFile(path, "old content");
+
+    // A file size limit makes the write itself fail part way (EFBIG), even for root.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool threw = false;
+    try {
+        FileSystem::writeAtomically(path, QByteArray(256 * 1024, 'x'));
+    } catch (const PlatformError &) {
+        threw = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(readFile(path), "old content");
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Settings.plist")});
+}
+
+TEST(FileSystem, SyncFolderReportsAMissingFolder)
+{
+    QTemporaryDir dir;
+    FileSystem::syncFolder(dir.path());
+    EXPECT_EQ(expectPlatformError([&] { FileSystem::syncFolder(dir.filePath(QStringLiteral("missing"))); }).code(), ENOENT);
+}

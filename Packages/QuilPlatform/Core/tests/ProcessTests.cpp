@@ -1,0 +1,129 @@
+#include <QuilPlatform/CancellationError.h>
+#include <QuilPlatform/ManualClock.h>
+#include <QuilPlatform/PlatformError.h>
+#include <QuilPlatform/Process.h>
+#include <QuilTestSupport/WaitFor.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace quil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A process that is gone, or a zombie nobody has reaped yet (a container's
+// first process may not reap orphans).
+bool isGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) == "Z";
+}
+
+struct Captured {
+    QByteArray out;
+    QByteArray err;
+};
+
+Process bash(const QString &script, QStringList extra, Captured &captured)
+{
+    QStringList arguments{QStringLiteral("-c"), script, QStringLiteral("bash")};
+    arguments += extra;
+    Process process(QStringLiteral("/bin/bash"), arguments);
+    process.setStandardOutputHandler([&captured](const QByteArray &bytes) { captured.out += bytes; });
+    process.setStandardErrorHandler([&captured](const QByteArray &bytes) { captured.err += bytes; });
+    return process;
+}
+
+} // namespace
+
+TEST(Process, PassesArgumentsVerbatimAndReportsTheStatus)
+{
+    Captured captured;
+    auto process = bash(QStringLiteral("printf '%s|' \"$@\"; printf 'e' >&2; exit 3"),
+                        {QStringLiteral("a b"), QStringLiteral("$HOME"), QStringLiteral(";rm -rf x"), QString()},
+                        captured);
+    const auto exit = test::await(process.run(CancelToken()));
+    EXPECT_EQ(exit.status, 3);
+    EXPECT_FALSE(exit.signalled);
+    EXPECT_FALSE(exit.timedOut);
+    EXPECT_EQ(captured.out, QByteArray("a b|$HOME|;rm -rf x||"));
+    EXPECT_EQ(captured.err, QByteArray("e"));
+}
+
+TEST(Process, ReportsTheSignalThatEndedIt)
+{
+    Captured captured;
+    auto process = bash(QStringLiteral("kill -KILL $$"), {}, captured);
+    const auto exit = test::await(process.run(CancelToken()));
+    EXPECT_TRUE(exit.signalled);
+    EXPECT_EQ(exit.status, SIGKILL);
+}
+
+TEST(Process, UsesTheGivenEnvironmentOnly)
+{
+    Captured captured;
+    auto process = bash(QStringLiteral("printf '%s,%s' \"$QUIL_ONE\" \"${HOME-unset}\""), {}, captured);
+    process.setEnvironment({{QStringLiteral("QUIL_ONE"), QStringLiteral("1")}});
+    test::await(process.run(CancelToken()));
+    EXPECT_EQ(captured.out, QByteArray("1,unset"));
+}
+
+TEST(Process, TimeOutEndsTheWholeGroup)
+{
+    ManualClock clock;
+    Captured captured;
+    auto process = bash(QStringLiteral("sleep 600 & echo $! >&2; wait"), {}, captured);
+    process.setTimeout(30min, clock);
+    std::optional<Process::Exit> exit;
+    auto flow = [](Process &p, std::optional<Process::Exit> &out) -> QCoro::Task<> { out = co_await p.run(CancelToken()); };
+    auto task = flow(process, exit);
+    ASSERT_TRUE(test::waitFor([&] { return captured.err.endsWith('\n'); }));
+    const qint64 child = captured.err.trimmed().toLongLong();
+    ASSERT_GT(child, 0);
+    clock.advance(29min);
+    EXPECT_FALSE(exit);
+    clock.advance(1min);
+    ASSERT_TRUE(test::waitFor([&] { return exit.has_value(); }));
+    EXPECT_TRUE(exit->timedOut);
+    EXPECT_TRUE(exit->signalled);
+    EXPECT_EQ(exit->status, SIGTERM);
+    EXPECT_TRUE(test::waitFor([&] { return isGone(child); }, 5s));
+}
+
+TEST(Process, CancellationEndsTheGroupAndThrows)
+{
+    Captured captured;
+    auto process = bash(QStringLiteral("sleep 600 & echo $! >&2; wait"), {}, captured);
+    CancelToken token;
+    bool cancelled = false;
+    bool done = false;
+    auto flow = [](Process &p, CancelToken t, bool &cancelled, bool &done) -> QCoro::Task<> {
+        try {
+            co_await p.run(t);
+        } catch (const CancellationError &) {
+            cancelled = true;
+        }
+        done = true;
+    };
+    auto task = flow(process, token, cancelled, done);
+    ASSERT_TRUE(test::waitFor([&] { return captured.err.endsWith('\n'); }));
+    const qint64 child = captured.err.trimmed().toLongLong();
+    token.cancel();
+    ASSERT_TRUE(test::waitFor([&] { return done; }, 10s));
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(test::waitFor([&] { return isGone(child); }, 5s));
+}
+
+TEST(Process, ProgramThatCannotStartThrows)
+{
+    Process process(QStringLiteral("/nonexistent/program"), {});
+    EXPECT_THROW(test::await(process.run(CancelToken())), PlatformError);
+}

@@ -1,0 +1,114 @@
+#include <QuilPlatform/MediaAsset.h>
+#include <QuilPlatform/PlatformError.h>
+
+#include "TestMovies.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quil;
+using Kind = MediaAsset::TrackKind;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(MediaAsset, ProbesTracksSizeRateAndLength)
+{
+    QTemporaryDir dir;
+    test::local::TestMovie spec;
+    spec.frameRate = 25;
+    spec.seconds = 2.0;
+    const QString path = test::local::makeTestMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    const MediaAsset asset = MediaAsset::open(path);
+    EXPECT_EQ(asset.path(), path);
+    EXPECT_EQ(asset.majorBrand(), QStringLiteral("isom"));
+    ASSERT_EQ(asset.tracks(Kind::Video).size(), 1);
+    ASSERT_EQ(asset.tracks(Kind::Audio).size(), 1);
+
+    const auto video = *asset.firstTrack(Kind::Video);
+    EXPECT_EQ(video.codec, QStringLiteral("h264"));
+    EXPECT_EQ(video.naturalSize, QSize(320, 240));
+    EXPECT_EQ(video.uprightSize(), QSize(320, 240));
+    EXPECT_EQ(video.rotationDegrees, 0);
+    EXPECT_DOUBLE_EQ(video.nominalFrameRate, 25.0);
+    EXPECT_NEAR(video.timeRange.duration().seconds(), 2.0, 0.001);
+
+    const auto audio = *asset.firstTrack(Kind::Audio);
+    EXPECT_EQ(audio.codec, QStringLiteral("aac"));
+    EXPECT_EQ(audio.sampleRate, 44100);
+    EXPECT_EQ(audio.channelCount, 1);
+    EXPECT_TRUE(audio.naturalSize.isEmpty());
+
+    EXPECT_NEAR(asset.duration().seconds(), 2.0, 0.05);
+    EXPECT_GE(asset.duration(), video.timeRange.end());
+}
+
+TEST(MediaAsset, ReadsTheTurnFromTheDisplayMatrix)
+{
+    QTemporaryDir dir;
+    for (const int degrees : {90, 180, 270}) {
+        SCOPED_TRACE(degrees);
+        test::local::TestMovie spec;
+        spec.seconds = 0.5;
+        spec.audio = false;
+        spec.quickTime = true;
+        spec.rotationDegrees = degrees;
+        const QString path = test::local::makeTestMovie(dir.path(), QStringLiteral("turned-%1.mov").arg(degrees), spec);
+        const auto video = *MediaAsset::open(path).firstTrack(Kind::Video);
+        EXPECT_EQ(video.rotationDegrees, degrees);
+        EXPECT_EQ(video.naturalSize, QSize(320, 240));
+        EXPECT_EQ(video.uprightSize(), degrees == 180 ? QSize(320, 240) : QSize(240, 320));
+    }
+}
+
+TEST(MediaAsset, QuickTimeBrandAndMissingAudio)
+{
+    QTemporaryDir dir;
+    test::local::TestMovie spec;
+    spec.seconds = 0.5;
+    spec.audio = false;
+    spec.quickTime = true;
+    spec.majorBrand = QStringLiteral("qt  ");
+    const QString path = test::local::makeTestMovie(dir.path(), QStringLiteral("silent.mov"), spec);
+    const MediaAsset asset = MediaAsset::open(path);
+    EXPECT_EQ(asset.majorBrand(), QStringLiteral("qt  "));
+    EXPECT_TRUE(asset.tracks(Kind::Audio).isEmpty());
+    EXPECT_FALSE(asset.firstTrack(Kind::Audio).has_value());
+    EXPECT_EQ(asset.tracks().size(), 1);
+}
+
+TEST(MediaAsset, MissingOrCorruptFilesThrow)
+{
+    QTemporaryDir dir;
+    try {
+        MediaAsset::open(dir.filePath(QStringLiteral("missing.mp4")));
+        FAIL() << "a missing file opened";
+    } catch (const PlatformError &error) {
+        EXPECT_EQ(error.domain(), QStringLiteral("FFmpeg"));
+        EXPECT_TRUE(error.description().contains(QStringLiteral("missing.mp4")));
+    }
+
+    const QString garbage = dir.filePath(QStringLiteral("garbage.mp4"));
+    writeFile(garbage, QByteArray(4096, '\x5a'));
+    EXPECT_THROW(MediaAsset::open(garbage), PlatformError);
+
+    // The index of a plain MP4 comes last: a file cut in half has none.
+    const QString whole = test::local::makeTestMovie(dir.path(), QStringLiteral("whole.mp4"), {});
+    QFile source(whole);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString cut = dir.filePath(QStringLiteral("cut.mp4"));
+    writeFile(cut, source.read(source.size() / 2));
+    EXPECT_THROW(MediaAsset::open(cut), PlatformError);
+}
