@@ -2,7 +2,7 @@
 
 #include <QuilPlatform/MoviePlayer.h>
 
-#include "../../QuilPlatform/Player/tests/support/MediaFixturesStandIn.h"
+#include <QuilTestSupport/MediaFixtures.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +20,17 @@ protected:
     {
         s_folder = new QTemporaryDir;
         MovieSpec spec;
+        spec.width = 160;
+        spec.height = 120;
         spec.seconds = 3;
         spec.frameCounter = true;
         spec.keyframeInterval = 30;
         s_counter = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), spec);
         MovieSpec shortSpec;
+        shortSpec.width = 160;
+        shortSpec.height = 120;
         shortSpec.seconds = 1;
+        shortSpec.container = MovieSpec::Container::QuickTime;
         s_short = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("short.mov"), shortSpec);
         s_corrupt = s_folder->filePath(QStringLiteral("corrupt.mp4"));
         QFile corrupt(s_corrupt);

@@ -2,7 +2,7 @@
 
 #include <QuilTestSupport/WaitFor.h>
 
-#include "support/MediaFixturesStandIn.h"
+#include <QuilTestSupport/MediaFixtures.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +23,8 @@ protected:
     {
         s_folder = new QTemporaryDir;
         MovieSpec spec;
+        spec.width = 160;
+        spec.height = 120;
         spec.seconds = 3;
         spec.frameCounter = true;
         spec.keyframeInterval = 30;
