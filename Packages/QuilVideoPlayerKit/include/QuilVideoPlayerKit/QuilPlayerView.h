@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QSlider;
+class QToolButton;
+
+namespace quil {
+
+class QuilPlayerController;
+class VideoSurface;
+
+// Shows a controller's player: its picture, a play/pause button, a scrubber
+// and the current and total time. Keys: Space plays or pauses, Left and Right
+// step five seconds. Any number of views may show one controller; each paints
+// the frame the player rendered once. Main thread; the controller outlives it.
+class QuilPlayerView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit QuilPlayerView(QuilPlayerController *controller, QWidget *parent = nullptr);
+    ~QuilPlayerView() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void togglePlaying();
+    void showPlaying(bool playing);
+    void showPosition(double seconds);
+    void showDuration(double seconds);
+    void seekToScrubber();
+    void updateTimeText();
+
+    QuilPlayerController *m_controller;
+    VideoSurface *m_surface;
+    QToolButton *m_playPause;
+    QSlider *m_scrubber;
+    QLabel *m_time;
+};
+
+} // namespace quil
