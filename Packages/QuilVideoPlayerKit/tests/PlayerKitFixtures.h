@@ -13,7 +13,8 @@
 namespace quil::test {
 
 // Movies shared by a test suite, made once: a three-second 30 fps movie with a
-// frame counter and sound, a one-second movie and a file that is no movie.
+// frame counter and sound, a one-second movie, a file that is no movie, and on
+// first use a minute with a frame counter, sound and a keyframe every two seconds.
 class PlayerKitFixtures : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -42,6 +43,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        s_minute.clear();
         delete s_folder;
         s_folder = nullptr;
     }
@@ -50,6 +52,19 @@ protected:
     static QString counterMovie() { return s_counter; }
     static QString shortMovie() { return s_short; }
     static QString corruptMovie() { return s_corrupt; }
+    static QString minuteMovie()
+    {
+        if (s_minute.isEmpty()) {
+            MovieSpec spec;
+            spec.width = 160;
+            spec.height = 120;
+            spec.seconds = 60;
+            spec.frameCounter = true;
+            spec.keyframeInterval = 60;
+            s_minute = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("minute.mp4"), spec);
+        }
+        return s_minute;
+    }
     static int shownFrame(const MoviePlayer &player) { return MediaFixtures::readFrameCounter(player.currentFrame()); }
 
 private:
@@ -57,6 +72,7 @@ private:
     static inline QString s_counter;
     static inline QString s_short;
     static inline QString s_corrupt;
+    static inline QString s_minute;
 };
 
 } // namespace quil::test

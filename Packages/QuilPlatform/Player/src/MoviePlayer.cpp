@@ -303,6 +303,9 @@ MoviePlayer::MoviePlayer(AudioOutput audio, QObject *parent)
     // Stay on the last frame at the end, as the original's player does.
     d.setOption("keep-open", "yes");
     d.setOption("hr-seek", "yes");
+    // An exact seek to zero on every load: a cut movie's edit list hides the
+    // frames before its start, which mpv would otherwise show first.
+    d.setOption("start", "0");
     d.setOption("pause", "yes");
     checkMpv(mpv_initialize(d.core.get()), "mpv_initialize");
 
