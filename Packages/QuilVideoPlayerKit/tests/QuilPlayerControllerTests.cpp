@@ -124,6 +124,9 @@ TEST_F(QuilPlayerControllerTest, SeekIsFrameExactAtSixHundredthsOfASecond)
     controller.seek(1.0001);
     EXPECT_EQ(player().position(), 1.0);
     EXPECT_TRUE(waitFor([&] { return shownFrame(player()) == 30; }, 10s));
+    // A time inside a frame shows that frame.
+    controller.seek(2.05);
+    EXPECT_TRUE(waitFor([&] { return shownFrame(player()) == 61; }, 10s)) << shownFrame(player());
 }
 
 TEST_F(QuilPlayerControllerTest, EndsItsLoadWhenDestroyedMidway)

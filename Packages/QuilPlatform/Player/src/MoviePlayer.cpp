@@ -52,6 +52,13 @@ struct MoviePlayer::Impl {
     std::int64_t pendingEntry = -1;
     std::int64_t currentEntry = -1;
 
+    // The last exact seek, until its frame has been checked: mpv shows the
+    // first frame starting at or after the target, the frame on screen at that
+    // time is the one before when the target falls inside it.
+    std::uint64_t lastSeek = 0;
+    bool lastSeekQueued = false;
+    std::optional<double> seekTarget;
+
     double position = 0;
     bool playing = false;
     bool endReached = false;
@@ -72,6 +79,7 @@ struct MoviePlayer::Impl {
     enum class Redraw { IfNew, Always };
     void renderFrame(Redraw redraw = Redraw::IfNew);
     void finishOpen(std::optional<double> duration);
+    void settleSeek();
     void setPlaying(bool value);
     void setPosition(double value);
     void clearFrame();
@@ -134,6 +142,13 @@ void MoviePlayer::Impl::drainEvents()
                 finishOpen(std::nullopt);
             break;
         }
+        case MPV_EVENT_COMMAND_REPLY:
+            if (event->reply_userdata == lastSeek && seekTarget)
+                lastSeekQueued = event->error >= 0;
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            settleSeek();
+            break;
         case MPV_EVENT_PROPERTY_CHANGE:
             handleProperty(*static_cast<mpv_event_property *>(event->data), event->reply_userdata);
             break;
@@ -244,6 +259,24 @@ void MoviePlayer::Impl::renderFrame(Redraw redraw)
         return;
     ++renderedFrames;
     Q_EMIT owner->frameChanged();
+}
+
+void MoviePlayer::Impl::settleSeek()
+{
+    if (!seekTarget || !lastSeekQueued)
+        return;
+    const double target = *seekTarget;
+    seekTarget.reset();
+    lastSeekQueued = false;
+    if (playing)
+        return;
+    double shown = 0;
+    if (mpv_get_property(core.get(), "time-pos", MPV_FORMAT_DOUBLE, &shown) < 0 || shown <= target + 1e-6)
+        return;
+    // The frame before began before the target (mpv skips only those that
+    // did), so it is the one showing at the target.
+    const char *command[] = {"frame-back-step", nullptr};
+    mpv_command_async(core.get(), 0, command);
 }
 
 void MoviePlayer::Impl::finishOpen(std::optional<double> duration)
@@ -402,7 +435,11 @@ void MoviePlayer::seek(double seconds)
 {
     const QByteArray target = QByteArray::number(seconds, 'f', 6);
     const char *command[] = {"seek", target.constData(), "absolute+exact", nullptr};
-    mpv_command_async(m_impl->core.get(), 0, command);
+    Impl &d = *m_impl;
+    d.lastSeek = (d.lastSeek + 1) | (std::uint64_t(1) << 63);
+    d.lastSeekQueued = false;
+    d.seekTarget = seconds;
+    mpv_command_async(d.core.get(), d.lastSeek, command);
     m_impl->setPosition(seconds);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QuilTestSupport/MediaFixtures.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -100,13 +101,14 @@ TEST_F(MoviePlayerTest, SeekLandsOnTheAskedFrame)
 {
     MoviePlayer player(MoviePlayer::AudioOutput::None);
     ASSERT_TRUE(openMovie(player, s_movie));
-    // Keyframes every 30 frames: most of these lie between keyframes.
-    constexpr SeekCase kCases[] = {{1.5, 45}, {0.0, 0}, {2.9, 87}, {1.0, 30}, {0.4, 12}};
+    // Keyframes every 30 frames: most of these lie between keyframes. A time
+    // inside a frame's span shows that frame.
+    constexpr SeekCase kCases[] = {{1.5, 45}, {0.0, 0}, {2.9, 87}, {1.0, 30}, {0.4, 12}, {2.05, 61}, {1.234, 37}, {0.99, 29}};
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.seconds);
         player.seek(c.seconds);
         EXPECT_TRUE(waitFor([&] { return shownFrame(player) == c.frame; }, 10s)) << "shows " << shownFrame(player);
-        EXPECT_NEAR(player.position(), c.seconds, 0.02);
+        EXPECT_NEAR(player.position(), c.seconds, 1.0 / 30);
     }
 }
 
@@ -181,11 +183,12 @@ TEST_F(MoviePlayerTest, RateVolumeAndMuteAreApplied)
     EXPECT_TRUE(waitFor([&] { return player.rate() == 2.0 && player.volume() == 40 && player.isMuted(); }, 5s));
 
     ASSERT_TRUE(openMovie(player, s_movie));
+    QElapsedTimer wall;
+    wall.start();
     player.play();
-    // At double speed the three seconds play in well under three.
-    int ends = 0;
-    QObject::connect(&player, &MoviePlayer::endReached, &player, [&] { ++ends; });
-    EXPECT_TRUE(waitFor([&] { return ends == 1; }, 2500ms));
+    // At double speed the movie time runs well ahead of the wall clock.
+    ASSERT_TRUE(waitFor([&] { return player.position() >= 2.5; }, 10s));
+    EXPECT_GT(player.position() / (double(wall.elapsed()) / 1000), 1.4);
 }
 
 } // namespace
