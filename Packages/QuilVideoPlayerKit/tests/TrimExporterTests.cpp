@@ -77,7 +77,8 @@ protected:
 TEST_F(TrimExporterTest, TenSecondsCutFromAMinutePlayFromTheAskedFrame)
 {
     const QString cut = path(QStringLiteral("Trimmed/trimmed_minute.mp4"));
-    exportMovie(m_movie, cut, 25.5, 35.5);
+    // 25.51 s lies inside frame 765, between the keyframes at 24 s and 26 s.
+    exportMovie(m_movie, cut, 25.51, 35.51);
 
     QuilPlayerController controller(MoviePlayer::AudioOutput::None);
     await(controller.load(url(cut), QuilPlayerController::Autoplay::Off));
@@ -90,7 +91,7 @@ TEST_F(TrimExporterTest, TenSecondsCutFromAMinutePlayFromTheAskedFrame)
     QObject::connect(&player, &MoviePlayer::endReached, &controller, [&] { ++ends; });
     controller.play();
     ASSERT_TRUE(waitFor([&] { return ends == 1; }, 10s));
-    EXPECT_EQ(MediaFixtures::readFrameCounter(player.currentFrame()), 1064);
+    EXPECT_EQ(MediaFixtures::readFrameCounter(player.currentFrame()), 1065);
 
     // The sound starts and ends with the picture.
     const QJsonArray streams = MediaFixtures::probe(cut).value(QStringLiteral("streams")).toArray();

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,9 @@ void MoviePlayer::Impl::drainEvents()
             break;
         case MPV_EVENT_FILE_LOADED:
             if (pendingOpen && currentEntry == pendingEntry) {
+                // The load's own seek to zero is settled like any exact seek.
+                seekTarget = 0.0;
+                lastSeekQueued = true;
                 double duration = 0;
                 if (mpv_get_property(core.get(), "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
                     finishOpen(duration);
@@ -297,6 +301,8 @@ void MoviePlayer::Impl::setPlaying(bool value)
 
 void MoviePlayer::Impl::setPosition(double value)
 {
+    // A frame that begins before a cut movie's start still shows at zero.
+    value = std::max(0.0, value);
     if (position == value)
         return;
     position = value;
