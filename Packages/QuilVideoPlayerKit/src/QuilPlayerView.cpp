@@ -47,7 +47,8 @@ QuilPlayerView::QuilPlayerView(QuilPlayerController *controller, QWidget *parent
       m_surface(new VideoSurface(controller->player(), this)),
       m_playPause(new QToolButton(this)),
       m_scrubber(new QSlider(Qt::Horizontal, this)),
-      m_time(new QLabel(this))
+      m_time(new QLabel(this)),
+      m_mute(new QToolButton(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     m_surface->setObjectName(QStringLiteral("videoSurface"));
@@ -60,11 +61,15 @@ QuilPlayerView::QuilPlayerView(QuilPlayerController *controller, QWidget *parent
     m_scrubber->setPageStep(10000);
     m_time->setObjectName(QStringLiteral("timeLabel"));
     m_time->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_mute->setObjectName(QStringLiteral("muteButton"));
+    m_mute->setFocusPolicy(Qt::StrongFocus);
+    m_mute->setCheckable(true);
 
     auto *controls = new QHBoxLayout;
     controls->addWidget(m_playPause);
     controls->addWidget(m_scrubber, 1);
     controls->addWidget(m_time);
+    controls->addWidget(m_mute);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_surface, 1);
@@ -74,6 +79,8 @@ QuilPlayerView::QuilPlayerView(QuilPlayerController *controller, QWidget *parent
     connect(m_playPause, &QToolButton::clicked, this, &QuilPlayerView::togglePlaying);
     connect(player, &MoviePlayer::playingChanged, this, &QuilPlayerView::showPlaying);
     connect(player, &MoviePlayer::positionChanged, this, &QuilPlayerView::showPosition);
+    connect(m_mute, &QToolButton::clicked, player, [player] { player->setMuted(!player->isMuted()); });
+    connect(player, &MoviePlayer::mutedChanged, this, &QuilPlayerView::showMuted);
     connect(controller, &QuilPlayerController::durationSecondsChanged, this, &QuilPlayerView::showDuration);
     // Dragging scrubs live; keys and clicks on the track seek once they land.
     connect(m_scrubber, &QSlider::sliderMoved, this, &QuilPlayerView::seekToScrubber);
@@ -84,6 +91,7 @@ QuilPlayerView::QuilPlayerView(QuilPlayerController *controller, QWidget *parent
     });
 
     showPlaying(player->isPlaying());
+    showMuted(player->isMuted());
     showDuration(controller->durationSeconds());
     showPosition(player->position());
 }
@@ -95,6 +103,9 @@ void QuilPlayerView::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Space:
         togglePlaying();
+        return;
+    case Qt::Key_M:
+        m_mute->click();
         return;
     case Qt::Key_Left:
     case Qt::Key_Right: {
@@ -121,6 +132,13 @@ void QuilPlayerView::showPlaying(bool playing)
 {
     m_playPause->setText(playing ? tr("Pause") : tr("Play"));
     m_playPause->setAccessibleName(m_playPause->text());
+}
+
+void QuilPlayerView::showMuted(bool muted)
+{
+    m_mute->setChecked(muted);
+    m_mute->setText(muted ? tr("Unmute") : tr("Mute"));
+    m_mute->setAccessibleName(m_mute->text());
 }
 
 void QuilPlayerView::showPosition(double seconds)

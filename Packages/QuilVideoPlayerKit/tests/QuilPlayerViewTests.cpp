@@ -74,6 +74,23 @@ TEST_F(QuilPlayerViewTest, PlayPauseButtonAndSpaceKeyToggleThePlayer)
     EXPECT_FALSE(controller.player()->isPlaying());
 }
 
+TEST_F(QuilPlayerViewTest, MuteButtonAndKeyToggleTheSound)
+{
+    QuilPlayerView view(&controller);
+    view.show();
+    auto *mute = view.findChild<QToolButton *>(QStringLiteral("muteButton"));
+    ASSERT_NE(mute, nullptr);
+    EXPECT_EQ(mute->text(), QStringLiteral("Mute"));
+    mute->click();
+    ASSERT_TRUE(waitFor([&] { return controller.player()->isMuted(); }, 5s));
+    EXPECT_EQ(mute->text(), QStringLiteral("Unmute"));
+    EXPECT_TRUE(mute->isChecked());
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, QStringLiteral("m"));
+    QApplication::sendEvent(&view, &key);
+    ASSERT_TRUE(waitFor([&] { return !controller.player()->isMuted(); }, 5s));
+    EXPECT_FALSE(mute->isChecked());
+}
+
 TEST_F(QuilPlayerViewTest, ScrubberShowsAndMovesTheTime)
 {
     QuilPlayerView view(&controller);

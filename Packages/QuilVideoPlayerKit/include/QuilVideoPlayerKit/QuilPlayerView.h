@@ -11,9 +11,9 @@ namespace quil {
 class QuilPlayerController;
 class VideoSurface;
 
-// Shows a controller's player: its picture, a play/pause button, a scrubber
-// and the current and total time. Keys: Space plays or pauses, Left and Right
-// step five seconds. Any number of views may show one controller; each paints
+// Shows a controller's player: its picture, a play/pause button, a scrubber,
+// the current and total time and a mute button. Keys: Space plays or pauses,
+// Left and Right step five seconds, M mutes. Any number of views may show one controller; each paints
 // the frame the player rendered once. Main thread; the controller outlives it.
 class QuilPlayerView : public QWidget {
     Q_OBJECT
@@ -28,6 +28,7 @@ protected:
 private:
     void togglePlaying();
     void showPlaying(bool playing);
+    void showMuted(bool muted);
     void showPosition(double seconds);
     void showDuration(double seconds);
     void seekToScrubber();
@@ -38,6 +39,7 @@ private:
     QToolButton *m_playPause;
     QSlider *m_scrubber;
     QLabel *m_time;
+    QToolButton *m_mute;
 };
 
 } // namespace quil
