@@ -1,9 +1,12 @@
-// The serial executor's round trip (submit, run on the worker, resume the
-// caller) beside a bare std::thread hand-off through a mutex and condition
-// variable: the reference for what one hop to a worker thread costs.
+// Platform-core figures, each beside its reference: the serial executor's round
+// trip (submit, run on the worker, resume the caller) beside a bare std::thread
+// hand-off through a mutex and condition variable; a typed settings read beside
+// a plain QVariantMap lookup.
 #include <QuilPlatform/SerialExecutor.h>
+#include <QuilPlatform/UserDefaults.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -62,10 +65,44 @@ void ReferenceThreadHandOff(benchmark::State &state)
 }
 BENCHMARK(ReferenceThreadHandOff);
 
+// A typed settings read (argument domain, then stored values, then defaults, and
+// the coercion) beside reading the same key from a plain QVariantMap.
+QVariantMap settingsLikeValues()
+{
+    QVariantMap values;
+    for (int i = 0; i < 50; ++i)
+        values.insert(QStringLiteral("setting%1").arg(i), QStringLiteral("value %1").arg(i));
+    values.insert(QStringLiteral("countdownSeconds"), qlonglong(3));
+    return values;
+}
+
+void UserDefaultsIntegerValue(benchmark::State &state)
+{
+    quil::UserDefaults defaults(QStringLiteral("org.quil.bench"), quil::UserDefaults::Access::ReadWrite,
+                                {QStringLiteral("bench"), QStringLiteral("-other"), QStringLiteral("1")});
+    defaults.setPersistentDomain(settingsLikeValues());
+    const QString key = QStringLiteral("countdownSeconds");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(defaults.integerValue(key));
+}
+BENCHMARK(UserDefaultsIntegerValue);
+
+void ReferenceVariantMapRead(benchmark::State &state)
+{
+    const QVariantMap values = settingsLikeValues();
+    const QString key = QStringLiteral("countdownSeconds");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(values.value(key).toLongLong());
+}
+BENCHMARK(ReferenceVariantMapRead);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Settings written by the benchmarks stay out of the user's own folders.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

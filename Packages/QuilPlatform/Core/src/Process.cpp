@@ -20,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::chrono::nanoseconds kLongestTimeout = std::chrono::hours(24 * 24);
 // How long a group asked to end may take before it is killed.
 constexpr auto kGrace = 5s;
 // Niceness of background work: below interactive work, above idle.
@@ -67,7 +68,8 @@ QCoro::Task<> untilCancelled(CancelToken token)
 QCoro::Task<> watchdog(std::shared_ptr<Group> group, Clock *clock, std::chrono::nanoseconds timeout,
                        CancelToken stop, CancelToken ended, std::shared_ptr<bool> timedOut)
 {
-    if (timeout == std::chrono::nanoseconds::max()) {
+    // Beyond what a timer can count (some 24 days), a time-out is as good as none.
+    if (timeout >= kLongestTimeout) {
         co_await untilCancelled(stop);
     } else {
         try {

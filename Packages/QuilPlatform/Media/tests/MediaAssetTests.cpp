@@ -1,7 +1,7 @@
 #include <QuilPlatform/MediaAsset.h>
 #include <QuilPlatform/PlatformError.h>
 
-#include "TestMovies.h"
+#include <QuilTestSupport/MediaFixtures.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,10 +27,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
 TEST(MediaAsset, ProbesTracksSizeRateAndLength)
 {
     QTemporaryDir dir;
-    test::local::TestMovie spec;
+    test::MovieSpec spec;
     spec.frameRate = 25;
     spec.seconds = 2.0;
-    const QString path = test::local::makeTestMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    spec.audioSampleRate = 44100;
+    spec.audioChannels = 1;
+    const QString path = test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), spec);
     const MediaAsset asset = MediaAsset::open(path);
     EXPECT_EQ(asset.path(), path);
     EXPECT_EQ(asset.majorBrand(), QStringLiteral("isom"));
@@ -60,12 +62,12 @@ TEST(MediaAsset, ReadsTheTurnFromTheDisplayMatrix)
     QTemporaryDir dir;
     for (const int degrees : {90, 180, 270}) {
         SCOPED_TRACE(degrees);
-        test::local::TestMovie spec;
+        test::MovieSpec spec;
         spec.seconds = 0.5;
         spec.audio = false;
-        spec.quickTime = true;
+        spec.container = test::MovieSpec::Container::QuickTime;
         spec.rotationDegrees = degrees;
-        const QString path = test::local::makeTestMovie(dir.path(), QStringLiteral("turned-%1.mov").arg(degrees), spec);
+        const QString path = test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("turned-%1.mov").arg(degrees), spec);
         const auto video = *MediaAsset::open(path).firstTrack(Kind::Video);
         EXPECT_EQ(video.rotationDegrees, degrees);
         EXPECT_EQ(video.naturalSize, QSize(320, 240));
@@ -76,12 +78,12 @@ TEST(MediaAsset, ReadsTheTurnFromTheDisplayMatrix)
 TEST(MediaAsset, QuickTimeBrandAndMissingAudio)
 {
     QTemporaryDir dir;
-    test::local::TestMovie spec;
+    test::MovieSpec spec;
     spec.seconds = 0.5;
     spec.audio = false;
-    spec.quickTime = true;
-    spec.majorBrand = QStringLiteral("qt  ");
-    const QString path = test::local::makeTestMovie(dir.path(), QStringLiteral("silent.mov"), spec);
+    spec.container = test::MovieSpec::Container::QuickTime;
+    spec.majorBrand = "qt  ";
+    const QString path = test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("silent.mov"), spec);
     const MediaAsset asset = MediaAsset::open(path);
     EXPECT_EQ(asset.majorBrand(), QStringLiteral("qt  "));
     EXPECT_TRUE(asset.tracks(Kind::Audio).isEmpty());
@@ -105,7 +107,7 @@ TEST(MediaAsset, MissingOrCorruptFilesThrow)
     EXPECT_THROW(MediaAsset::open(garbage), PlatformError);
 
     // The index of a plain MP4 comes last: a file cut in half has none.
-    const QString whole = test::local::makeTestMovie(dir.path(), QStringLiteral("whole.mp4"), {});
+    const QString whole = test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("whole.mp4"), {});
     QFile source(whole);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QString cut = dir.filePath(QStringLiteral("cut.mp4"));

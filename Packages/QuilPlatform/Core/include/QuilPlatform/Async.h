@@ -29,18 +29,7 @@ QCoro::Task<std::invoke_result_t<F>> runInBackground(F fn)
 {
     using R = std::invoke_result_t<F>;
     Completion<R> done;
-    detail::startOnPool([fn = std::move(fn), done]() mutable {
-        try {
-            if constexpr (std::is_void_v<R>) {
-                fn();
-                done.resolve();
-            } else {
-                done.resolve(fn());
-            }
-        } catch (...) {
-            done.fail(std::current_exception());
-        }
-    });
+    detail::startOnPool([fn = std::move(fn), done]() mutable { done.settleWith(fn); });
     co_return co_await done;
 }
 

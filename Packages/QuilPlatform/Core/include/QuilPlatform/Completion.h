@@ -82,6 +82,22 @@ public:
         return state->settle([state, &error] { state->error = std::move(error); }, mode);
     }
 
+    // Runs `fn` and settles with what it returns, or with the exception it threw.
+    template<typename F>
+    void settleWith(F &fn) const
+    {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                fn();
+                resolve();
+            } else {
+                resolve(fn());
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
     bool isSettled() const { return m_state->isSettled(); }
 
     auto operator co_await() const

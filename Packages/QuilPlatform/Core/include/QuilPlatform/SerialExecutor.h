@@ -32,18 +32,7 @@ public:
     {
         using R = std::invoke_result_t<F>;
         Completion<R> done;
-        post([fn = std::move(fn), done]() mutable {
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    fn();
-                    done.resolve();
-                } else {
-                    done.resolve(fn());
-                }
-            } catch (...) {
-                done.fail(std::current_exception());
-            }
-        });
+        post([fn = std::move(fn), done]() mutable { done.settleWith(fn); });
         co_return co_await done;
     }
 

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <QuilPlatform/Clock.h>
+#include <QuilPlatform/PlatformError.h>
+#include <QuilPlatform/SerialExecutor.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "QuilLog/LogSink.h"
+
+namespace quil {
+
+class SystemJournal;
+
+// Keeps the log on disk: appends each line to "<base>.log" in `folder`, and
+// before a line would push that file past `maxFileSize` shifts it into
+// "<base>-1.log" ... "<base>-<maxFiles-1>.log" (1 newest). Every line is one
+// write and one flush to stable storage, on a serial queue of its own, so a
+// logging thread never waits for the disk. When the disk fails the sink
+// counts the lines it loses, retries opening at most every 5 seconds (driven
+// by incoming lines), reports why in `fileLoggingError`, and writes a note
+// with the count once writing works again.
+// Created and released by its owner; `write` and the queries may be called
+// from any thread. Release writes out the lines already queued.
+class RotatingFileLogSink final : public LogSink {
+public:
+    static constexpr std::chrono::seconds kReopenInterval{5};
+
+    // Never fails: a folder or file problem only starts a failing period.
+    // No `baseName` selects defaultBaseName().
+    RotatingFileLogSink(QString folder, std::optional<QString> baseName, qint64 maxFileSize, qint64 maxFiles,
+                        Clock &clock = Clock::system());
+    RotatingFileLogSink(const RotatingFileLogSink &) = delete;
+    RotatingFileLogSink &operator=(const RotatingFileLogSink &) = delete;
+    ~RotatingFileLogSink() override;
+
+    // Formats the line here and queues the writing; never waits for the disk.
+    void write(const LogEntry &entry) override;
+
+    const QString &folder() const { return m_folder; }
+    const QString &baseName() const { return m_baseName; }
+    qint64 maxFileSize() const { return m_maxFileSize; }
+    qint64 maxFiles() const { return m_maxFiles; }
+    QString currentFilePath() const;
+
+    // Full paths of the sink's log files, newest first: the current file, then
+    // 1, 2, ..., then other "<base>-*.log" files. Empty when the folder cannot
+    // be listed. Calling thread.
+    QStringList logFiles() const;
+    // The sum of the sizes of logFiles().
+    qint64 totalSize() const;
+
+    // Deletes every log file and starts a new empty current file, after the
+    // lines queued before it; returns when done. Blocks the caller.
+    void clearLogs();
+    // Returns once every line queued before it has been written or lost.
+    void flush();
+
+    // Why file logging fails, or nothing while it works.
+    std::optional<QString> fileLoggingError() const;
+
+    // The application's name (else the executable's name without extension,
+    // else "app"), keeping only letters, digits, '-' and '_'; "app" when
+    // nothing is left.
+    static QString defaultBaseName();
+
+private:
+    QString numberedFilePath(qint64 number) const;
+    QString asidePath() const;
+    void recoverInterruptedRotation();
+    QByteArray noteLine(const QString &message) const;
+    void reopen();
+    void closeHandle();
+    void noteFailure(const QString &text);
+    void drainPending();
+    void writeOnQueue(QByteArrayView line);
+    void rotate();
+    void removeLogFiles();
+    void setFileLoggingError(std::optional<QString> text);
+
+    QString m_folder;
+    QString m_baseName;
+    qint64 m_maxFileSize;
+    qint64 m_maxFiles;
+    Clock &m_clock;
+    std::unique_ptr<SystemJournal> m_osLog;
+
+    // Touched on the queue only (and by the constructor, before sharing).
+    int m_handle = -1;
+    qint64 m_currentSize = 0;
+    std::optional<PlatformError> m_createDirectoryError;
+    std::optional<QDateTime> m_failingSince;
+    qint64 m_lostLines = 0;
+    std::optional<Clock::SteadyTime> m_lastReopenAttempt; // none: the distant past
+    QByteArray m_pendingNote;
+
+    // Lines handed over but not yet taken by the queue, back to back, with
+    // the end of each. The queue swaps them with buffers of its own, so in a
+    // steady stream no line allocates or frees memory across threads, and a
+    // drain job is posted only when none is scheduled, so a busy queue is
+    // never woken per line.
+    std::mutex m_pendingLock; // guards the three fields below only
+    QByteArray m_pendingBytes;
+    std::vector<qsizetype> m_pendingEnds;
+    bool m_drainScheduled = false;
+    QByteArray m_drainBytes;              // queue only
+    std::vector<qsizetype> m_drainEnds;   // queue only
+
+    mutable std::mutex m_errorLock; // guards m_fileLoggingError only
+    std::optional<QString> m_fileLoggingError;
+
+    SerialExecutor m_queue; // last: destroyed first, running what is queued while the rest still lives
+};
+
+} // namespace quil

@@ -1,0 +1,455 @@
+#include "QuilLog/RotatingFileLogSink.h"
+
+#include "QuilLog/LogEntry.h"
+
+#include "LogTimestamp.h"
+
+#include <QuilPlatform/SystemJournal.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quil {
+
+namespace {
+
+PlatformError posixError(int code)
+{
+    return PlatformError(QStringLiteral("POSIX"), code, QString::fromLocal8Bit(std::strerror(code)));
+}
+
+// "<domain>#<code> — <description>"
+QString errorText(const PlatformError &error)
+{
+    return error.domain() + QLatin1Char('#') + QString::number(error.code()) + QStringLiteral(" — ")
+        + error.description();
+}
+
+QByteArray encodedPath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// 0 or errno.
+int renamePath(const QString &from, const QString &to)
+{
+    return ::rename(encodedPath(from).constData(), encodedPath(to).constData()) == 0 ? 0 : errno;
+}
+
+void removePath(const QString &path)
+{
+    ::unlink(encodedPath(path).constData());
+}
+
+QString journalSubsystem()
+{
+    if (QCoreApplication::instance() && !QCoreApplication::applicationName().isEmpty())
+        return QCoreApplication::applicationName();
+    return QStringLiteral("QuilLog");
+}
+
+// The order of listed files: the current file first, numbered files by their
+// number, anything else after them.
+qint64 logFileOrder(const QString &fileName, const QString &baseName, const QString &currentName)
+{
+    if (fileName == currentName)
+        return -1;
+    const QString rest = QFileInfo(fileName).completeBaseName().mid(baseName.size() + 1);
+    if (rest.isEmpty())
+        return std::numeric_limits<qint64>::max();
+    qsizetype start = (rest.front() == QLatin1Char('+') || rest.front() == QLatin1Char('-')) ? 1 : 0;
+    if (start == rest.size())
+        return std::numeric_limits<qint64>::max();
+    for (qsizetype i = start; i < rest.size(); ++i) {
+        if (rest[i] < QLatin1Char('0') || rest[i] > QLatin1Char('9'))
+            return std::numeric_limits<qint64>::max();
+    }
+    bool ok = false;
+    const qint64 number = rest.toLongLong(&ok);
+    return ok ? number : std::numeric_limits<qint64>::max();
+}
+
+} // namespace
+
+RotatingFileLogSink::RotatingFileLogSink(QString folder, std::optional<QString> baseName, qint64 maxFileSize,
+                                         qint64 maxFiles, Clock &clock)
+    : m_folder(QDir::cleanPath(folder)),
+      m_baseName(baseName ? *baseName : defaultBaseName()),
+      m_maxFileSize(maxFileSize),
+      m_maxFiles(maxFiles),
+      m_clock(clock),
+      m_osLog(std::make_unique<SystemJournal>(journalSubsystem(), QStringLiteral("QuilLog"))),
+      m_queue(QStringLiteral("RotatingFileLogSink.serial"))
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(encodedPath(m_folder).toStdString()), error);
+    if (error)
+        m_createDirectoryError = posixError(error.value());
+    recoverInterruptedRotation();
+    // Runs before the sink is shared, so not through the queue.
+    reopen();
+}
+
+QString RotatingFileLogSink::asidePath() const
+{
+    return m_folder + QStringLiteral("/.") + m_baseName + QStringLiteral(".log.rotating");
+}
+
+void RotatingFileLogSink::recoverInterruptedRotation()
+{
+    // A process that ended in the middle of a rotation left the current file
+    // under its hidden name: bring it back, as the current file when there is
+    // none, else as a listed file of its own, never over an existing one.
+    const QByteArray aside = encodedPath(asidePath());
+    if (::access(aside.constData(), F_OK) != 0)
+        return;
+    const QByteArray current = encodedPath(currentFilePath());
+    const QByteArray interrupted =
+        encodedPath(m_folder + QLatin1Char('/') + m_baseName + QStringLiteral("-interrupted.log"));
+    for (const QByteArray &target : {current, interrupted}) {
+        if (::link(aside.constData(), target.constData()) == 0) {
+            ::unlink(aside.constData());
+            return;
+        }
+    }
+}
+
+RotatingFileLogSink::~RotatingFileLogSink()
+{
+    // The queue's destruction runs every queued job first; this one writes
+    // what is still pending and closes last.
+    m_queue.post([this] {
+        drainPending();
+        closeHandle();
+    });
+}
+
+QString RotatingFileLogSink::currentFilePath() const
+{
+    return m_folder + QLatin1Char('/') + m_baseName + QStringLiteral(".log");
+}
+
+QString RotatingFileLogSink::numberedFilePath(qint64 number) const
+{
+    return m_folder + QLatin1Char('/') + m_baseName + QLatin1Char('-') + QString::number(number)
+        + QStringLiteral(".log");
+}
+
+void RotatingFileLogSink::write(const LogEntry &entry)
+{
+    // Built in a buffer this thread keeps, then copied in: no allocation per line.
+    thread_local QByteArray line;
+    line.resize(0);
+    detail::appendLogLineUtf8(line, entry.timestamp, logLevelLetter(entry.level).front(), entry.category,
+                              entry.message);
+    bool schedule = false;
+    {
+        std::lock_guard lock(m_pendingLock);
+        m_pendingBytes.append(line);
+        m_pendingEnds.push_back(m_pendingBytes.size());
+        schedule = !m_drainScheduled;
+        m_drainScheduled = true;
+    }
+    if (schedule)
+        m_queue.post([this] { drainPending(); });
+}
+
+void RotatingFileLogSink::drainPending()
+{
+    for (;;) {
+        m_drainBytes.resize(0);
+        m_drainEnds.clear();
+        {
+            std::lock_guard lock(m_pendingLock);
+            m_pendingBytes.swap(m_drainBytes);
+            m_pendingEnds.swap(m_drainEnds);
+            if (m_drainEnds.empty()) {
+                m_drainScheduled = false;
+                return;
+            }
+        }
+        // Still one write and one flush per line, in the order handed over.
+        qsizetype start = 0;
+        for (const qsizetype end : m_drainEnds) {
+            writeOnQueue(QByteArrayView(m_drainBytes.constData() + start, end - start));
+            start = end;
+        }
+        // A burst on a slow disk may have grown the buffer; give it back.
+        if (m_drainBytes.capacity() > (1 << 20))
+            m_drainBytes.squeeze();
+    }
+}
+
+QByteArray RotatingFileLogSink::noteLine(const QString &message) const
+{
+    LogEntry note;
+    note.timestamp = m_clock.now();
+    note.level = LogLevel::Error;
+    note.category = QStringLiteral("log");
+    note.message = message;
+    return (note.lineText() + QLatin1Char('\n')).toUtf8();
+}
+
+void RotatingFileLogSink::closeHandle()
+{
+    if (m_handle >= 0)
+        ::close(m_handle); // a close error changes nothing for the next open
+    m_handle = -1;
+}
+
+void RotatingFileLogSink::reopen()
+{
+    const QString path = currentFilePath();
+    int handle = -1;
+    do {
+        handle = ::open(encodedPath(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) {
+        const int code = errno;
+        QString text = QStringLiteral("log file cannot be opened: ") + path + QStringLiteral(" — ")
+            + errorText(posixError(code));
+        if (m_createDirectoryError) {
+            text += QStringLiteral("; creating ") + m_folder + QStringLiteral(" failed: ")
+                + errorText(*m_createDirectoryError);
+        }
+        text += QStringLiteral("; file logging is OFF");
+        noteFailure(text);
+        return;
+    }
+    m_handle = handle;
+    struct stat status {};
+    if (::fstat(handle, &status) == 0)
+        m_currentSize = qint64(status.st_size);
+}
+
+void RotatingFileLogSink::noteFailure(const QString &text)
+{
+    if (m_failingSince)
+        return;
+    m_failingSince = m_clock.now();
+    m_lostLines = 0;
+    m_osLog->send(SystemJournal::Priority::Fault, text);
+    setFileLoggingError(text);
+}
+
+void RotatingFileLogSink::setFileLoggingError(std::optional<QString> text)
+{
+    std::lock_guard lock(m_errorLock);
+    m_fileLoggingError = std::move(text);
+}
+
+std::optional<QString> RotatingFileLogSink::fileLoggingError() const
+{
+    std::lock_guard lock(m_errorLock);
+    return m_fileLoggingError;
+}
+
+void RotatingFileLogSink::writeOnQueue(QByteArrayView line)
+{
+    if (m_currentSize + line.size() > m_maxFileSize)
+        rotate();
+
+    if (m_handle < 0) {
+        const Clock::SteadyTime now = m_clock.steadyNow();
+        if (!m_lastReopenAttempt || now - *m_lastReopenAttempt >= kReopenInterval) {
+            m_lastReopenAttempt = now;
+            reopen();
+        }
+        if (m_handle < 0) {
+            ++m_lostLines;
+            return;
+        }
+    }
+
+    // The notes ride in the same write as the line; without notes the line
+    // is written as it lies in the pending buffer.
+    QByteArray buffer;
+    QByteArrayView bytes = line;
+    if (m_failingSince || !m_pendingNote.isEmpty()) {
+        if (m_failingSince) {
+            const QString reason = fileLoggingError().value_or(QStringLiteral("unknown error"));
+            buffer += noteLine(QStringLiteral("log file was unwritable from ")
+                               + detail::formatUserLocaleTime(*m_failingSince) + QStringLiteral(" to ")
+                               + detail::formatUserLocaleTime(m_clock.now()) + QStringLiteral(" (")
+                               + QString::number(m_lostLines) + QStringLiteral(" lines lost): ") + reason);
+        }
+        buffer += m_pendingNote;
+        buffer += line;
+        bytes = buffer;
+    }
+
+    int failure = 0;
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_handle, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = errno;
+            break;
+        }
+        data += written;
+        left -= written;
+    }
+    if (!failure && ::fdatasync(m_handle) != 0)
+        failure = errno;
+    if (failure) {
+        noteFailure(QStringLiteral("log file write failed: ") + currentFilePath() + QStringLiteral(" — ")
+                    + errorText(posixError(failure)));
+        ++m_lostLines;
+        return;
+    }
+
+    if (m_failingSince) {
+        m_osLog->send(SystemJournal::Priority::Notice, QStringLiteral("log file writable again: %1 (%2 lines lost)")
+                                                           .arg(currentFilePath())
+                                                           .arg(m_lostLines));
+        m_failingSince.reset();
+        m_lostLines = 0;
+        setFileLoggingError(std::nullopt);
+    }
+    m_pendingNote.clear();
+    m_currentSize += bytes.size();
+}
+
+void RotatingFileLogSink::rotate()
+{
+    closeHandle();
+    const QString current = currentFilePath();
+    if (m_maxFiles > 1) {
+        // The current file is moved aside before any numbered file is touched:
+        // when it cannot be moved (an append-only file, say) the rotated files
+        // stay as they are, however often the rotation is retried.
+        const QString aside = asidePath();
+        int failure = renamePath(current, aside);
+        if (!failure) {
+            for (qint64 i = m_maxFiles - 1; i >= 2; --i) {
+                removePath(numberedFilePath(i));
+                renamePath(numberedFilePath(i - 1), numberedFilePath(i));
+            }
+            removePath(numberedFilePath(1));
+            failure = renamePath(aside, numberedFilePath(1));
+            if (failure)
+                renamePath(aside, current);
+        }
+        if (failure) {
+            const QString text = QStringLiteral("log rotate failed: ") + QFileInfo(current).fileName()
+                + QStringLiteral(" → ") + QFileInfo(numberedFilePath(1)).fileName() + QStringLiteral(" — ")
+                + errorText(posixError(failure));
+            m_osLog->send(SystemJournal::Priority::Error, text);
+            m_pendingNote = noteLine(text);
+        }
+    } else {
+        removePath(current);
+    }
+    m_currentSize = 0;
+    reopen();
+}
+
+QStringList RotatingFileLogSink::logFiles() const
+{
+    const QString currentName = m_baseName + QStringLiteral(".log");
+    const QString prefix = m_baseName + QLatin1Char('-');
+    QDir dir(m_folder);
+    struct Listed {
+        qint64 order;
+        QString name;
+    };
+    std::vector<Listed> listed;
+    const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (QFileInfo(name).suffix() != QStringLiteral("log"))
+            continue;
+        if (name != currentName && !name.startsWith(prefix))
+            continue;
+        listed.push_back({logFileOrder(name, m_baseName, currentName), name});
+    }
+    std::sort(listed.begin(), listed.end(),
+              [](const Listed &a, const Listed &b) { return a.order != b.order ? a.order < b.order : a.name < b.name; });
+    QStringList paths;
+    for (const Listed &file : listed)
+        paths.append(m_folder + QLatin1Char('/') + file.name);
+    return paths;
+}
+
+qint64 RotatingFileLogSink::totalSize() const
+{
+    qint64 total = 0;
+    for (const QString &path : logFiles()) {
+        const QFileInfo info(path);
+        if (info.exists())
+            total += info.size();
+    }
+    return total;
+}
+
+void RotatingFileLogSink::removeLogFiles()
+{
+    closeHandle();
+    for (const QString &path : logFiles())
+        removePath(path);
+    m_currentSize = 0;
+    reopen();
+}
+
+void RotatingFileLogSink::clearLogs()
+{
+    if (m_queue.isCurrent()) {
+        drainPending();
+        removeLogFiles();
+        return;
+    }
+    std::promise<void> done;
+    m_queue.post([this, &done] {
+        drainPending(); // lines handed over before the clearing go first
+        removeLogFiles();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void RotatingFileLogSink::flush()
+{
+    if (m_queue.isCurrent())
+        return;
+    std::promise<void> done;
+    m_queue.post([this, &done] {
+        drainPending();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+QString RotatingFileLogSink::defaultBaseName()
+{
+    QString name;
+    if (QCoreApplication::instance())
+        name = QCoreApplication::applicationName();
+    if (name.isEmpty() && QCoreApplication::instance())
+        name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("app");
+    QString kept;
+    for (const char32_t c : name.toUcs4()) {
+        if (QChar::isLetterOrNumber(c) || c == U'-' || c == U'_')
+            kept += QString::fromUcs4(&c, 1);
+    }
+    return kept.isEmpty() ? QStringLiteral("app") : kept;
+}
+
+} // namespace quil

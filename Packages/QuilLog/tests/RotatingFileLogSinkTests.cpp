@@ -1,0 +1,429 @@
+#include <QuilLog/LogEntry.h>
+#include <QuilLog/RotatingFileLogSink.h>
+
+#include <QuilPlatform/ManualClock.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace quil;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDateTime kStart(QDate(2024, 3, 5), QTime(7, 8, 9, 10));
+
+// An entry whose line, with its line break, is exactly `bytes` long
+// (at least 33): "2024-03-05 07:08:09.010 [I] [t] " is 32 bytes.
+LogEntry entryOfSize(int bytes, char fill = 'x')
+{
+    LogEntry entry;
+    entry.timestamp = kStart;
+    entry.level = LogLevel::Info;
+    entry.category = QStringLiteral("t");
+    entry.message = QString(bytes - 33, QLatin1Char(fill));
+    return entry;
+}
+
+QByteArray lineOf(const LogEntry &entry)
+{
+    return (entry.lineText() + QLatin1Char('\n')).toUtf8();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList names(const QStringList &paths)
+{
+    QStringList result;
+    for (const QString &path : paths)
+        result.append(QFileInfo(path).fileName());
+    return result;
+}
+
+QList<QByteArray> linesOf(const QByteArray &bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+TEST(RotatingFileLogSink, RotatesExactlyWhenALineWouldPassTheLimit)
+{
+    struct Case {
+        int existing;
+        int line;
+        bool rotates;
+    };
+    // 100 bytes may be reached, never passed.
+    const Case cases[] = {{60, 40, false}, {61, 40, true}, {0, 100, false}, {0, 101, true}, {99, 33, true}, {67, 33, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.existing << " + " << c.line);
+        QTemporaryDir dir;
+        const QByteArray existing(c.existing, 'e');
+        if (c.existing > 0)
+            writeFile(dir.path() + QStringLiteral("/q.log"), existing);
+        ManualClock clock(kStart);
+        RotatingFileLogSink sink(dir.path(), QStringLiteral("q"), 100, 5, clock);
+        const LogEntry entry = entryOfSize(c.line);
+        sink.write(entry);
+        sink.flush();
+        if (c.rotates) {
+            EXPECT_EQ(readAll(dir.path() + QStringLiteral("/q-1.log")), existing);
+            EXPECT_EQ(readAll(dir.path() + QStringLiteral("/q.log")), lineOf(entry));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/q-1.log")));
+            EXPECT_EQ(readAll(dir.path() + QStringLiteral("/q.log")), existing + lineOf(entry));
+        }
+        EXPECT_EQ(sink.fileLoggingError(), std::nullopt);
+    }
+}
+
+TEST(RotatingFileLogSink, ALineLongerThanTheLimitIsWrittenWhole)
+{
+    QTemporaryDir dir;
+    RotatingFileLogSink sink(dir.path(), QStringLiteral("q"), 50, 3);
+    const LogEntry big = entryOfSize(120);
+    sink.write(big);
+    sink.flush();
+    EXPECT_EQ(readAll(dir.path() + QStringLiteral("/q-1.log")), QByteArray());
+    EXPECT_EQ(readAll(dir.path() + QStringLiteral("/q.log")), lineOf(big));
+}
+
+TEST(RotatingFileLogSink, ShiftsNumberedFilesAndDropsTheOldest)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    writeFile(d + QStringLiteral("/q.log"), QByteArray(90, 'c'));
+    writeFile(d + QStringLiteral("/q-1.log"), "one");
+    writeFile(d + QStringLiteral("/q-2.log"), "two");
+    writeFile(d + QStringLiteral("/q-3.log"), "three");
+    writeFile(d + QStringLiteral("/q-4.log"), "four");
+    RotatingFileLogSink sink(d, QStringLiteral("q"), 100, 5);
+    const LogEntry entry = entryOfSize(40);
+    sink.write(entry);
+    sink.flush();
+    EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), lineOf(entry));
+    EXPECT_EQ(readAll(d + QStringLiteral("/q-1.log")), QByteArray(90, 'c'));
+    EXPECT_EQ(readAll(d + QStringLiteral("/q-2.log")), "one");
+    EXPECT_EQ(readAll(d + QStringLiteral("/q-3.log")), "two");
+    EXPECT_EQ(readAll(d + QStringLiteral("/q-4.log")), "three");
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/q-5.log")));
+    EXPECT_EQ(names(sink.logFiles()),
+              (QStringList{"q.log", "q-1.log", "q-2.log", "q-3.log", "q-4.log"}));
+}
+
+TEST(RotatingFileLogSink, AMissingNumberedFileDoesNotStopTheRotation)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    writeFile(d + QStringLiteral("/q.log"), QByteArray(90, 'c'));
+    writeFile(d + QStringLiteral("/q-1.log"), "one");
+    writeFile(d + QStringLiteral("/q-3.log"), "three");
+    RotatingFileLogSink sink(d, QStringLiteral("q"), 100, 5);
+    sink.write(entryOfSize(40));
+    sink.flush();
+    EXPECT_EQ(readAll(d + QStringLiteral("/q-1.log")), QByteArray(90, 'c'));
+    EXPECT_EQ(readAll(d + QStringLiteral("/q-2.log")), "one");
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/q-3.log")));
+    EXPECT_EQ(readAll(d + QStringLiteral("/q-4.log")), "three");
+}
+
+TEST(RotatingFileLogSink, FewFilesKeepOnlyWhatTheyMay)
+{
+    for (const int maxFiles : {2, 1, 0}) {
+        SCOPED_TRACE(maxFiles);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        RotatingFileLogSink sink(d, QStringLiteral("q"), 100, maxFiles);
+        const LogEntry a = entryOfSize(60, 'a');
+        const LogEntry b = entryOfSize(60, 'b');
+        const LogEntry c = entryOfSize(60, 'c');
+        for (const LogEntry &entry : {a, b, c})
+            sink.write(entry);
+        sink.flush();
+        EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), lineOf(c));
+        if (maxFiles == 2) {
+            EXPECT_EQ(readAll(d + QStringLiteral("/q-1.log")), lineOf(b));
+            EXPECT_EQ(names(sink.logFiles()), (QStringList{"q.log", "q-1.log"}));
+        } else {
+            EXPECT_EQ(names(sink.logFiles()), QStringList{"q.log"});
+        }
+    }
+}
+
+TEST(RotatingFileLogSink, ListsItsOwnFilesNewestFirst)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (const char *name : {"q.log", "q-1.log", "q-2.log", "q-10.log", "q-old.log", "q-.log", "q.txt", ".q-3.log",
+                             "other.log", "q-5.txt", "qq-1.log"})
+        writeFile(d + QLatin1Char('/') + QString::fromUtf8(name), "12345");
+    QDir(d).mkdir(QStringLiteral("q-7.log"));
+    RotatingFileLogSink sink(d, QStringLiteral("q"), 1000, 5);
+    const QStringList listed = names(sink.logFiles());
+    ASSERT_EQ(listed.size(), 6);
+    EXPECT_EQ(listed.mid(0, 4), (QStringList{"q.log", "q-1.log", "q-2.log", "q-10.log"}));
+    EXPECT_TRUE(listed.contains(QStringLiteral("q-old.log")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("q-.log")));
+    EXPECT_EQ(sink.totalSize(), 6 * 5);
+    EXPECT_EQ(sink.logFiles().first(), sink.currentFilePath());
+
+    ASSERT_TRUE(QDir(d).removeRecursively());
+    EXPECT_TRUE(sink.logFiles().isEmpty());
+    EXPECT_EQ(sink.totalSize(), 0);
+}
+
+TEST(RotatingFileLogSink, ClearRemovesListedFilesOnlyAndStartsAnEmptyFile)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    writeFile(d + QStringLiteral("/q-1.log"), "one");
+    writeFile(d + QStringLiteral("/q-old.log"), "old");
+    writeFile(d + QStringLiteral("/q.txt"), "keep");
+    writeFile(d + QStringLiteral("/.q-2.log"), "hidden");
+    RotatingFileLogSink sink(d, QStringLiteral("q"), 100, 5);
+    sink.write(entryOfSize(90));
+    sink.clearLogs();
+    EXPECT_EQ(names(sink.logFiles()), QStringList{"q.log"});
+    EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), QByteArray());
+    EXPECT_EQ(readAll(d + QStringLiteral("/q.txt")), "keep");
+    EXPECT_EQ(readAll(d + QStringLiteral("/.q-2.log")), "hidden");
+    // The size starts again from 0: 90 more bytes fit without a rotation.
+    const LogEntry next = entryOfSize(90);
+    sink.write(next);
+    sink.flush();
+    EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), lineOf(next));
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/q-1.log")));
+}
+
+TEST(RotatingFileLogSink, ReleaseWritesWhatIsQueued)
+{
+    QTemporaryDir dir;
+    {
+        RotatingFileLogSink sink(dir.path(), QStringLiteral("q"), 1'000'000, 5);
+        for (int i = 0; i < 200; ++i)
+            sink.write(entryOfSize(40));
+    }
+    EXPECT_EQ(linesOf(readAll(dir.path() + QStringLiteral("/q.log"))).size(), 200);
+}
+
+TEST(RotatingFileLogSink, OpenFailureLosesCountedLinesRetriesEveryFiveSecondsAndNotesRecovery)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.path() + QStringLiteral("/blocker");
+    writeFile(blocker, "file, not a folder");
+    const QString folder = blocker + QStringLiteral("/logs");
+    ManualClock clock(kStart);
+    RotatingFileLogSink sink(folder, QStringLiteral("q"), 10'000, 5, clock);
+    const QString expectedError = QStringLiteral("log file cannot be opened: ") + folder
+        + QStringLiteral("/q.log — POSIX#20 — Not a directory; creating ") + folder
+        + QStringLiteral(" failed: POSIX#20 — Not a directory; file logging is OFF");
+    EXPECT_EQ(sink.fileLoggingError(), expectedError);
+    const QDateTime failedAt = clock.now();
+
+    // The first line retries at once and is lost; so are the next ones.
+    sink.write(entryOfSize(40));
+    sink.flush();
+    clock.advance(1s);
+    sink.write(entryOfSize(40));
+    sink.write(entryOfSize(40));
+    sink.flush();
+
+    // Repaired, but no retry before 5 seconds have passed since the last one.
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    clock.advance(3s);
+    sink.write(entryOfSize(40));
+    sink.flush();
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/q.log")));
+    EXPECT_EQ(sink.fileLoggingError(), expectedError);
+
+    clock.advance(1s);
+    const LogEntry written = entryOfSize(40, 'w');
+    sink.write(written);
+    sink.flush();
+    EXPECT_EQ(sink.fileLoggingError(), std::nullopt);
+    const QList<QByteArray> lines = linesOf(readAll(folder + QStringLiteral("/q.log")));
+    ASSERT_EQ(lines.size(), 2);
+    const QString note = QString::fromUtf8(lines[0]);
+    const QString stamp = clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    EXPECT_EQ(note, stamp + QStringLiteral(" [E] [log] log file was unwritable from ")
+                  + failedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" to ")
+                  + clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" (4 lines lost): ")
+                  + expectedError);
+    EXPECT_EQ(lines[1] + '\n', lineOf(written));
+
+    // Once recovered, lines go straight in with no further note.
+    sink.write(written);
+    sink.flush();
+    EXPECT_EQ(linesOf(readAll(folder + QStringLiteral("/q.log"))).size(), 3);
+}
+
+TEST(RotatingFileLogSink, WriteFailuresKeepTheTextThatStartedThePeriod)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.path() + QStringLiteral("/blocker");
+    writeFile(blocker, "x");
+    const QString folder = blocker + QStringLiteral("/logs");
+    ManualClock clock(kStart);
+    RotatingFileLogSink sink(folder, QStringLiteral("q"), 100, 3, clock);
+    const std::optional<QString> openError = sink.fileLoggingError();
+    ASSERT_TRUE(openError.has_value());
+
+    // The file now opens but takes no bytes.
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::symlink("/dev/full", QFile::encodeName(folder + QStringLiteral("/q.log")).constData()), 0);
+    sink.write(entryOfSize(40)); // reopens at once, then the write fails
+    sink.write(entryOfSize(40));
+    sink.flush();
+    EXPECT_EQ(sink.fileLoggingError(), openError);
+
+    // A line past the limit rotates the full device away and lands in a new file.
+    const LogEntry big = entryOfSize(120, 'b');
+    sink.write(big);
+    sink.flush();
+    EXPECT_EQ(sink.fileLoggingError(), std::nullopt);
+    const QList<QByteArray> lines = linesOf(readAll(folder + QStringLiteral("/q.log")));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(" [E] [log] log file was unwritable from "));
+    EXPECT_TRUE(lines[0].endsWith(" (2 lines lost): " + openError->toUtf8()));
+    EXPECT_EQ(lines[1] + '\n', lineOf(big));
+}
+
+TEST(RotatingFileLogSink, AWriteFailureStartsAPeriodWithItsOwnText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/q.log");
+    ASSERT_EQ(::symlink("/dev/full", QFile::encodeName(path).constData()), 0);
+    ManualClock clock(kStart);
+    RotatingFileLogSink sink(dir.path(), QStringLiteral("q"), 100, 3, clock);
+    EXPECT_EQ(sink.fileLoggingError(), std::nullopt);
+    sink.write(entryOfSize(40));
+    sink.flush();
+    EXPECT_EQ(sink.fileLoggingError(),
+              QStringLiteral("log file write failed: ") + path + QStringLiteral(" — POSIX#28 — No space left on device"));
+}
+
+TEST(RotatingFileLogSink, AFailedRotationLeavesOneNoteBeforeTheLineAndRetries)
+{
+    QTemporaryDir dir;
+    // Numbered names of this base are longer than a file name may be.
+    const QString base(247, QLatin1Char('q'));
+    RotatingFileLogSink sink(dir.path(), base, 100, 3);
+    const LogEntry a = entryOfSize(60, 'a');
+    const LogEntry b = entryOfSize(60, 'b');
+    const LogEntry c = entryOfSize(60, 'c');
+    for (const LogEntry &entry : {a, b, c})
+        sink.write(entry);
+    sink.flush();
+    const QList<QByteArray> lines = linesOf(readAll(sink.currentFilePath()));
+    ASSERT_EQ(lines.size(), 5);
+    const QByteArray note = " [E] [log] log rotate failed: " + base.toUtf8() + ".log → " + base.toUtf8()
+        + "-1.log — POSIX#36 — File name too long";
+    EXPECT_EQ(lines[0] + '\n', lineOf(a));
+    EXPECT_TRUE(lines[1].endsWith(note));
+    EXPECT_EQ(lines[2] + '\n', lineOf(b));
+    EXPECT_TRUE(lines[3].endsWith(note));
+    EXPECT_EQ(lines[4] + '\n', lineOf(c));
+    EXPECT_EQ(sink.fileLoggingError(), std::nullopt);
+}
+
+TEST(RotatingFileLogSink, ARotationThatKeepsFailingKeepsTheRotatedFiles)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    writeFile(d + QStringLiteral("/q-1.log"), "one");
+    writeFile(d + QStringLiteral("/q-2.log"), "two");
+    writeFile(d + QStringLiteral("/q-3.log"), "three");
+    writeFile(d + QStringLiteral("/q.log"), QByteArray(90, 'c'));
+    // An append-only current file cannot be renamed, even by root.
+    const int fd = ::open(QFile::encodeName(d + QStringLiteral("/q.log")).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool flagged = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+        && (flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!flagged) {
+        ::close(fd);
+        GTEST_SKIP() << "this file system cannot mark a file append-only";
+    }
+    {
+        RotatingFileLogSink sink(d, QStringLiteral("q"), 100, 4);
+        for (int i = 0; i < 6; ++i)
+            sink.write(entryOfSize(40));
+        sink.flush();
+        EXPECT_EQ(readAll(d + QStringLiteral("/q-1.log")), "one");
+        EXPECT_EQ(readAll(d + QStringLiteral("/q-2.log")), "two");
+        EXPECT_EQ(readAll(d + QStringLiteral("/q-3.log")), "three");
+        const QList<QByteArray> lines = linesOf(readAll(d + QStringLiteral("/q.log")));
+        EXPECT_TRUE(lines.last().endsWith(QByteArray(7, 'x')));
+        EXPECT_TRUE(lines[lines.size() - 2].contains("log rotate failed: q.log → q-1.log — POSIX#1 — "));
+    }
+    flags &= ~FS_APPEND_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+}
+
+TEST(RotatingFileLogSink, DefaultBaseNameKeepsLettersDigitsHyphensAndUnderscores)
+{
+    const QString saved = QCoreApplication::applicationName();
+    struct Case {
+        const char *name;
+        const char *base;
+    };
+    const Case cases[] = {{"My App 2.0", "MyApp20"}, {"...!", "app"}, {"Quil_Video-3", "Quil_Video-3"},
+                          {"Grüße 日本", "Grüße日本"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QCoreApplication::setApplicationName(QString::fromUtf8(c.name));
+        EXPECT_EQ(RotatingFileLogSink::defaultBaseName(), QString::fromUtf8(c.base));
+    }
+    QCoreApplication::setApplicationName(saved);
+
+    QTemporaryDir dir;
+    RotatingFileLogSink sink(dir.path(), std::nullopt, 100, 2);
+    EXPECT_EQ(sink.baseName(), RotatingFileLogSink::defaultBaseName());
+}
+
+TEST(RotatingFileLogSink, AFileLeftAsideByAnInterruptedRotationIsBroughtBack)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    writeFile(d + QStringLiteral("/.q.log.rotating"), "left aside\n");
+    {
+        RotatingFileLogSink sink(d, QStringLiteral("q"), 1000, 3);
+        EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), "left aside\n");
+        EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/.q.log.rotating")));
+    }
+    writeFile(d + QStringLiteral("/.q.log.rotating"), "again\n");
+    RotatingFileLogSink sink(d, QStringLiteral("q"), 1000, 3);
+    EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), "left aside\n");
+    EXPECT_EQ(readAll(d + QStringLiteral("/q-interrupted.log")), "again\n");
+    EXPECT_EQ(names(sink.logFiles()), (QStringList{"q.log", "q-interrupted.log"}));
+}

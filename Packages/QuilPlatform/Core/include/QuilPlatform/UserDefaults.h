@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+
+namespace quil {
+
+// The settings of one application domain, kept as an XML property list at
+// StandardPaths::preferences() + "/<domain>.plist". A lookup searches, in order:
+//   1. the argument domain: "-key value" pairs of the command line, never saved
+//      (a value that reads as a property-list value, such as "<true/>" or
+//      "<integer>3</integer>", has that type; any other value is text);
+//   2. the persistent domain: what set() stored, kept in the file;
+//   3. the registered defaults: registerDefaults(), kept in memory only.
+// Values are property-list values (see PropertyList); a stored value reads back
+// with the type it will have after a restart (an int as qlonglong, a QStringList
+// as QVariantList, a date in whole seconds).
+//
+// Saving: changes are written atomically once control returns to the event loop,
+// so a burst of set() calls costs one write; sync(), aboutToQuit and the
+// destructor write at once. A write that fails is reported by saveFailed() and
+// tried again with the next change or sync().
+//
+// One instance per domain and process, owned by whoever created it; it lives on
+// the main thread and is called from there only.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    // ReadOnly opens another application's domain (a companion's settings) from
+    // the same folder: the file is read once, and set(), remove() and
+    // setPersistentDomain() throw.
+    enum class Access { ReadWrite, ReadOnly };
+
+    // `arguments` as QCoreApplication::arguments() gives them, the program first.
+    // Throws PlatformError ("UserDefaults") for a domain that is not a plain file name.
+    explicit UserDefaults(const QString &domain, Access access = Access::ReadWrite,
+                          const QStringList &arguments = QCoreApplication::arguments(), QObject *parent = nullptr);
+    ~UserDefaults() override;
+
+    QString domain() const { return m_domain; }
+    QString filePath() const { return m_filePath; }
+    bool isReadOnly() const { return m_access == Access::ReadOnly; }
+
+    // The value as stored, with its own type; an invalid QVariant when no domain has it.
+    QVariant value(const QString &key) const;
+
+    // Reads that coerce as the original store did; `defaultValue` when no domain
+    // has the key or its value cannot be read as the type asked for.
+    //   boolValue:    numbers are true when not zero; text "YES"/"true" (any case)
+    //                 is true, "NO"/"false" false, numeric text true when not zero.
+    //   integerValue: reals are truncated, Booleans are 0 or 1, numeric text is read.
+    //   doubleValue:  integers widen, Booleans are 0 or 1, numeric text is read.
+    //   stringValue:  numbers as decimal text, Booleans as "1" or "0".
+    //   the others:   only a value of exactly that type.
+    bool boolValue(const QString &key, bool defaultValue = false) const;
+    qlonglong integerValue(const QString &key, qlonglong defaultValue = 0) const;
+    double doubleValue(const QString &key, double defaultValue = 0) const;
+    QString stringValue(const QString &key, const QString &defaultValue = {}) const;
+    QDateTime dateValue(const QString &key, const QDateTime &defaultValue = {}) const;
+    QByteArray dataValue(const QString &key, const QByteArray &defaultValue = {}) const;
+    QVariantList arrayValue(const QString &key, const QVariantList &defaultValue = {}) const;
+    QVariantMap dictionaryValue(const QString &key, const QVariantMap &defaultValue = {}) const;
+
+    // Stores in the persistent domain; an invalid QVariant removes the key. Throws
+    // PlatformError ("PropertyList", UnsupportedValue) for a value or key with no
+    // property-list form, and PlatformError ("UserDefaults") when read-only.
+    void set(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+
+    // Adds to the registered defaults (replacing keys already registered); throws
+    // as set() does for a value with no property-list form.
+    void registerDefaults(const QVariantMap &defaults);
+
+    // All three domains merged, as lookups see them.
+    QVariantMap dictionaryRepresentation() const;
+    // The persistent domain alone, and its wholesale replacement (export, import,
+    // reset to factory values); a replacement with an unsupported value changes nothing.
+    QVariantMap persistentDomain() const { return m_persistent; }
+    void setPersistentDomain(const QVariantMap &domain);
+
+    // Writes unsaved changes now; throws PlatformError when the file cannot be written.
+    void sync();
+
+Q_SIGNALS:
+    // value(key) now gives something else; emitted once per key and real change.
+    void changed(const QString &key);
+    void saveFailed(const QString &description);
+
+private:
+    void checkWritable() const;
+    void apply(const QStringList &keys, const std::function<void()> &mutation);
+    void scheduleSave();
+    void saveQuietly();
+
+    QString m_domain;
+    Access m_access;
+    QString m_filePath;
+    QVariantMap m_arguments;
+    QVariantMap m_persistent;
+    QVariantMap m_registered;
+    bool m_dirty = false;
+    QTimer m_saveTimer;
+};
+
+} // namespace quil

@@ -1,0 +1,346 @@
+#include "QuilPlatform/UserDefaults.h"
+
+#include "QuilPlatform/PlatformError.h"
+#include "QuilPlatform/PropertyList.h"
+#include "QuilPlatform/StandardPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+#include <optional>
+
+namespace quil {
+
+namespace {
+
+// QVariant's operator== calls true equal to 1 and 1.0; a setting changes when its type does.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    switch (a.metaType().id()) {
+    case QMetaType::QVariantList: {
+        const QVariantList left = a.toList();
+        const QVariantList right = b.toList();
+        return left.size() == right.size() && std::equal(left.cbegin(), left.cend(), right.cbegin(), sameValue);
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap left = a.toMap();
+        const QVariantMap right = b.toMap();
+        if (left.size() != right.size())
+            return false;
+        for (auto l = left.cbegin(), r = right.cbegin(); l != left.cend(); ++l, ++r) {
+            if (l.key() != r.key() || !sameValue(l.value(), r.value()))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+
+// Brings values to the form they have once written and read back, so that a read
+// before a restart gives what a read after it gives; throws for what cannot be stored.
+QVariantMap normalized(const QVariantMap &values)
+{
+    return PropertyList::fromData(PropertyList::toData(values, PropertyList::Format::Xml)).toMap();
+}
+
+// "-key value" pairs; a value that reads as a property-list value keeps that type.
+QVariantMap argumentDomain(const QStringList &arguments)
+{
+    QVariantMap domain;
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')))
+            continue;
+        const QString text = arguments[i + 1];
+        QVariant value = text;
+        if (text.trimmed().startsWith(QLatin1Char('<'))) {
+            try {
+                value = PropertyList::fromData("<plist version=\"1.0\">" + text.toUtf8() + "</plist>");
+            } catch (const PlatformError &) {
+                // Not a property-list value: it stays text.
+            }
+        }
+        domain.insert(argument.mid(1), value);
+        ++i;
+    }
+    return domain;
+}
+
+std::optional<double> numberFromText(const QString &text)
+{
+    bool ok = false;
+    const QString trimmed = text.trimmed();
+    const qlonglong integer = trimmed.toLongLong(&ok);
+    if (ok)
+        return double(integer);
+    const double real = trimmed.toDouble(&ok);
+    if (ok)
+        return real;
+    return std::nullopt;
+}
+
+// Toward zero, as the original's integer reads of reals; nothing for a real beyond the integers.
+std::optional<qlonglong> truncated(double number)
+{
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(number) || number >= limit || number < -limit)
+        return std::nullopt;
+    return qlonglong(number);
+}
+
+[[noreturn]] void refuse(const QString &description)
+{
+    throw PlatformError(QStringLiteral("UserDefaults"), 1, description);
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(const QString &domain, Access access, const QStringList &arguments, QObject *parent)
+    : QObject(parent), m_domain(domain), m_access(access), m_arguments(argumentDomain(arguments))
+{
+    if (domain.isEmpty() || domain.startsWith(QLatin1Char('.')) || domain.contains(QLatin1Char('/'))
+        || domain.contains(QChar(0)))
+        refuse(QStringLiteral("\"%1\" is not a settings domain name").arg(domain));
+    m_filePath = StandardPaths::preferences() + QLatin1Char('/') + domain + QStringLiteral(".plist");
+
+    // A missing or unreadable file is an empty domain; the next save replaces an unreadable one.
+    if (QFileInfo::exists(m_filePath)) {
+        try {
+            const QVariant stored = PropertyList::readFile(m_filePath);
+            if (stored.metaType().id() == QMetaType::QVariantMap)
+                m_persistent = stored.toMap();
+        } catch (const PlatformError &) {
+        }
+    }
+
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(0);
+    connect(&m_saveTimer, &QTimer::timeout, this, &UserDefaults::saveQuietly);
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &UserDefaults::saveQuietly);
+}
+
+UserDefaults::~UserDefaults()
+{
+    saveQuietly();
+}
+
+QVariant UserDefaults::value(const QString &key) const
+{
+    if (auto it = m_arguments.constFind(key); it != m_arguments.cend())
+        return *it;
+    if (auto it = m_persistent.constFind(key); it != m_persistent.cend())
+        return *it;
+    return m_registered.value(key);
+}
+
+bool UserDefaults::boolValue(const QString &key, bool defaultValue) const
+{
+    const QVariant stored = value(key);
+    switch (stored.metaType().id()) {
+    case QMetaType::Bool:
+        return stored.toBool();
+    case QMetaType::LongLong:
+        return stored.toLongLong() != 0;
+    case QMetaType::Double:
+        return stored.toDouble() != 0;
+    case QMetaType::QString: {
+        const QString text = stored.toString().trimmed();
+        if (text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0
+            || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0
+            || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+        if (const auto number = numberFromText(text))
+            return *number != 0;
+        return defaultValue;
+    }
+    default:
+        return defaultValue;
+    }
+}
+
+qlonglong UserDefaults::integerValue(const QString &key, qlonglong defaultValue) const
+{
+    const QVariant stored = value(key);
+    switch (stored.metaType().id()) {
+    case QMetaType::Bool:
+        return stored.toBool() ? 1 : 0;
+    case QMetaType::LongLong:
+        return stored.toLongLong();
+    case QMetaType::Double:
+        return truncated(stored.toDouble()).value_or(defaultValue);
+    case QMetaType::QString: {
+        bool ok = false;
+        const qlonglong integer = stored.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return integer;
+        const auto number = numberFromText(stored.toString());
+        return number ? truncated(*number).value_or(defaultValue) : defaultValue;
+    }
+    default:
+        return defaultValue;
+    }
+}
+
+double UserDefaults::doubleValue(const QString &key, double defaultValue) const
+{
+    const QVariant stored = value(key);
+    switch (stored.metaType().id()) {
+    case QMetaType::Bool:
+        return stored.toBool() ? 1 : 0;
+    case QMetaType::LongLong:
+        return double(stored.toLongLong());
+    case QMetaType::Double:
+        return stored.toDouble();
+    case QMetaType::QString:
+        return numberFromText(stored.toString()).value_or(defaultValue);
+    default:
+        return defaultValue;
+    }
+}
+
+QString UserDefaults::stringValue(const QString &key, const QString &defaultValue) const
+{
+    const QVariant stored = value(key);
+    switch (stored.metaType().id()) {
+    case QMetaType::QString:
+        return stored.toString();
+    case QMetaType::Bool:
+        return stored.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::LongLong:
+        return QString::number(stored.toLongLong());
+    case QMetaType::Double:
+        return QString::number(stored.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return defaultValue;
+    }
+}
+
+QDateTime UserDefaults::dateValue(const QString &key, const QDateTime &defaultValue) const
+{
+    const QVariant stored = value(key);
+    return stored.metaType().id() == QMetaType::QDateTime ? stored.toDateTime() : defaultValue;
+}
+
+QByteArray UserDefaults::dataValue(const QString &key, const QByteArray &defaultValue) const
+{
+    const QVariant stored = value(key);
+    return stored.metaType().id() == QMetaType::QByteArray ? stored.toByteArray() : defaultValue;
+}
+
+QVariantList UserDefaults::arrayValue(const QString &key, const QVariantList &defaultValue) const
+{
+    const QVariant stored = value(key);
+    return stored.metaType().id() == QMetaType::QVariantList ? stored.toList() : defaultValue;
+}
+
+QVariantMap UserDefaults::dictionaryValue(const QString &key, const QVariantMap &defaultValue) const
+{
+    const QVariant stored = value(key);
+    return stored.metaType().id() == QMetaType::QVariantMap ? stored.toMap() : defaultValue;
+}
+
+void UserDefaults::set(const QString &key, const QVariant &value)
+{
+    if (!value.isValid()) {
+        remove(key);
+        return;
+    }
+    checkWritable();
+    const QVariant stored = normalized({{key, value}}).value(key);
+    if (auto it = m_persistent.constFind(key); it != m_persistent.cend() && sameValue(*it, stored))
+        return;
+    apply({key}, [&] { m_persistent.insert(key, stored); });
+    scheduleSave();
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    checkWritable();
+    if (!m_persistent.contains(key))
+        return;
+    apply({key}, [&] { m_persistent.remove(key); });
+    scheduleSave();
+}
+
+void UserDefaults::registerDefaults(const QVariantMap &defaults)
+{
+    const QVariantMap values = normalized(defaults);
+    apply(values.keys(), [&] { m_registered.insert(values); });
+}
+
+QVariantMap UserDefaults::dictionaryRepresentation() const
+{
+    QVariantMap merged = m_registered;
+    merged.insert(m_persistent);
+    merged.insert(m_arguments);
+    return merged;
+}
+
+void UserDefaults::setPersistentDomain(const QVariantMap &domain)
+{
+    checkWritable();
+    const QVariantMap values = normalized(domain);
+    if (sameValue(values, m_persistent))
+        return;
+    QStringList keys = m_persistent.keys() + values.keys();
+    keys.removeDuplicates();
+    apply(keys, [&] { m_persistent = values; });
+    scheduleSave();
+}
+
+void UserDefaults::sync()
+{
+    if (!m_dirty || isReadOnly())
+        return;
+    m_saveTimer.stop();
+    if (!QDir().mkpath(StandardPaths::preferences()))
+        refuse(QStringLiteral("cannot create %1").arg(StandardPaths::preferences()));
+    PropertyList::writeFile(m_filePath, m_persistent, PropertyList::Format::Xml);
+    m_dirty = false;
+}
+
+void UserDefaults::checkWritable() const
+{
+    if (isReadOnly())
+        refuse(QStringLiteral("the settings of \"%1\" are read-only here").arg(m_domain));
+}
+
+// Runs `mutation` and announces each of `keys` whose looked-up value it changed.
+void UserDefaults::apply(const QStringList &keys, const std::function<void()> &mutation)
+{
+    QVariantList before;
+    before.reserve(keys.size());
+    for (const QString &key : keys)
+        before.append(value(key));
+    mutation();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (!sameValue(before[i], value(keys[i])))
+            Q_EMIT changed(keys[i]);
+    }
+}
+
+void UserDefaults::scheduleSave()
+{
+    m_dirty = true;
+    m_saveTimer.start();
+}
+
+void UserDefaults::saveQuietly()
+{
+    try {
+        sync();
+    } catch (const PlatformError &error) {
+        Q_EMIT saveFailed(error.description());
+    }
+}
+
+} // namespace quil

@@ -1,0 +1,30 @@
+#include "QuilPlatform/SystemImage.h"
+
+#include <QHash>
+
+namespace quil {
+
+QString SystemImage::themeName(const QString &symbolName)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("send-to-symbolic")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear")},
+        {QStringLiteral("eye.slash"), QStringLiteral("view-conceal-symbolic")},
+        {QStringLiteral("doc.text"), QStringLiteral("text-x-generic")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+    };
+    return names.value(symbolName);
+}
+
+QIcon SystemImage::icon(const QString &symbolName)
+{
+    const QString name = themeName(symbolName);
+    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+}
+
+} // namespace quil

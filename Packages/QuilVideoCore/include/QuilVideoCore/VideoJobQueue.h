@@ -1,0 +1,125 @@
+#pragma once
+
+#include "QuilVideoCore/RecordingJob.h"
+
+#include <QuilPlatform/AsyncTask.h>
+#include <QuilPlatform/CancelToken.h>
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace quil {
+
+class SerialExecutor;
+
+// The persistent queue of recording jobs: one ticket file per job so that the
+// queue survives a crash, one job at a time through the owner's work
+// operation, and a rebuild from the tickets at start.
+//
+// Create, call and destroy it on one thread with an event loop (the main
+// thread); its state lives on its own serial executor. The work operation is
+// called on that same thread; the observer is called on the executor and must
+// hand the snapshot on quickly. Nothing here throws or logs: a ticket that
+// cannot be written only costs that job's survival across a restart.
+//
+// Tickets are untrusted input. The queue writes and deletes tickets only
+// inside its store folder (the working file's name with ".ticket" appended)
+// and legacy ".json" files only inside its legacy folder. It runs nothing a
+// ticket names: the owner takes the composing script from its settings, not
+// from a job read back from disk.
+class VideoJobQueue {
+public:
+    struct Snapshot {
+        std::optional<RecordingJob> processing;
+        QList<RecordingJob> waiting;
+
+        std::optional<RecordingJob> jobAwaitingTrim() const;
+        // The customer's jobs without a saved master: the processing one first.
+        QList<RecordingJob> pendingJobs(const QString &customerID) const;
+        bool isEmpty() const { return !processing && waiting.isEmpty(); }
+        int totalCount() const { return int(waiting.size()) + (processing ? 1 : 0); }
+
+        friend bool operator==(const Snapshot &, const Snapshot &) = default;
+    };
+
+    struct StartResult {
+        QList<RecordingJob> resumed;
+        QList<RecordingJob> recovered;
+        QList<RecordingJob> newlyUnrecoverable;
+        QList<RecordingJob> unrecoverable;
+
+        friend bool operator==(const StartResult &, const StartResult &) = default;
+    };
+
+    // Processes one job to its end; its outcome does not matter to the queue.
+    using Work = std::function<QCoro::Task<>(RecordingJob)>;
+    using Observer = std::function<void(const Snapshot &)>;
+    // True when the take of a job found still recording can be used.
+    using RecoveryCheck = std::function<QCoro::Task<bool>(RecordingJob)>;
+
+    // Without a store folder nothing is ever written, deleted or loaded. Touches no file.
+    VideoJobQueue(std::optional<QString> storeFolder, std::optional<QString> legacyStoreFolder);
+    VideoJobQueue(const VideoJobQueue &) = delete;
+    VideoJobQueue &operator=(const VideoJobQueue &) = delete;
+    ~VideoJobQueue();
+
+    // Call once, before anything else. The first form recovers every take
+    // found still recording and not yet marked.
+    QCoro::Task<StartResult> start(Work work, Observer observer);
+    QCoro::Task<StartResult> start(Work work, Observer observer, RecoveryCheck canRecover);
+
+    QCoro::Task<RecordingJob> beginRecording(RecordingJob job);
+    QCoro::Task<> discardRecording(QUuid id);
+    QCoro::Task<RecordingJob> finishRecording(RecordingJob job);
+    QCoro::Task<> finishTrim(QUuid id, QUrl featureURL);
+    QCoro::Task<> recordSavedMaster(QUuid id, QString savedMasterPath);
+    QCoro::Task<Snapshot> snapshot();
+    // Returns once no worker runs.
+    QCoro::Task<> waitUntilIdle();
+
+    // Where this queue keeps a job's ticket: storeFolder/<working file name>.ticket,
+    // which is RecordingJob::ticketURL for every take recorded into the store
+    // folder. None without a store folder or for a name that would leave it.
+    std::optional<QString> ticketPath(const RecordingJob &job) const;
+
+private:
+    struct State;
+
+    // These run on the executor.
+    void kickWorker();
+    bool headCanRun() const;
+    std::optional<std::pair<RecordingJob, Work>> takeNextJob();
+    void workerEnded();
+    void finishJob(const QUuid &id);
+    void saveTicket(const RecordingJob &job);
+    void deleteTicket(const RecordingJob &job);
+    QList<RecordingJob> loadTickets();
+    void migrateLegacyTickets(std::map<QUuid, RecordingJob> &byID);
+    void notifyObserver();
+    Snapshot makeSnapshot() const;
+
+    // These run on the owner's thread.
+    void startWorker();
+    QCoro::Task<> runWorker(CancelToken token);
+
+    std::optional<QString> m_storeFolder;
+    std::optional<QString> m_legacyStoreFolder;
+    std::unique_ptr<State> m_state;
+    CancelToken m_alive; // cancelled when the queue goes away
+    std::unique_ptr<QObject> m_home; // the owner's thread, where the worker runs
+    AsyncTask m_worker;
+    std::unique_ptr<SerialExecutor> m_executor; // last: drained first, while the rest is alive
+};
+
+} // namespace quil

@@ -1,0 +1,159 @@
+#include "QuilVideoCore/DailyFolderManager.h"
+
+#include "IcuDateFormat.h"
+#include "LocalFiles.h"
+#include "MovieListing.h"
+#include "QuilVideoCore/NamingError.h"
+#include "QuilVideoCore/QuilVideoNaming.h"
+
+#include <QuilPlatform/FileSystem.h>
+#include <QuilPlatform/PlatformError.h>
+#include <QuilPlatform/SerialExecutor.h>
+
+#include <QDir>
+#include <QSet>
+
+
+namespace quil {
+
+// Jobs are named before they are awaited: GCC 12 destroys a temporary lambda
+// inside a co_await expression twice.
+
+struct DailyFolderManager::Impl {
+    // Used only on the executor: ICU formatters are not thread-safe.
+    IcuDateFormat calendarFormatter;
+};
+
+namespace {
+
+QString dayFolderPath(const QString &base, const QString &name)
+{
+    // A user-typed pattern may produce "/" or ".."; a day folder is one child of the masters folder.
+    if (name.startsWith(QLatin1Char('.')) || !FileSystem::isSafeChildName(name))
+        throw NamingError(NamingError::Kind::UnsafeFolderName, name);
+    return FileSystem::childPath(base, name);
+}
+
+QString nextMovie(const QString &folder, const QString &customerID, const QString &extension,
+                  DailyFolderManager::Overwrite overwrite)
+{
+    if (!QuilVideoNaming::isSafeCustomerID(customerID))
+        throw NamingError(NamingError::Kind::UnsafeCustomerID, customerID);
+    localfiles::makeFolder(folder);
+    if (overwrite == DailyFolderManager::Overwrite::FirstTake)
+        return FileSystem::childPath(folder, QuilVideoNaming::movieFileName(customerID, 1, extension));
+    // Names as a case-insensitive file system sees them: a1234_m001.mp4 takes
+    // the place of A1234_m001.mp4, as it did where the photo system began.
+    QSet<QString> taken;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &entry : entries)
+        taken.insert(entry.normalized(QString::NormalizationForm_C).toCaseFolded());
+    for (qint64 take = 1;; ++take) {
+        const QString name = QuilVideoNaming::movieFileName(customerID, take, extension);
+        const QString candidate = FileSystem::childPath(folder, name);
+        if (!localfiles::exists(candidate) && !taken.contains(name.normalized(QString::NormalizationForm_C).toCaseFolded()))
+            return candidate;
+    }
+}
+
+} // namespace
+
+DailyFolderManager::DailyFolderManager(QString baseFolder, QString dateFormat)
+    : m_impl(std::make_unique<Impl>(Impl{IcuDateFormat(dateFormat)})),
+      m_baseFolder(std::move(baseFolder)),
+      m_dateFormat(std::move(dateFormat)),
+      m_executor(std::make_unique<SerialExecutor>(QStringLiteral("quil.dayfolders")))
+{
+}
+
+DailyFolderManager::~DailyFolderManager() = default;
+
+QCoro::Task<QString> DailyFolderManager::dayName(QDateTime date)
+{
+    auto job = [this, date] { return m_impl->calendarFormatter.format(date); };
+    co_return co_await m_executor->run(std::move(job));
+}
+
+QCoro::Task<QString> DailyFolderManager::dayFolderURL(QDateTime date)
+{
+    auto job = [this, date] { return dayFolderPath(m_baseFolder, m_impl->calendarFormatter.format(date)); };
+    co_return co_await m_executor->run(std::move(job));
+}
+
+QCoro::Task<QString> DailyFolderManager::ensureDayFolder(QDateTime date)
+{
+    auto job = [this, date] {
+        const QString folder = dayFolderPath(m_baseFolder, m_impl->calendarFormatter.format(date));
+        localfiles::makeFolder(folder);
+        return folder;
+    };
+    co_return co_await m_executor->run(std::move(job));
+}
+
+QCoro::Task<QStringList> DailyFolderManager::movies(QString customerID, QDateTime date)
+{
+    auto job = [this, customerID, date] {
+        QString folder;
+        try {
+            folder = dayFolderPath(m_baseFolder, m_impl->calendarFormatter.format(date));
+        } catch (const NamingError &) {
+            return QStringList(); // a folder that cannot exist cannot be listed
+        }
+        return listCustomerMovies(customerID, folder);
+    };
+    co_return co_await m_executor->run(std::move(job));
+}
+
+QCoro::Task<int> DailyFolderManager::movieCount(QString customerID, QDateTime date)
+{
+    const QStringList found = co_await movies(customerID, date);
+    co_return int(found.size());
+}
+
+QCoro::Task<QString> DailyFolderManager::nextMovieURL(QString customerID, QString extension, Overwrite overwrite,
+                                                      QDateTime date)
+{
+    auto job = [this, customerID, extension, overwrite, date] {
+        const QString folder = dayFolderPath(m_baseFolder, m_impl->calendarFormatter.format(date));
+        return nextMovie(folder, customerID, extension, overwrite);
+    };
+    co_return co_await m_executor->run(std::move(job));
+}
+
+QCoro::Task<QString> DailyFolderManager::folderURL(QString dayFolderName)
+{
+    auto job = [this, dayFolderName] { return dayFolderPath(m_baseFolder, dayFolderName); };
+    co_return co_await m_executor->run(std::move(job));
+}
+
+QCoro::Task<int> DailyFolderManager::movieCount(QString customerID, QString dayFolderName)
+{
+    auto job = [this, customerID, dayFolderName] {
+        QString folder;
+        try {
+            folder = dayFolderPath(m_baseFolder, dayFolderName);
+        } catch (const NamingError &) {
+            return 0;
+        }
+        return int(listCustomerMovies(customerID, folder).size());
+    };
+    co_return co_await m_executor->run(std::move(job));
+}
+
+QCoro::Task<QString> DailyFolderManager::nextMovieURL(QString customerID, QString extension, Overwrite overwrite,
+                                                      QString dayFolderName)
+{
+    auto job = [this, customerID, extension, overwrite, dayFolderName] {
+        return nextMovie(dayFolderPath(m_baseFolder, dayFolderName), customerID, extension, overwrite);
+    };
+    co_return co_await m_executor->run(std::move(job));
+}
+
+QCoro::Task<QStringList> DailyFolderManager::movies(QString customerID, QString folder)
+{
+    auto job = [customerID, folder] { return listCustomerMovies(customerID, folder); };
+    co_return co_await m_executor->run(std::move(job));
+}
+
+} // namespace quil

@@ -1,0 +1,40 @@
+#include "QuilVideoCore/EntryType.h"
+
+#include <QHash>
+
+namespace quil {
+
+QString rawValue(EntryType type)
+{
+    switch (type) {
+    case EntryType::Name:
+        return QStringLiteral("name");
+    case EntryType::Email:
+        return QStringLiteral("email");
+    case EntryType::Mobile:
+        return QStringLiteral("mobile");
+    }
+    return {};
+}
+
+std::optional<EntryType> entryTypeFromRaw(const QString &raw)
+{
+    for (const EntryType type : allEntryTypes()) {
+        if (rawValue(type) == raw)
+            return type;
+    }
+    return std::nullopt;
+}
+
+const QList<EntryType> &allEntryTypes()
+{
+    static const QList<EntryType> all{EntryType::Name, EntryType::Email, EntryType::Mobile};
+    return all;
+}
+
+size_t qHash(EntryType type, size_t seed)
+{
+    return qHash(rawValue(type), seed);
+}
+
+} // namespace quil

@@ -1,0 +1,209 @@
+#include "QuilVideoCore/RecordingJob.h"
+
+#include "JsonFields.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace quil {
+
+namespace {
+
+using Kind = RecordDecodingError::Kind;
+
+
+QString isoDate(const QDateTime &date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+QDateTime parseIsoDate(const QString &text, const QString &key)
+{
+    static const QRegularExpression form(QStringLiteral("\\A\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z\\z"));
+    if (!form.match(text).hasMatch())
+        throw RecordDecodingError(Kind::InvalidValue, key);
+    QDateTime date = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!date.isValid())
+        throw RecordDecodingError(Kind::InvalidValue, key);
+    date.setTimeZone(QTimeZone::utc());
+    return date;
+}
+
+QUuid parseUuid(const QString &text, const QString &key)
+{
+    static const QRegularExpression form(
+        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
+    if (!form.match(text).hasMatch())
+        throw RecordDecodingError(Kind::InvalidValue, key);
+    return QUuid::fromString(text);
+}
+
+QUrl parseFileUrl(const QString &text, const QString &key)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty())
+        throw RecordDecodingError(Kind::InvalidValue, key);
+    return url;
+}
+
+QJsonObject uploadTargetObject(const RecordingJob::UploadTarget &target)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("rootPath"), target.rootPath);
+    json::insertIfPresent(o, QStringLiteral("dailySubfolder"), target.dailySubfolder);
+    o.insert(QStringLiteral("site"), target.site);
+    json::insertIfPresent(o, QStringLiteral("quilSetName"), target.quilSetName);
+    return o;
+}
+
+RecordingJob::UploadTarget uploadTargetFrom(const QJsonObject &o)
+{
+    RecordingJob::UploadTarget target;
+    target.rootPath = json::requiredString(o, QStringLiteral("rootPath"));
+    target.dailySubfolder = json::optionalString(o, QStringLiteral("dailySubfolder"));
+    target.site = json::requiredString(o, QStringLiteral("site"));
+    target.quilSetName = json::optionalString(o, QStringLiteral("quilSetName"));
+    return target;
+}
+
+} // namespace
+
+RecordingJob::RecordingJob(Setup s)
+    : id(s.id),
+      seq(0),
+      state(s.wantsTrim ? State::AwaitingTrim : State::Queued),
+      customerID(std::move(s.customerID)),
+      recordedAt(std::move(s.recordedAt)),
+      mastersRootPath(std::move(s.mastersRootPath)),
+      dayFolderName(std::move(s.dayFolderName)),
+      rawURL(s.rawURL),
+      featureURL(std::move(s.rawURL)),
+      wantsTrim(s.wantsTrim),
+      quilCopyFolderPath(std::move(s.quilCopyFolderPath)),
+      scriptPath(std::move(s.scriptPath)),
+      pipelineDescription(std::move(s.pipelineDescription)),
+      introPath(std::move(s.introPath)),
+      outroPath(std::move(s.outroPath)),
+      outputWidth(s.outputWidth),
+      outputHeight(s.outputHeight),
+      thumbnailTimestamp(s.thumbnailTimestamp),
+      overwrite(s.overwrite),
+      removeWorkingFiles(s.removeWorkingFiles),
+      prepareForUpload(s.prepareForUpload),
+      uploadTarget(std::move(s.uploadTarget)),
+      uploadUnavailableReason(std::move(s.uploadUnavailableReason))
+{
+}
+
+QUrl RecordingJob::ticketURL(const QUrl &rawURL)
+{
+    QUrl url = rawURL;
+    url.setPath(rawURL.path() + QLatin1Char('.') + ticketExtension);
+    return url;
+}
+
+QString RecordingJob::logLabel() const
+{
+    return customerID.value_or(QStringLiteral("NoID")) + QStringLiteral(" #") + QString::number(seq);
+}
+
+QString RecordingJob::stateName(State state)
+{
+    switch (state) {
+    case State::Recording:
+        return QStringLiteral("recording");
+    case State::AwaitingTrim:
+        return QStringLiteral("awaitingTrim");
+    case State::Queued:
+        return QStringLiteral("queued");
+    case State::Processing:
+        return QStringLiteral("processing");
+    }
+    return {};
+}
+
+std::optional<RecordingJob::State> RecordingJob::stateFromName(const QString &name)
+{
+    for (State state : {State::Recording, State::AwaitingTrim, State::Queued, State::Processing}) {
+        if (stateName(state) == name)
+            return state;
+    }
+    return std::nullopt;
+}
+
+QByteArray RecordingJob::toTicket() const
+{
+    // QJsonObject keeps its keys sorted, which is the order the ticket promises.
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper());
+    o.insert(QStringLiteral("seq"), seq);
+    o.insert(QStringLiteral("state"), stateName(state));
+    json::insertIfPresent(o, QStringLiteral("customerID"), customerID);
+    o.insert(QStringLiteral("recordedAt"), isoDate(recordedAt));
+    o.insert(QStringLiteral("mastersRootPath"), mastersRootPath);
+    o.insert(QStringLiteral("dayFolderName"), dayFolderName);
+    o.insert(QStringLiteral("rawURL"), rawURL.toString(QUrl::FullyEncoded));
+    o.insert(QStringLiteral("featureURL"), featureURL.toString(QUrl::FullyEncoded));
+    json::insertIfPresent(o, QStringLiteral("savedMasterPath"), savedMasterPath);
+    json::insertIfPresent(o, QStringLiteral("wantsTrim"), wantsTrim);
+    json::insertIfPresent(o, QStringLiteral("quilCopyFolderPath"), quilCopyFolderPath);
+    json::insertIfPresent(o, QStringLiteral("interruptedUnrecoverable"), interruptedUnrecoverable);
+    json::insertIfPresent(o, QStringLiteral("scriptPath"), scriptPath);
+    o.insert(QStringLiteral("pipelineDescription"), pipelineDescription);
+    json::insertIfPresent(o, QStringLiteral("introPath"), introPath);
+    json::insertIfPresent(o, QStringLiteral("outroPath"), outroPath);
+    json::insertIfPresent(o, QStringLiteral("outputWidth"), outputWidth);
+    json::insertIfPresent(o, QStringLiteral("outputHeight"), outputHeight);
+    json::insertIfPresent(o, QStringLiteral("thumbnailTimestamp"), thumbnailTimestamp);
+    o.insert(QStringLiteral("overwrite"), overwrite);
+    o.insert(QStringLiteral("removeWorkingFiles"), removeWorkingFiles);
+    o.insert(QStringLiteral("prepareForUpload"), prepareForUpload);
+    if (uploadTarget)
+        o.insert(QStringLiteral("uploadTarget"), uploadTargetObject(*uploadTarget));
+    json::insertIfPresent(o, QStringLiteral("uploadUnavailableReason"), uploadUnavailableReason);
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+RecordingJob RecordingJob::fromTicket(const QByteArray &bytes)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        throw RecordDecodingError(Kind::NotAnObject);
+    const QJsonObject o = document.object();
+
+    RecordingJob job;
+    job.id = parseUuid(json::requiredString(o, QStringLiteral("id")), QStringLiteral("id"));
+    job.seq = json::asInteger(json::required(o, QStringLiteral("seq")), QStringLiteral("seq"));
+    const auto state = stateFromName(json::requiredString(o, QStringLiteral("state")));
+    if (!state)
+        throw RecordDecodingError(Kind::InvalidValue, QStringLiteral("state"));
+    job.state = *state;
+    job.customerID = json::optionalString(o, QStringLiteral("customerID"));
+    job.recordedAt = parseIsoDate(json::requiredString(o, QStringLiteral("recordedAt")), QStringLiteral("recordedAt"));
+    job.mastersRootPath = json::requiredString(o, QStringLiteral("mastersRootPath"));
+    job.dayFolderName = json::requiredString(o, QStringLiteral("dayFolderName"));
+    job.rawURL = parseFileUrl(json::requiredString(o, QStringLiteral("rawURL")), QStringLiteral("rawURL"));
+    job.featureURL = parseFileUrl(json::requiredString(o, QStringLiteral("featureURL")), QStringLiteral("featureURL"));
+    job.savedMasterPath = json::optionalString(o, QStringLiteral("savedMasterPath"));
+    job.wantsTrim = json::optionalBool(o, QStringLiteral("wantsTrim"));
+    job.quilCopyFolderPath = json::optionalString(o, QStringLiteral("quilCopyFolderPath"));
+    job.interruptedUnrecoverable = json::optionalBool(o, QStringLiteral("interruptedUnrecoverable"));
+    job.scriptPath = json::optionalString(o, QStringLiteral("scriptPath"));
+    job.pipelineDescription = json::requiredString(o, QStringLiteral("pipelineDescription"));
+    job.introPath = json::optionalString(o, QStringLiteral("introPath"));
+    job.outroPath = json::optionalString(o, QStringLiteral("outroPath"));
+    job.outputWidth = json::optionalDouble(o, QStringLiteral("outputWidth"));
+    job.outputHeight = json::optionalDouble(o, QStringLiteral("outputHeight"));
+    job.thumbnailTimestamp = json::optionalDouble(o, QStringLiteral("thumbnailTimestamp"));
+    job.overwrite = json::requiredBool(o, QStringLiteral("overwrite"));
+    job.removeWorkingFiles = json::requiredBool(o, QStringLiteral("removeWorkingFiles"));
+    job.prepareForUpload = json::requiredBool(o, QStringLiteral("prepareForUpload"));
+    if (const auto target = json::optional(o, QStringLiteral("uploadTarget")))
+        job.uploadTarget = uploadTargetFrom(json::asObject(*target, QStringLiteral("uploadTarget")));
+    job.uploadUnavailableReason = json::optionalString(o, QStringLiteral("uploadUnavailableReason"));
+    return job;
+}
+
+} // namespace quil

@@ -1,0 +1,510 @@
+#include "QuilVideoCore/VideoJobQueue.h"
+
+#include "LocalFiles.h"
+
+#include "QuilVideoCore/RecordDecodingError.h"
+
+#include <QuilPlatform/CancellationError.h>
+#include <QuilPlatform/Completion.h>
+#include <QuilPlatform/FileSystem.h>
+#include <QuilPlatform/PlatformError.h>
+#include <QuilPlatform/SerialExecutor.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QObject>
+
+#include <algorithm>
+
+namespace quil {
+
+// Jobs for the executor are named before they are awaited: GCC 12 destroys a
+// temporary lambda inside a co_await expression twice.
+
+namespace {
+
+// A ticket is a few kilobytes; anything far larger is not one of ours.
+constexpr qint64 kMaxTicketBytes = 1 << 20;
+
+const QString kTicketSuffix = QStringLiteral(".") + RecordingJob::ticketExtension;
+const QString kLegacySuffix = QStringLiteral(".json");
+
+void sortBySeq(QList<RecordingJob> &jobs)
+{
+    std::stable_sort(jobs.begin(), jobs.end(), [](const RecordingJob &a, const RecordingJob &b) { return a.seq < b.seq; });
+}
+
+// Names of one folder level, hidden ones included; none when it cannot be listed.
+std::optional<QStringList> listNames(const QString &folder)
+{
+    QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable())
+        return std::nullopt;
+    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+std::optional<QString> child(const QString &folder, const QString &name)
+{
+    try {
+        return FileSystem::childPath(folder, name);
+    } catch (const PlatformError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<RecordingJob> readTicket(const QString &path)
+{
+    // Only regular files: opening a pipe left under a ticket's name would block the queue.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTicketBytes)
+        return std::nullopt;
+    try {
+        return RecordingJob::fromTicket(file.readAll());
+    } catch (const RecordDecodingError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+struct VideoJobQueue::State {
+    QList<RecordingJob> jobs;
+    std::map<QUuid, RecordingJob> recording;
+    qint64 nextSeq = 1;
+    Work work;
+    Observer observer;
+    bool workerRunning = false;
+    std::vector<Completion<void>> idleWaiters;
+};
+
+// --- Snapshot ---------------------------------------------------------------
+
+std::optional<RecordingJob> VideoJobQueue::Snapshot::jobAwaitingTrim() const
+{
+    for (const RecordingJob &job : waiting) {
+        if (job.state == RecordingJob::State::AwaitingTrim)
+            return job;
+    }
+    return std::nullopt;
+}
+
+QList<RecordingJob> VideoJobQueue::Snapshot::pendingJobs(const QString &customerID) const
+{
+    QList<RecordingJob> pending;
+    const auto consider = [&](const RecordingJob &job) {
+        if (job.customerID && job.customerID->compare(customerID, Qt::CaseInsensitive) == 0 && !job.savedMasterPath)
+            pending.append(job);
+    };
+    if (processing)
+        consider(*processing);
+    for (const RecordingJob &job : waiting)
+        consider(job);
+    return pending;
+}
+
+// --- Life -------------------------------------------------------------------
+
+VideoJobQueue::VideoJobQueue(std::optional<QString> storeFolder, std::optional<QString> legacyStoreFolder)
+    : m_storeFolder(std::move(storeFolder)),
+      m_legacyStoreFolder(std::move(legacyStoreFolder)),
+      m_state(std::make_unique<State>()),
+      m_home(std::make_unique<QObject>()),
+      m_executor(std::make_unique<SerialExecutor>(QStringLiteral("quil.jobqueue")))
+{
+}
+
+VideoJobQueue::~VideoJobQueue()
+{
+    m_alive.cancel();
+    m_worker.cancel();
+    // Let the executor finish what is queued while the state is still alive.
+    m_executor.reset();
+    std::vector<Completion<void>> waiters = std::move(m_state->idleWaiters);
+    for (const auto &waiter : waiters)
+        waiter.resolve();
+}
+
+// --- Operations -------------------------------------------------------------
+
+QCoro::Task<VideoJobQueue::StartResult> VideoJobQueue::start(Work work, Observer observer)
+{
+    co_return co_await start(std::move(work), std::move(observer), RecoveryCheck());
+}
+
+QCoro::Task<VideoJobQueue::StartResult> VideoJobQueue::start(Work work, Observer observer, RecoveryCheck canRecover)
+{
+    const CancelToken alive = m_alive;
+    auto load = [this, work, observer] {
+        m_state->work = work;
+        m_state->observer = observer;
+        return loadTickets();
+    };
+    const QList<RecordingJob> loaded = co_await m_executor->run(std::move(load));
+    alive.throwIfCancelled();
+
+    StartResult result;
+    for (RecordingJob job : loaded) {
+        enum class Next { Done, AskRecovery };
+        auto place = [this, job, &result]() mutable {
+            m_state->nextSeq = std::max(m_state->nextSeq, job.seq + 1);
+            switch (job.state) {
+            case RecordingJob::State::AwaitingTrim:
+            case RecordingJob::State::Queued:
+                m_state->jobs.append(job);
+                return Next::Done;
+            case RecordingJob::State::Processing:
+                // Composed again from the start; the ticket is rewritten when the worker takes it.
+                job.state = RecordingJob::State::Queued;
+                m_state->jobs.append(job);
+                return Next::Done;
+            case RecordingJob::State::Recording:
+                if (job.interruptedUnrecoverable.value_or(false)) {
+                    result.unrecoverable.append(job);
+                    return Next::Done;
+                }
+                return Next::AskRecovery;
+            }
+            return Next::Done;
+        };
+        const Next next = co_await m_executor->run(std::move(place));
+        alive.throwIfCancelled();
+        if (next == Next::Done)
+            continue;
+
+        bool recoverable = true;
+        if (canRecover) {
+            try {
+                recoverable = co_await canRecover(job);
+            } catch (...) {
+                // A check that cannot answer has not shown the take to be usable.
+                recoverable = false;
+            }
+            alive.throwIfCancelled();
+        }
+        auto settle = [this, job, recoverable, &result]() mutable {
+            if (recoverable) {
+                job.state = RecordingJob::State::Queued;
+                saveTicket(job);
+                m_state->jobs.append(job);
+                result.recovered.append(job);
+            } else {
+                job.interruptedUnrecoverable = true;
+                saveTicket(job);
+                result.newlyUnrecoverable.append(job);
+                result.unrecoverable.append(job);
+            }
+        };
+        co_await m_executor->run(std::move(settle));
+        alive.throwIfCancelled();
+    }
+
+    auto finish = [this] {
+        sortBySeq(m_state->jobs);
+        notifyObserver();
+        kickWorker();
+        return m_state->jobs;
+    };
+    result.resumed = co_await m_executor->run(std::move(finish));
+    co_return result;
+}
+
+QCoro::Task<RecordingJob> VideoJobQueue::beginRecording(RecordingJob job)
+{
+    auto begin = [this, job]() mutable {
+        job.seq = m_state->nextSeq++;
+        job.state = RecordingJob::State::Recording;
+        m_state->recording[job.id] = job;
+        saveTicket(job);
+        return job;
+    };
+    co_return co_await m_executor->run(std::move(begin));
+}
+
+QCoro::Task<> VideoJobQueue::discardRecording(QUuid id)
+{
+    auto discard = [this, id] {
+        const auto it = m_state->recording.find(id);
+        if (it == m_state->recording.end())
+            return;
+        const RecordingJob job = it->second;
+        m_state->recording.erase(it);
+        deleteTicket(job);
+    };
+    co_await m_executor->run(std::move(discard));
+}
+
+QCoro::Task<RecordingJob> VideoJobQueue::finishRecording(RecordingJob job)
+{
+    auto finish = [this, job]() mutable {
+        const auto it = m_state->recording.find(job.id);
+        if (it != m_state->recording.end()) {
+            job.seq = it->second.seq;
+            m_state->recording.erase(it);
+        } else if (job.seq == 0) {
+            job.seq = m_state->nextSeq++;
+        }
+        if (job.state == RecordingJob::State::Recording)
+            job.state = job.wantsTrim.value_or(false) ? RecordingJob::State::AwaitingTrim : RecordingJob::State::Queued;
+        m_state->jobs.append(job);
+        sortBySeq(m_state->jobs);
+        saveTicket(job);
+        notifyObserver();
+        kickWorker();
+        return job;
+    };
+    co_return co_await m_executor->run(std::move(finish));
+}
+
+QCoro::Task<> VideoJobQueue::finishTrim(QUuid id, QUrl featureURL)
+{
+    auto trim = [this, id, featureURL] {
+        const auto it = std::find_if(m_state->jobs.begin(), m_state->jobs.end(),
+                                     [&](const RecordingJob &job) { return job.id == id; });
+        if (it == m_state->jobs.end() || it->state != RecordingJob::State::AwaitingTrim)
+            return;
+        it->featureURL = featureURL;
+        it->state = RecordingJob::State::Queued;
+        saveTicket(*it);
+        notifyObserver();
+        kickWorker();
+    };
+    co_await m_executor->run(std::move(trim));
+}
+
+QCoro::Task<> VideoJobQueue::recordSavedMaster(QUuid id, QString savedMasterPath)
+{
+    auto record = [this, id, savedMasterPath] {
+        const auto it = std::find_if(m_state->jobs.begin(), m_state->jobs.end(),
+                                     [&](const RecordingJob &job) { return job.id == id; });
+        if (it == m_state->jobs.end())
+            return;
+        it->savedMasterPath = savedMasterPath;
+        saveTicket(*it);
+    };
+    co_await m_executor->run(std::move(record));
+}
+
+QCoro::Task<VideoJobQueue::Snapshot> VideoJobQueue::snapshot()
+{
+    auto take = [this] { return makeSnapshot(); };
+    co_return co_await m_executor->run(std::move(take));
+}
+
+QCoro::Task<> VideoJobQueue::waitUntilIdle()
+{
+    Completion<void> idle;
+    auto check = [this, idle] {
+        if (m_state->workerRunning)
+            m_state->idleWaiters.push_back(idle);
+        else
+            idle.resolve();
+    };
+    co_await m_executor->run(std::move(check));
+    co_await idle;
+}
+
+std::optional<QString> VideoJobQueue::ticketPath(const RecordingJob &job) const
+{
+    if (!m_storeFolder || !job.rawURL.isLocalFile())
+        return std::nullopt;
+    const QString name = QFileInfo(job.rawURL.toLocalFile()).fileName();
+    if (name.isEmpty())
+        return std::nullopt;
+    return child(*m_storeFolder, name + kTicketSuffix);
+}
+
+// --- Executor side ----------------------------------------------------------
+
+VideoJobQueue::Snapshot VideoJobQueue::makeSnapshot() const
+{
+    Snapshot snapshot;
+    const auto &jobs = m_state->jobs;
+    if (!jobs.isEmpty() && jobs.first().state == RecordingJob::State::Processing) {
+        snapshot.processing = jobs.first();
+        snapshot.waiting = jobs.mid(1);
+    } else {
+        snapshot.waiting = jobs;
+    }
+    return snapshot;
+}
+
+void VideoJobQueue::notifyObserver()
+{
+    if (m_state->observer)
+        m_state->observer(makeSnapshot());
+}
+
+void VideoJobQueue::kickWorker()
+{
+    if (m_state->workerRunning || !headCanRun())
+        return;
+    m_state->workerRunning = true;
+    QMetaObject::invokeMethod(m_home.get(), [this] { startWorker(); }, Qt::QueuedConnection);
+}
+
+bool VideoJobQueue::headCanRun() const
+{
+    const auto &jobs = m_state->jobs;
+    return m_state->work && !jobs.isEmpty() && jobs.first().state != RecordingJob::State::AwaitingTrim;
+}
+
+std::optional<std::pair<RecordingJob, VideoJobQueue::Work>> VideoJobQueue::takeNextJob()
+{
+    if (!headCanRun())
+        return std::nullopt; // the worker reports its end through workerEnded()
+    RecordingJob &head = m_state->jobs.first();
+    head.state = RecordingJob::State::Processing;
+    saveTicket(head);
+    notifyObserver();
+    return std::make_pair(head, m_state->work);
+}
+
+void VideoJobQueue::workerEnded()
+{
+    // Work may have arrived after the worker looked last; a kick meanwhile saw
+    // it still running and left it to this check.
+    if (headCanRun()) {
+        QMetaObject::invokeMethod(m_home.get(), [this] { startWorker(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_state->workerRunning = false;
+    std::vector<Completion<void>> waiters = std::move(m_state->idleWaiters);
+    m_state->idleWaiters.clear();
+    for (const auto &waiter : waiters)
+        waiter.resolve();
+}
+
+void VideoJobQueue::finishJob(const QUuid &id)
+{
+    auto &jobs = m_state->jobs;
+    QList<RecordingJob> done;
+    for (auto it = jobs.begin(); it != jobs.end();) {
+        if (it->id == id) {
+            done.append(*it);
+            it = jobs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const RecordingJob &job : done)
+        deleteTicket(job);
+    notifyObserver();
+}
+
+void VideoJobQueue::saveTicket(const RecordingJob &job)
+{
+    const auto path = ticketPath(job);
+    if (!path)
+        return;
+    try {
+        if (!QDir().mkpath(*m_storeFolder))
+            return;
+        FileSystem::writeAtomically(*path, job.toTicket());
+    } catch (const PlatformError &) {
+        // Only this job's survival across a restart is lost; it stays queued in memory.
+    }
+}
+
+void VideoJobQueue::deleteTicket(const RecordingJob &job)
+{
+    if (const auto path = ticketPath(job))
+        QFile::remove(*path);
+}
+
+void VideoJobQueue::migrateLegacyTickets(std::map<QUuid, RecordingJob> &byID)
+{
+    const QString legacy = *m_legacyStoreFolder;
+    const auto names = listNames(legacy);
+    if (!names)
+        return;
+    for (const QString &name : *names) {
+        if (!name.endsWith(kLegacySuffix))
+            continue;
+        const auto legacyPath = child(legacy, name);
+        const auto job = legacyPath ? readTicket(*legacyPath) : std::nullopt;
+        if (!job)
+            continue;
+        const auto target = ticketPath(*job);
+        if (!target)
+            continue; // cannot be kept in the store folder: stays where it is
+        // Never overwrite another job's ticket that happens to share the name.
+        if (localfiles::exists(*target)) {
+            const auto present = readTicket(*target);
+            if (present && present->id != job->id)
+                continue;
+        }
+        byID[job->id] = *job;
+        saveTicket(*job);
+        if (localfiles::exists(*target))
+            QFile::remove(*legacyPath);
+    }
+    const auto left = listNames(legacy);
+    if (left && left->isEmpty())
+        QDir().rmdir(legacy);
+}
+
+QList<RecordingJob> VideoJobQueue::loadTickets()
+{
+    if (!m_storeFolder)
+        return {};
+    std::map<QUuid, RecordingJob> byID;
+    if (m_legacyStoreFolder)
+        migrateLegacyTickets(byID);
+    if (const auto names = listNames(*m_storeFolder)) {
+        for (const QString &name : *names) {
+            if (!name.endsWith(kTicketSuffix))
+                continue;
+            const auto path = child(*m_storeFolder, name);
+            const auto job = path ? readTicket(*path) : std::nullopt;
+            // A ticket must be the one this queue would write for its job, so
+            // that deleting that job's ticket deletes this file and no other.
+            if (!job || ticketPath(*job) != path)
+                continue;
+            byID[job->id] = *job;
+        }
+    }
+    QList<RecordingJob> jobs;
+    for (auto &entry : byID)
+        jobs.append(std::move(entry.second));
+    sortBySeq(jobs);
+    return jobs;
+}
+
+// --- Worker (owner's thread) ------------------------------------------------
+
+void VideoJobQueue::startWorker()
+{
+    m_worker.start([this](CancelToken token) { return runWorker(std::move(token)); });
+}
+
+QCoro::Task<> VideoJobQueue::runWorker(CancelToken token)
+{
+    for (;;) {
+        auto take = [this] { return takeNextJob(); };
+        auto next = co_await m_executor->run(std::move(take));
+        if (token.isCancelled())
+            co_return;
+        if (!next) {
+            // Posted, not awaited: the worker must be over before anyone sees the queue idle.
+            m_executor->post([this] { workerEnded(); });
+            co_return;
+        }
+        const QUuid id = next->first.id;
+        try {
+            co_await next->second(next->first);
+        } catch (...) {
+            // The work reports nothing back; whatever happened, the job is done.
+        }
+        if (token.isCancelled())
+            co_return;
+        auto finish = [this, id] { finishJob(id); };
+        co_await m_executor->run(std::move(finish));
+        if (token.isCancelled())
+            co_return;
+    }
+}
+
+} // namespace quil

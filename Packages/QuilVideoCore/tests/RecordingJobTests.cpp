@@ -1,0 +1,222 @@
+#include <QuilVideoCore/RecordDecodingError.h>
+#include <QuilVideoCore/RecordingJob.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quil;
+
+namespace {
+
+RecordingJob::Setup minimalSetup()
+{
+    RecordingJob::Setup s;
+    s.id = QUuid::fromString(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8"));
+    s.recordedAt = QDateTime(QDate(2026, 12, 15), QTime(9, 41, 7), QTimeZone::utc());
+    s.mastersRootPath = QStringLiteral("/srv/Masters");
+    s.dayFolderName = QStringLiteral("20261215");
+    s.rawURL = QUrl::fromLocalFile(QStringLiteral("/data/Recording/myRecordedMovie_20261215_094107.mp4"));
+    s.pipelineDescription = QStringLiteral("Built-in");
+    return s;
+}
+
+RecordingJob fullJob()
+{
+    RecordingJob::Setup s = minimalSetup();
+    s.customerID = QStringLiteral("C1234");
+    s.scriptPath = QStringLiteral("/opt/compose.sh");
+    s.introPath = QStringLiteral("/media/intro.mov");
+    s.outroPath = QStringLiteral("/media/outro.mov");
+    s.outputWidth = 1920;
+    s.outputHeight = 1080;
+    s.thumbnailTimestamp = 2.5;
+    s.overwrite = true;
+    s.removeWorkingFiles = true;
+    s.prepareForUpload = true;
+    s.uploadTarget = RecordingJob::UploadTarget{QStringLiteral("/home/Shared/Upload"), QStringLiteral("20261215"),
+                                                QStringLiteral("site1"), QStringLiteral("Set A")};
+    s.uploadUnavailableReason = QStringLiteral("none");
+    s.wantsTrim = true;
+    s.quilCopyFolderPath = QStringLiteral("/home/Shared/Copy");
+    RecordingJob job(s);
+    job.seq = 7;
+    job.savedMasterPath = QStringLiteral("/srv/Masters/20261215/C1234_m001.mp4");
+    job.interruptedUnrecoverable = true;
+    job.featureURL = QUrl::fromLocalFile(QStringLiteral("/data/Recording/trimmed.mp4"));
+    return job;
+}
+
+QJsonObject ticketObject(const RecordingJob &job)
+{
+    return QJsonDocument::fromJson(job.toTicket()).object();
+}
+
+RecordDecodingError readError(const QByteArray &bytes)
+{
+    try {
+        RecordingJob::fromTicket(bytes);
+    } catch (const RecordDecodingError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "ticket was read: " << bytes.toStdString();
+    return RecordDecodingError(RecordDecodingError::Kind::NotAnObject);
+}
+
+} // namespace
+
+TEST(RecordingJob, NewJobStartsByItsTrimWish)
+{
+    RecordingJob::Setup s = minimalSetup();
+    const RecordingJob queued(s);
+    EXPECT_EQ(queued.state, RecordingJob::State::Queued);
+    EXPECT_EQ(queued.seq, 0);
+    EXPECT_EQ(queued.featureURL, queued.rawURL);
+    EXPECT_EQ(queued.wantsTrim, false);
+    EXPECT_EQ(queued.savedMasterPath, std::nullopt);
+    EXPECT_EQ(queued.interruptedUnrecoverable, std::nullopt);
+    s.wantsTrim = true;
+    EXPECT_EQ(RecordingJob(s).state, RecordingJob::State::AwaitingTrim);
+}
+
+TEST(RecordingJob, LogLabelAndTicketName)
+{
+    RecordingJob job(minimalSetup());
+    EXPECT_EQ(job.logLabel(), QStringLiteral("NoID #0"));
+    job.customerID = QStringLiteral("C1234");
+    job.seq = 7;
+    EXPECT_EQ(job.logLabel(), QStringLiteral("C1234 #7"));
+    EXPECT_EQ(job.ticketURL(), QUrl::fromLocalFile(
+                                   QStringLiteral("/data/Recording/myRecordedMovie_20261215_094107.mp4.ticket")));
+    EXPECT_EQ(RecordingJob::ticketURL(QUrl::fromLocalFile(QStringLiteral("/x/a b.mov"))).toLocalFile(),
+              QStringLiteral("/x/a b.mov.ticket"));
+}
+
+TEST(RecordingJob, TicketOfAMinimalJobHasExactlyTheAlwaysWrittenKeys)
+{
+    const QByteArray ticket = RecordingJob(minimalSetup()).toTicket();
+    EXPECT_FALSE(ticket.contains("null"));
+    const QJsonObject o = QJsonDocument::fromJson(ticket).object();
+    EXPECT_EQ(o.keys(), (QStringList{"dayFolderName", "featureURL", "id", "mastersRootPath", "overwrite",
+                                     "pipelineDescription", "prepareForUpload", "rawURL", "recordedAt",
+                                     "removeWorkingFiles", "seq", "state", "wantsTrim"}));
+    EXPECT_EQ(o.value("id").toString(), QStringLiteral("6BA7B810-9DAD-11D1-80B4-00C04FD430C8"));
+    EXPECT_EQ(o.value("recordedAt").toString(), QStringLiteral("2026-12-15T09:41:07Z"));
+    EXPECT_EQ(o.value("rawURL").toString(), QStringLiteral("file:///data/Recording/myRecordedMovie_20261215_094107.mp4"));
+    EXPECT_EQ(o.value("state").toString(), QStringLiteral("queued"));
+    EXPECT_TRUE(o.value("seq").isDouble());
+    // Keys are written sorted, one member per line.
+    EXPECT_LT(ticket.indexOf("\"dayFolderName\""), ticket.indexOf("\"featureURL\""));
+    EXPECT_LT(ticket.indexOf("\"seq\""), ticket.indexOf("\"state\""));
+    EXPECT_GT(ticket.count('\n'), 12);
+}
+
+TEST(RecordingJob, FullTicketRoundTrips)
+{
+    const RecordingJob job = fullJob();
+    const QJsonObject o = ticketObject(job);
+    EXPECT_EQ(o.value("uploadTarget").toObject().keys(),
+              (QStringList{"dailySubfolder", "quilSetName", "rootPath", "site"}));
+    EXPECT_EQ(o.value("outputWidth").toDouble(), 1920);
+    EXPECT_EQ(o.value("seq").toInteger(), 7);
+    EXPECT_EQ(o.value("state").toString(), QStringLiteral("awaitingTrim"));
+    EXPECT_EQ(RecordingJob::fromTicket(job.toTicket()), job);
+}
+
+TEST(RecordingJob, RecordedAtLosesItsFractionOfASecond)
+{
+    RecordingJob::Setup s = minimalSetup();
+    s.recordedAt = s.recordedAt.addMSecs(250);
+    const RecordingJob job(s);
+    const RecordingJob back = RecordingJob::fromTicket(job.toTicket());
+    EXPECT_NE(back, job);
+    EXPECT_EQ(back.recordedAt, QDateTime(QDate(2026, 12, 15), QTime(9, 41, 7), QTimeZone::utc()));
+}
+
+TEST(RecordingJob, ReaderAcceptsLowerCaseIDsEscapedSlashesAndUnknownKeys)
+{
+    QByteArray ticket = RecordingJob(minimalSetup()).toTicket();
+    ticket.replace("6BA7B810-9DAD-11D1-80B4-00C04FD430C8", "6ba7b810-9dad-11d1-80b4-00c04fd430c8");
+    ticket.replace("file:///data/", "file:\\/\\/\\/data\\/");
+    ticket.replace("\"seq\"", "\"extra\": [1, 2],\n    \"seq\"");
+    const RecordingJob back = RecordingJob::fromTicket(ticket);
+    EXPECT_EQ(back, RecordingJob(minimalSetup()));
+}
+
+TEST(RecordingJob, AbsentOptionalsReadAsAbsent)
+{
+    QJsonObject o = ticketObject(RecordingJob(minimalSetup()));
+    o.remove("wantsTrim");
+    o.insert("interruptedUnrecoverable", QJsonValue::Null);
+    const RecordingJob back = RecordingJob::fromTicket(QJsonDocument(o).toJson());
+    EXPECT_EQ(back.wantsTrim, std::nullopt);
+    EXPECT_EQ(back.interruptedUnrecoverable, std::nullopt);
+}
+
+TEST(RecordingJob, StrictReaderRefusals)
+{
+    using Kind = RecordDecodingError::Kind;
+    struct Case {
+        const char *what;
+        std::function<void(QJsonObject &)> change;
+        Kind kind;
+        const char *key;
+    };
+    const Case cases[] = {
+        {"no overwrite", [](QJsonObject &o) { o.remove("overwrite"); }, Kind::MissingKey, "overwrite"},
+        {"no removeWorkingFiles", [](QJsonObject &o) { o.remove("removeWorkingFiles"); }, Kind::MissingKey, "removeWorkingFiles"},
+        {"no prepareForUpload", [](QJsonObject &o) { o.remove("prepareForUpload"); }, Kind::MissingKey, "prepareForUpload"},
+        {"no pipelineDescription", [](QJsonObject &o) { o.remove("pipelineDescription"); }, Kind::MissingKey, "pipelineDescription"},
+        {"no id", [](QJsonObject &o) { o.remove("id"); }, Kind::MissingKey, "id"},
+        {"no featureURL", [](QJsonObject &o) { o.remove("featureURL"); }, Kind::MissingKey, "featureURL"},
+        {"state in other case", [](QJsonObject &o) { o.insert("state", "Queued"); }, Kind::InvalidValue, "state"},
+        {"unknown state", [](QJsonObject &o) { o.insert("state", "done"); }, Kind::InvalidValue, "state"},
+        {"id not a UUID", [](QJsonObject &o) { o.insert("id", "C1234"); }, Kind::InvalidValue, "id"},
+        {"id in braces", [](QJsonObject &o) { o.insert("id", "{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}"); }, Kind::InvalidValue, "id"},
+        {"date with fraction", [](QJsonObject &o) { o.insert("recordedAt", "2026-12-15T09:41:07.250Z"); }, Kind::InvalidValue, "recordedAt"},
+        {"date with offset", [](QJsonObject &o) { o.insert("recordedAt", "2026-12-15T09:41:07+01:00"); }, Kind::InvalidValue, "recordedAt"},
+        {"impossible date", [](QJsonObject &o) { o.insert("recordedAt", "2026-13-45T09:41:07Z"); }, Kind::InvalidValue, "recordedAt"},
+        {"seq as text", [](QJsonObject &o) { o.insert("seq", "7"); }, Kind::WrongType, "seq"},
+        {"seq with fraction", [](QJsonObject &o) { o.insert("seq", 7.5); }, Kind::WrongType, "seq"},
+        {"overwrite as number", [](QJsonObject &o) { o.insert("overwrite", 1); }, Kind::WrongType, "overwrite"},
+        {"wantsTrim as text", [](QJsonObject &o) { o.insert("wantsTrim", "yes"); }, Kind::WrongType, "wantsTrim"},
+        {"target without site", [](QJsonObject &o) { o.insert("uploadTarget", QJsonObject{{"rootPath", "/x"}}); }, Kind::MissingKey, "site"},
+        {"raw URL not a file", [](QJsonObject &o) { o.insert("rawURL", "https://example.org/a.mp4"); }, Kind::InvalidValue, "rawURL"},
+    };
+    const QJsonObject good = ticketObject(RecordingJob(minimalSetup()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject o = good;
+        c.change(o);
+        const auto error = readError(QJsonDocument(o).toJson());
+        EXPECT_EQ(error.kind(), c.kind);
+        EXPECT_EQ(error.key(), QString::fromUtf8(c.key));
+    }
+    EXPECT_EQ(readError("not json").kind(), Kind::NotAnObject);
+    EXPECT_EQ(readError("[1]").kind(), Kind::NotAnObject);
+}
+
+TEST(RecordingJob, StateNamesAreExact)
+{
+    EXPECT_EQ(RecordingJob::stateFromName(QStringLiteral("awaitingTrim")), RecordingJob::State::AwaitingTrim);
+    EXPECT_EQ(RecordingJob::stateFromName(QStringLiteral("AwaitingTrim")), std::nullopt);
+    EXPECT_EQ(RecordingJob::stateName(RecordingJob::State::Processing), QStringLiteral("processing"));
+}
+
+TEST(RecordingJob, JobsDifferingOnlyInSeqAreNotEqual)
+{
+    RecordingJob a(minimalSetup());
+    RecordingJob b = a;
+    EXPECT_EQ(a, b);
+    b.seq = 1;
+    EXPECT_NE(a, b);
+    RecordingJob c = a;
+    c.uploadTarget = RecordingJob::UploadTarget{QStringLiteral("/r"), std::nullopt, QString(), std::nullopt};
+    RecordingJob d = c;
+    d.uploadTarget->quilSetName = QString();
+    EXPECT_NE(c, d);
+}
