@@ -81,6 +81,7 @@ struct MoviePlayer::Impl {
     void renderFrame(Redraw redraw = Redraw::IfNew);
     void finishOpen(std::optional<double> duration);
     void settleSeek();
+    void applyRotation();
     void setPlaying(bool value);
     void setPosition(double value);
     void clearFrame();
@@ -118,6 +119,7 @@ void MoviePlayer::Impl::drainEvents()
             endReached = false;
             break;
         case MPV_EVENT_FILE_LOADED:
+            applyRotation();
             if (pendingOpen && currentEntry == pendingEntry) {
                 // The load's own seek to zero is settled like any exact seek.
                 seekTarget = 0.0;
@@ -265,6 +267,30 @@ void MoviePlayer::Impl::renderFrame(Redraw redraw)
     Q_EMIT owner->frameChanged();
 }
 
+// mpv's software renderer cannot turn a picture (it aborts on a turned
+// movie), so mpv's own turning is off and a filter turns the frames instead.
+void MoviePlayer::Impl::applyRotation()
+{
+    std::int64_t degrees = 0;
+    if (mpv_get_property(core.get(), "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &degrees) < 0)
+        degrees = 0;
+    const char *filter = "";
+    switch ((degrees % 360 + 360) % 360) {
+    case 90:
+        filter = "lavfi=[transpose=clock]";
+        break;
+    case 180:
+        filter = "lavfi=[hflip,vflip]";
+        break;
+    case 270:
+        filter = "lavfi=[transpose=cclock]";
+        break;
+    default:
+        break;
+    }
+    mpv_set_property_string(core.get(), "vf", filter);
+}
+
 void MoviePlayer::Impl::settleSeek()
 {
     if (!seekTarget || !lastSeekQueued)
@@ -342,6 +368,7 @@ MoviePlayer::MoviePlayer(AudioOutput audio, QObject *parent)
     // Stay on the last frame at the end, as the original's player does.
     d.setOption("keep-open", "yes");
     d.setOption("hr-seek", "yes");
+    d.setOption("video-rotate", "no");
     // An exact seek to zero on every load: a cut movie's edit list hides the
     // frames before its start, which mpv would otherwise show first.
     d.setOption("start", "0");

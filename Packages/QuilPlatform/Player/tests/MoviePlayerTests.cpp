@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTransform>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,42 @@ TEST_F(MoviePlayerTest, OpenReportsTheDurationAndShowsTheFirstFrame)
     EXPECT_FALSE(player.isPlaying());
     ASSERT_TRUE(waitFor([&] { return shownFrame(player) == 0; }, 10s));
     EXPECT_EQ(player.currentFrame().size(), QSize(160, 120));
+}
+
+// Mean difference of the grey levels of two images of one size, 0 to 255.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_Grayscale8);
+    const QImage y = b.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column)
+            sum += std::abs(int(x.constScanLine(row)[column]) - int(y.constScanLine(row)[column]));
+    }
+    return sum / (double(x.width()) * x.height());
+}
+
+TEST_F(MoviePlayerTest, ATurnedMovieIsShownUpright)
+{
+    for (int degrees : {90, 180, 270}) {
+        SCOPED_TRACE(degrees);
+        MovieSpec spec;
+        spec.width = 160;
+        spec.height = 120;
+        spec.seconds = 1;
+        spec.frameCounter = true;
+        spec.rotationDegrees = degrees;
+        const QString turned = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("turned%1.mp4").arg(degrees), spec);
+        MoviePlayer player(MoviePlayer::AudioOutput::None);
+        ASSERT_TRUE(openMovie(player, turned));
+        player.seek(0.5);
+        ASSERT_TRUE(waitFor([&] { return shownFrame(player) == 15; }, 10s));
+        // The stored frame turned clockwise by the movie's angle; the two
+        // scalers' colours differ a little, a turn the wrong way a lot.
+        const QImage expected = MediaFixtures::decodeFrames(turned).value(15).transformed(QTransform().rotate(degrees));
+        ASSERT_EQ(player.currentFrame().size(), expected.size());
+        EXPECT_LT(meanDifference(player.currentFrame(), expected), 50.0);
+    }
 }
 
 TEST_F(MoviePlayerTest, PlayAdvancesTimeAndPauseHoldsIt)
