@@ -1,6 +1,7 @@
 #include <QuilPlatform/TrimRemuxer.h>
 
 #include <QuilPlatform/CancellationError.h>
+#include <QuilPlatform/MediaAsset.h>
 #include <QuilPlatform/PlatformError.h>
 
 #include <QuilTestSupport/MediaFixtures.h>
@@ -96,6 +97,21 @@ TEST_F(TrimRemuxerTest, WritesTheWholeMovieAndTheQuickTimeContainer)
     const QList<QImage> frames = MediaFixtures::decodeFrames(cut);
     ASSERT_EQ(frames.size(), 1800);
     EXPECT_EQ(MediaFixtures::readFrameCounter(frames.first()), 0);
+}
+
+TEST_F(TrimRemuxerTest, KeepsTheTurnOfTheSource)
+{
+    MovieSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.seconds = 2;
+    spec.rotationDegrees = 90;
+    const QString turned = MediaFixtures::makeMovie(m_out.path(), QStringLiteral("turned.mov"), spec);
+    const QString cut = output(QStringLiteral("turned-cut.mov"));
+    TrimRemuxer::open(turned).write(cut, TrimRemuxer::Container::QuickTime, MediaTime(300, 600), MediaTime(900, 600));
+    const auto video = MediaAsset::open(cut).firstTrack(MediaAsset::TrackKind::Video);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->rotationDegrees, 90);
 }
 
 TEST_F(TrimRemuxerTest, SourcesThatAreNoMovieFailToOpen)
