@@ -1,7 +1,8 @@
 // Two figures for the movie player and the trim exporter, each beside its
 // reference from the same run:
 // - a passthrough trim of ten seconds from a 1080p movie, beside the ffmpeg
-//   program doing the same cut with "-ss … -to … -c copy" (aim: not slower);
+//   program doing the same cut with "-ss … -to … -c copy" (aim: not slower),
+//   also with the program's start-up time taken out;
 // - the CPU time one second of 1080p playback costs through the software
 //   render path, beside ffmpeg decoding the same movie in real time to nothing.
 #include <QuilPlatform/MoviePlayer.h>
@@ -102,6 +103,7 @@ void TrimTenSecondsOf1080pBesideFfmpegCopy(benchmark::State &state)
     QTemporaryDir out;
     std::vector<double> ours;
     std::vector<double> reference;
+    std::vector<double> startup;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             QElapsedTimer timer;
@@ -120,11 +122,18 @@ void TrimTenSecondsOf1080pBesideFfmpegCopy(benchmark::State &state)
                        QStringLiteral("-i"), source, QStringLiteral("-c"), QStringLiteral("copy"),
                        out.filePath(QStringLiteral("reference.mp4"))});
             reference.push_back(double(timer.nsecsElapsed()) / 1e6);
+
+            // What starting the program alone costs, to see the cut's own share.
+            timer.restart();
+            runFfmpeg({QStringLiteral("-version")});
+            startup.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
     }
     state.counters["trim_ms"] = median(ours);
     state.counters["ffmpeg_copy_ms"] = median(reference);
+    state.counters["ffmpeg_start_ms"] = median(startup);
     state.counters["ratio"] = median(ours) / median(reference);
+    state.counters["ratio_without_start"] = median(ours) / std::max(1.0, median(reference) - median(startup));
 }
 BENCHMARK(TrimTenSecondsOf1080pBesideFfmpegCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
 
