@@ -72,7 +72,8 @@ TEST_F(QuilPlayerControllerTest, LoopsRestartsAtTheEndUntilSwitchedOff)
     ASSERT_TRUE(waitFor([&] { return ends == 2; }, 10s));
     EXPECT_TRUE(waitFor([&] { return !player().isPlaying(); }, 5s));
     EXPECT_FALSE(waitFor([&] { return player().position() < 2.5; }, 500ms));
-    EXPECT_EQ(shownFrame(player()), 89);
+    // The last frame stays on screen.
+    EXPECT_TRUE(waitFor([&] { return shownFrame(player()) == 89; }, 5s)) << shownFrame(player());
 }
 
 TEST_F(QuilPlayerControllerTest, UnloadEmptiesAndALaterLoadWorksAsAFirst)

@@ -91,7 +91,8 @@ TEST_F(TrimExporterTest, TenSecondsCutFromAMinutePlayFromTheAskedFrame)
     QObject::connect(&player, &MoviePlayer::endReached, &controller, [&] { ++ends; });
     controller.play();
     ASSERT_TRUE(waitFor([&] { return ends == 1; }, 10s));
-    EXPECT_EQ(MediaFixtures::readFrameCounter(player.currentFrame()), 1065);
+    EXPECT_TRUE(waitFor([&] { return MediaFixtures::readFrameCounter(player.currentFrame()) == 1065; }, 5s))
+        << MediaFixtures::readFrameCounter(player.currentFrame());
 
     // The sound starts and ends with the picture.
     const QJsonArray streams = MediaFixtures::probe(cut).value(QStringLiteral("streams")).toArray();

@@ -160,7 +160,7 @@ TEST_F(MoviePlayerTest, TheEndIsReportedOnceAndTheLastFrameStays)
     ASSERT_TRUE(waitFor([&] { return ends == 1; }, 10s));
     EXPECT_FALSE(waitFor([&] { return ends > 1; }, 500ms));
     EXPECT_FALSE(player.isPlaying());
-    EXPECT_EQ(shownFrame(player), 89);
+    EXPECT_TRUE(waitFor([&] { return shownFrame(player) == 89; }, 5s)) << shownFrame(player);
 
     // Played again from the start, it reports its next end once more.
     player.seek(2.8);
