@@ -365,7 +365,7 @@ MoviePlayer::MoviePlayer(AudioOutput audio, QObject *parent)
     d.setOption("ao", audio == AudioOutput::None ? "null" : "pulse,alsa,null");
     d.setOption("audio-fallback-to-null", "yes");
     d.setOption("idle", "yes");
-    // Stay on the last frame at the end, as the original's player does.
+    // Stay on the last frame at the end, paused, until told otherwise.
     d.setOption("keep-open", "yes");
     d.setOption("hr-seek", "yes");
     d.setOption("video-rotate", "no");
