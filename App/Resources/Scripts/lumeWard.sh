@@ -35,7 +35,7 @@ export LC_ALL=C
 readonly program=lumeWard
 readonly sampleRate=48000
 readonly quality=20
-readonly cacheFormat=1
+readonly cacheFormat=2
 
 die() {
     printf '%s: %s\n' "$program" "$*" >&2
@@ -158,22 +158,29 @@ calc() {
 }
 
 # Sets probeWidth, probeHeight, probeTurn, probeRate, probeSeconds and probeAudio for a movie.
+# probeSeconds is where its pictures end, counted from the start of the file,
+# which is where ffmpeg puts time 0 when it reads the movie.
 probe() {
-    local file=$1 key value lines
+    local file=$1 key value lines section=''
     probeWidth='' probeHeight='' probeTurn=0 probeRate='' probeSeconds='' probeAudio=0
-    local average='' real='' streamSeconds='' formatSeconds=''
+    local average='' real='' streamStart='' streamSeconds='' fileStart='' fileSeconds=''
     lines=$(ffprobe -v error -select_streams v:0 \
-        -show_entries stream=width,height,avg_frame_rate,r_frame_rate,duration:stream_side_data=rotation \
-        -of default=noprint_wrappers=1 -i "$(media "$file")" 2>"$work/ffprobe.log") ||
+        -show_entries stream=width,height,avg_frame_rate,r_frame_rate,start_time,duration:stream_side_data=rotation:format=start_time,duration \
+        -i "$(media "$file")" 2>"$work/ffprobe.log") ||
         die "cannot read the movie $file: $(tail -n 1 -- "$work/ffprobe.log")"
     while IFS='=' read -r key value; do
-        case $key in
-        width) probeWidth=$value ;;
-        height) probeHeight=$value ;;
-        rotation) probeTurn=$value ;;
-        avg_frame_rate) average=$value ;;
-        r_frame_rate) real=$value ;;
-        duration) streamSeconds=$value ;;
+        case $section/$key in
+        */\[STREAM\]) section=stream ;;
+        */\[FORMAT\]) section=format ;;
+        stream/width) probeWidth=$value ;;
+        stream/height) probeHeight=$value ;;
+        stream/rotation) probeTurn=$value ;;
+        stream/avg_frame_rate) average=$value ;;
+        stream/r_frame_rate) real=$value ;;
+        stream/start_time) streamStart=$value ;;
+        stream/duration) streamSeconds=$value ;;
+        format/start_time) fileStart=$value ;;
+        format/duration) fileSeconds=$value ;;
         esac
     done <<<"$lines"
     [[ $probeWidth =~ ^[0-9]+$ && $probeHeight =~ ^[0-9]+$ ]] || die "no video track in $file"
@@ -186,13 +193,15 @@ probe() {
     fi
     probeRate=$(calc "split(\"$average\", a, \"/\"); split(\"$real\", r, \"/\");
         f = (a[2] > 0) ? a[1] / a[2] : ((r[2] > 0) ? r[1] / r[2] : 0); printf \"%d\", f + 0.5")
-    if ! [[ $streamSeconds =~ $number ]]; then
-        formatSeconds=$(ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 \
-            -i "$(media "$file")" 2>/dev/null) || true
-        streamSeconds=$formatSeconds
+    if [[ $streamSeconds =~ $number ]]; then
+        # Pictures that start after the sound begin that much later on the file's timeline.
+        [[ $streamStart =~ $number && $fileStart =~ $number ]] || streamStart=0 fileStart=0
+        probeSeconds=$(calc "d = $streamStart - $fileStart; if (d < 0) d = 0; printf \"%.6f\", d + $streamSeconds")
+    elif [[ $fileSeconds =~ $number ]]; then
+        probeSeconds=$fileSeconds
+    else
+        die "cannot tell how long $file is"
     fi
-    [[ $streamSeconds =~ $number ]] || die "cannot tell how long $file is"
-    probeSeconds=$streamSeconds
     if [[ -n $(ffprobe -v error -select_streams a:0 -show_entries stream=index -of csv=p=0 \
         -i "$(media "$file")" 2>/dev/null) ]]; then
         probeAudio=1
@@ -240,7 +249,10 @@ samplesFor() {
 
 # encodePart MOVIE TARGET FRAMES KIND AUDIO: MOVIE upright at the output's size
 # and rate, exactly FRAMES frames, with as many samples of sound (silence when
-# AUDIO is 0, or for a replay). KIND: chapter, take or replay.
+# AUDIO is 0, or for a replay). KIND: chapter, take or replay. Pictures and
+# sound both start at the file's time 0, the one that starts later held (its
+# first picture) or preceded by silence, so they keep the offset they were
+# recorded with and end together.
 encodePart() {
     local movie=$1 target=$2 frames=$3 kind=$4 audio=$5
     local samples
@@ -250,7 +262,7 @@ encodePart() {
     if [[ $kind == replay ]]; then
         picture+="setpts=(PTS-STARTPTS)*$timeLapse,"
     fi
-    picture+="scale=${width}:${height}:flags=bicubic,setsar=1,fps=${fps},format=yuv420p"
+    picture+="scale=${width}:${height}:flags=bicubic,setsar=1,fps=${fps}:start_time=0:eof_action=pass,format=yuv420p"
     if [[ $kind == replay || $audio == 0 ]]; then
         inputs+=(-f lavfi -i "anullsrc=r=${sampleRate}:cl=stereo")
         sound="[${next}:a]"
@@ -258,7 +270,7 @@ encodePart() {
     else
         sound="[0:a:0]"
     fi
-    sound+="aresample=${sampleRate},aformat=sample_fmts=s16:channel_layouts=stereo,apad,atrim=end_sample=${samples}[a]"
+    sound+="aresample=${sampleRate}:async=1:first_pts=0,aformat=sample_fmts=s16:channel_layouts=stereo,apad,atrim=end_sample=${samples}[a]"
     if [[ $kind != chapter && -n $overlay ]]; then
         inputs+=(-i "$(media "$overlay")")
         if ((square)); then
@@ -290,7 +302,7 @@ chapterCopy() {
         probe "$movie"
         encodePart "$movie" "$work/$label.mov" "$(framesFor "$probeSeconds")" chapter "$probeAudio"
         # Renamed into place whole, so a copy under this name is always complete.
-        mv -f -- "$work/$label.mov" "$name" || die "cannot keep the $label copy in $outputFolder"
+        mv -fT -- "$work/$label.mov" "$name" || die "cannot keep the $label copy in $outputFolder"
     fi
     copyPath=$name
 }
@@ -340,9 +352,12 @@ encode "making the thumbnail" -ss "$thumbnailSeconds" -i "$(media "$input")" -fr
     -vf "format=yuvj420p" -q:v 3 -f image2 -c:v mjpeg "$(media "$work/thumbnail.jpg")"
 [[ -s $work/thumbnail.jpg ]] || die "making the thumbnail failed: no picture at ${thumbnailSeconds} s"
 
-# Into place: the thumbnail first, so that whoever sees the master finds it beside it.
-mv -f -- "$work/thumbnail.jpg" "$output.jpg" || die "cannot write the thumbnail $output.jpg"
-if ! mv -f -- "$work/master.$container" "$output"; then
+# Into place: the thumbnail first, so that whoever sees the master finds it
+# beside it. No signal may end the script between the two, and a folder under
+# either name is refused, not filled.
+trap '' TERM INT
+mv -fT -- "$work/thumbnail.jpg" "$output.jpg" || die "cannot write the thumbnail $output.jpg"
+if ! mv -fT -- "$work/master.$container" "$output"; then
     rm -f -- "$output.jpg"
     die "cannot write the master $output"
 fi

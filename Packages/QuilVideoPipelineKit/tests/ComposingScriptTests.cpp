@@ -56,6 +56,20 @@ double loudestBetween(const QString &movie, double from, double to)
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
+// A take made with the ffmpeg program from `arguments` (test sources in, the
+// movie's path last), for forms the shared fixtures do not make.
+QString makeTake(const QString &path, QStringList arguments)
+{
+    QProcess ffmpeg;
+    arguments.prepend(QStringLiteral("-y"));
+    arguments.prepend(QStringLiteral("-nostdin"));
+    arguments.append(path);
+    ffmpeg.start(test::MediaFixtures::ffmpegProgram(), arguments);
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        ADD_FAILURE() << ffmpeg.readAllStandardError().right(2000).constData();
+    return path;
+}
+
 // Colour changes along rows against changes along columns: the test picture's
 // bars run top to bottom when it stands as filmed, across when turned.
 double rowToColumnChange(const QImage &image)
@@ -171,6 +185,55 @@ TEST_F(ComposingScript, ComposesLeadInTakeAndLeadOutIntoOneMaster)
               copies);
 }
 
+TEST_F(ComposingScript, PicturesAndSoundThatStartApartKeepTheirOffset)
+{
+    // Sound from 0 s, pictures from 0.5 s to 2 s: the take lasts until its last picture.
+    const QString latePictures = makeTake(
+        m_dir.filePath(QStringLiteral("late pictures.mov")),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=s=320x240:r=30:d=1.5"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=f=660:r=48000:d=2"),
+         QStringLiteral("-vf"), QStringLiteral("setpts=PTS+0.5/TB"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac")});
+    // Pictures from 0 s to 2 s, sound only from 0.5 s on.
+    const QString lateSound = makeTake(
+        m_dir.filePath(QStringLiteral("late sound.mov")),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=s=320x240:r=30:d=2"),
+         QStringLiteral("-itsoffset"), QStringLiteral("0.5"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("sine=f=660:r=48000:d=1.5"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+         QStringLiteral("aac")});
+
+    const QString first = QDir(m_masters).filePath(QStringLiteral("Late pictures.mp4"));
+    test::await(m_engine.process(request(latePictures, first), CancelToken()), std::chrono::minutes(3));
+    const MediaAsset master = MediaAsset::open(first);
+    ASSERT_TRUE(master.firstTrack(Kind::Video));
+    EXPECT_NEAR(master.firstTrack(Kind::Video)->timeRange.duration().seconds(), 4.0, 0.5 / 30);
+    EXPECT_NEAR(master.firstTrack(Kind::Audio)->timeRange.duration().seconds(), 4.0, 0.03);
+
+    // The take's first half second is silent in the master too, and the lead-out keeps its place.
+    const QString second = QDir(m_masters).filePath(QStringLiteral("Late sound.mp4"));
+    test::await(m_engine.process(request(lateSound, second), CancelToken()), std::chrono::minutes(3));
+    EXPECT_NEAR(MediaAsset::open(second).duration().seconds(), 4.0, 0.5 / 30);
+    EXPECT_LT(loudestBetween(second, 1.05, 1.45), -80);
+    EXPECT_GT(loudestBetween(second, 1.6, 2.9), -40);
+    EXPECT_GT(loudestBetween(second, 3.05, 3.9), -40);
+}
+
+TEST_F(ComposingScript, VeryShortTakeWithTheQuickestReplays)
+{
+    const QString take = test::MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("short.mp4"), part(320, 240, 0.2, true));
+    const QString output = QDir(m_masters).filePath(QStringLiteral("Short.mp4"));
+    auto quick = request(take, output);
+    quick.loopCount = 2;
+    quick.timeLapse = 0.01;
+    const PipelineResult result = test::await(m_engine.process(quick, CancelToken()), std::chrono::minutes(3));
+    EXPECT_TRUE(result.thumbnailURL);
+    // Lead-in, the take's six frames, a frame for each replay, lead-out.
+    const auto video = MediaAsset::open(output).firstTrack(Kind::Video);
+    ASSERT_TRUE(video);
+    EXPECT_NEAR(video->timeRange.duration().seconds(), 1.0 + 6.0 / 30 + 2.0 / 30 + 1.0, 0.5 / 30);
+}
+
 TEST_F(ComposingScript, ReplaysAndOverlayLengthenTheTake)
 {
     const QString overlay = m_dir.filePath(QStringLiteral("logo.png"));
@@ -221,6 +284,14 @@ TEST_F(ComposingScript, FailureLeavesNothingUnderTheFinalNames)
     withBrokenIntro.introURL = file(brokenIntro);
     EXPECT_THROW(test::await(m_engine.process(withBrokenIntro, CancelToken()), std::chrono::minutes(3)), PipelineError);
     EXPECT_TRUE(visibleEntries().isEmpty());
+    EXPECT_TRUE(workFolders().isEmpty());
+
+    // A folder under the master's name is refused, not filled.
+    ASSERT_TRUE(QDir().mkpath(output));
+    EXPECT_THROW(test::await(m_engine.process(request(m_take, output), CancelToken()), std::chrono::minutes(3)),
+                 PipelineError);
+    EXPECT_TRUE(QDir(output).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(output + QStringLiteral(".jpg")));
     EXPECT_TRUE(workFolders().isEmpty());
 }
 

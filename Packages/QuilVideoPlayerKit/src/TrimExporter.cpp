@@ -49,9 +49,9 @@ void exportBlocking(const QString &source, const QString &destination, MediaTime
     if (folderError)
         throw PlatformError::fromErrno(folderError.value(), QStringLiteral("create folder ") + folder);
 
-    const TrimRemuxer::Container container = QFileInfo(source).suffix().toLower() == QLatin1String("mov")
-                                                 ? TrimRemuxer::Container::QuickTime
-                                                 : TrimRemuxer::Container::MPEG4;
+    const MovieFileType fileType = QFileInfo(source).suffix().toLower() == QLatin1String("mov")
+                                                 ? MovieFileType::QuickTime
+                                                 : MovieFileType::MPEG4;
     // Written under a temporary name beside the destination and renamed into
     // place last: a failed export leaves nothing under the destination's name.
     QTemporaryFile temporary(QDir(folder).filePath(QStringLiteral(".") + QFileInfo(destination).fileName()
@@ -60,7 +60,7 @@ void exportBlocking(const QString &source, const QString &destination, MediaTime
         throw TrimError::exportFailed(temporary.errorString());
     temporary.close();
     try {
-        remuxer->write(temporary.fileName(), container, start, end);
+        remuxer->write(temporary.fileName(), fileType, start, end);
     } catch (const PlatformError &error) {
         throw TrimError::exportFailed(error.description());
     }

@@ -7,6 +7,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -54,6 +56,16 @@ struct FilterGraphFree {
 };
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 
+struct FilterInOutFree {
+    void operator()(AVFilterInOut *p) const { avfilter_inout_free(&p); }
+};
+using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutFree>;
+
+struct DictionaryFree {
+    void operator()(AVDictionary *d) const { av_dict_free(&d); }
+};
+using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFree>;
+
 struct SwsFree {
     void operator()(SwsContext *s) const { sws_freeContext(s); }
 };
@@ -63,6 +75,11 @@ struct SwrFree {
     void operator()(SwrContext *s) const { swr_free(&s); }
 };
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+
+struct AudioFifoFree {
+    void operator()(AVAudioFifo *f) const { av_audio_fifo_free(f); }
+};
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
 
 PacketPtr makePacket();
 FramePtr makeFrame();

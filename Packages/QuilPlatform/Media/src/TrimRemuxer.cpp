@@ -1,11 +1,11 @@
 #include "QuilPlatform/TrimRemuxer.h"
 
 #include "FFmpegPtr.h"
+#include "MediaStreams.h"
 #include "RemuxEditList.h"
 
 #include "QuilPlatform/PlatformError.h"
 
-#include <QFile>
 
 #include <deque>
 #include <vector>
@@ -61,11 +61,8 @@ TrimRemuxer TrimRemuxer::open(const QString &source)
 {
     TrimRemuxer remuxer;
     remuxer.m_impl->source = source;
-    const QByteArray path = QFile::encodeName(source);
-    AVFormatContext *context = nullptr;
-    ffmpeg::check(avformat_open_input(&context, path.constData(), nullptr, nullptr), QStringLiteral("open ") + source);
-    remuxer.m_impl->input.reset(context);
-    ffmpeg::check(avformat_find_stream_info(context, nullptr), QStringLiteral("read ") + source);
+    remuxer.m_impl->input = ffmpeg::openInput(source, true);
+    AVFormatContext *context = remuxer.m_impl->input.get();
     bool any = false;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         any = any || isCopied(context->streams[i]);
@@ -74,19 +71,15 @@ TrimRemuxer TrimRemuxer::open(const QString &source)
     return remuxer;
 }
 
-void TrimRemuxer::write(const QString &destination, Container container, MediaTime start, MediaTime end,
+void TrimRemuxer::write(const QString &destination, MovieFileType fileType, MediaTime start, MediaTime end,
                         const CancelToken &token) const
 {
     AVFormatContext *in = m_impl->input.get();
     if (!start.isValid() || !end.isValid() || end <= start)
         throw remuxError(QStringLiteral("empty range"));
 
-    const char *format = container == Container::QuickTime ? "mov" : "mp4";
-    const QByteArray path = QFile::encodeName(destination);
-    AVFormatContext *outContext = nullptr;
-    ffmpeg::check(avformat_alloc_output_context2(&outContext, nullptr, format, path.constData()),
-                  QStringLiteral("create ") + destination);
-    ffmpeg::OutputFormatPtr out(outContext);
+    ffmpeg::OutputFormatPtr out = ffmpeg::createOutput(destination, fileType);
+    AVFormatContext *outContext = out.get();
 
     const AVRational startBase{int(1), int(start.timescale())};
     const AVRational endBase{int(1), int(end.timescale())};
@@ -122,8 +115,7 @@ void TrimRemuxer::write(const QString &destination, Container container, MediaTi
         track.end = av_rescale_q(end.value(), endBase, from->time_base);
     }
 
-    ffmpeg::check(avio_open(&outContext->pb, path.constData(), AVIO_FLAG_WRITE), QStringLiteral("open ") + destination);
-    ffmpeg::check(avformat_write_header(outContext, nullptr), QStringLiteral("write header of ") + destination);
+    ffmpeg::writeHeader(outContext, destination);
 
     // Every track lands on the keyframe at or before the start; what lies
     // before the start is kept for decoding and hidden by the edit list.

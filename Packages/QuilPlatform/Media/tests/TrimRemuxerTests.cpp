@@ -64,7 +64,7 @@ TEST_F(TrimRemuxerTest, CutsTenSecondsFromTheAskedFrameWithSoundInStep)
 {
     const QString cut = output(QStringLiteral("cut.mp4"));
     // 25.5 s lies between the keyframes at 24 s and 26 s.
-    TrimRemuxer::open(s_movie).write(cut, TrimRemuxer::Container::MPEG4, MediaTime(15300, 600), MediaTime(21300, 600));
+    TrimRemuxer::open(s_movie).write(cut, MovieFileType::MPEG4, MediaTime(15300, 600), MediaTime(21300, 600));
 
     const QList<QImage> frames = MediaFixtures::decodeFrames(cut);
     ASSERT_EQ(frames.size(), 300);
@@ -88,7 +88,7 @@ TEST_F(TrimRemuxerTest, CutsTenSecondsFromTheAskedFrameWithSoundInStep)
 TEST_F(TrimRemuxerTest, WritesTheWholeMovieAndTheQuickTimeContainer)
 {
     const QString cut = output(QStringLiteral("whole.mp4"));
-    TrimRemuxer::open(s_movie).write(cut, TrimRemuxer::Container::QuickTime, MediaTime(0, 600), MediaTime(36000, 600));
+    TrimRemuxer::open(s_movie).write(cut, MovieFileType::QuickTime, MediaTime(0, 600), MediaTime(36000, 600));
     const QJsonObject probe = MediaFixtures::probe(cut);
     const QJsonObject format = probe.value(QStringLiteral("format")).toObject();
     EXPECT_EQ(format.value(QStringLiteral("tags")).toObject().value(QStringLiteral("major_brand")).toString(),
@@ -108,7 +108,7 @@ TEST_F(TrimRemuxerTest, KeepsTheTurnOfTheSource)
     spec.rotationDegrees = 90;
     const QString turned = MediaFixtures::makeMovie(m_out.path(), QStringLiteral("turned.mov"), spec);
     const QString cut = output(QStringLiteral("turned-cut.mov"));
-    TrimRemuxer::open(turned).write(cut, TrimRemuxer::Container::QuickTime, MediaTime(300, 600), MediaTime(900, 600));
+    TrimRemuxer::open(turned).write(cut, MovieFileType::QuickTime, MediaTime(300, 600), MediaTime(900, 600));
     const auto video = MediaAsset::open(cut).firstTrack(MediaAsset::TrackKind::Video);
     ASSERT_TRUE(video);
     EXPECT_EQ(video->rotationDegrees, 90);
@@ -130,7 +130,7 @@ TEST_F(TrimRemuxerTest, SourcesThatAreNoMovieFailToOpen)
 TEST_F(TrimRemuxerTest, ARangePastTheEndHoldsNoSamples)
 {
     const TrimRemuxer remuxer = TrimRemuxer::open(s_movie);
-    EXPECT_THROW(remuxer.write(output(QStringLiteral("late.mp4")), TrimRemuxer::Container::MPEG4,
+    EXPECT_THROW(remuxer.write(output(QStringLiteral("late.mp4")), MovieFileType::MPEG4,
                                MediaTime(61 * 600, 600), MediaTime(70 * 600, 600)),
                  PlatformError);
 }
@@ -139,7 +139,7 @@ TEST_F(TrimRemuxerTest, StopsWhenCancelled)
 {
     CancelToken token;
     token.cancel();
-    EXPECT_THROW(TrimRemuxer::open(s_movie).write(output(QStringLiteral("c.mp4")), TrimRemuxer::Container::MPEG4,
+    EXPECT_THROW(TrimRemuxer::open(s_movie).write(output(QStringLiteral("c.mp4")), MovieFileType::MPEG4,
                                                   MediaTime(0, 600), MediaTime(600, 600), token),
                  CancellationError);
 }

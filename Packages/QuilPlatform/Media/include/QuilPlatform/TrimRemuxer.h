@@ -6,6 +6,7 @@
 
 #include "QuilPlatform/CancelToken.h"
 #include "QuilPlatform/MediaTime.h"
+#include "QuilPlatform/MovieFileType.h"
 
 namespace quil {
 
@@ -16,8 +17,6 @@ namespace quil {
 // between threads.
 class TrimRemuxer {
 public:
-    enum class Container { MPEG4, QuickTime };
-
     // Opens the source. Throws PlatformError when it is missing, not a movie
     // FFmpeg reads, or has neither video nor audio.
     static TrimRemuxer open(const QString &source);
@@ -30,7 +29,7 @@ public:
     // there. Throws PlatformError on any failure (including a range that holds
     // no samples) and CancellationError when `token` is cancelled; a partial
     // file may then remain at `destination`.
-    void write(const QString &destination, Container container, MediaTime start, MediaTime end,
+    void write(const QString &destination, MovieFileType fileType, MediaTime start, MediaTime end,
                const CancelToken &token = CancelToken()) const;
 
 private:

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "QuilPlatform/CaptureTime.h"
+
+namespace quil {
+
+// One supported frame-rate range of a camera format. The shortest frame
+// duration belongs to the highest rate.
+struct CaptureFrameRateRange {
+    double minFrameRate = 0;
+    double maxFrameRate = 0;
+    CaptureTime minFrameDuration;
+    CaptureTime maxFrameDuration;
+
+    bool operator==(const CaptureFrameRateRange &) const = default;
+};
+
+} // namespace quil

@@ -1,0 +1,35 @@
+#pragma once
+
+// The device back ends behind CaptureDeviceDiscovery. Private to QuilPlatformMedia.
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "QuilPlatform/CaptureDevice.h"
+
+namespace quil::capture {
+
+// Every V4L2 node that can capture video, in node order.
+std::vector<CaptureDevice::Description> scanV4l2Cameras();
+// True when /dev has capture nodes and none of them opens for reading and writing.
+bool v4l2AccessDenied();
+// True while the node still answers as a capture device.
+bool v4l2NodePresent(const QString &node);
+
+struct PulseSources {
+    std::vector<CaptureDevice::Description> sources; // not monitors, in server order
+    QString defaultSourceName;
+};
+// Empty when no PulseAudio server answers.
+PulseSources scanPulseSources();
+
+CaptureDevice::Description virtualCameraDescription();
+CaptureDevice::Description virtualMicrophoneDescription();
+
+// The lavfi graph text that plays the virtual camera in `format` at `frameDuration`.
+QString virtualCameraGraph(const CaptureDeviceFormat &format, CaptureTime frameDuration);
+QString virtualMicrophoneGraph();
+
+} // namespace quil::capture

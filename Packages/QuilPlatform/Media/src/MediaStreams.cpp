@@ -1,0 +1,96 @@
+#include "MediaStreams.h"
+
+#include <QuilPlatform/PlatformError.h>
+
+#include <QFile>
+
+#include <mutex>
+
+namespace quil::ffmpeg {
+
+namespace {
+
+// Failures come back as return codes and reach the user through our errors;
+// FFmpeg's own chatter on stderr (encoder statistics, notes) helps nobody.
+void quietLibraryLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+} // namespace
+
+InputFormatPtr openInput(const QString &path, bool readStreamInfo)
+{
+    quietLibraryLog();
+    const QByteArray local = QFile::encodeName(path);
+    AVFormatContext *raw = nullptr;
+    // On failure FFmpeg frees the context itself.
+    check(avformat_open_input(&raw, local.constData(), nullptr, nullptr), QStringLiteral("open ") + path);
+    InputFormatPtr input(raw);
+    if (readStreamInfo)
+        check(avformat_find_stream_info(input.get(), nullptr), QStringLiteral("read the streams of ") + path);
+    return input;
+}
+
+CodecContextPtr openDecoder(const AVStream *stream, const QString &path)
+{
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        throw PlatformError(QStringLiteral("FFmpeg"), AVERROR_DECODER_NOT_FOUND,
+                            QStringLiteral("no decoder for a stream of ") + path);
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder)
+        throw std::bad_alloc();
+    check(avcodec_parameters_to_context(decoder.get(), stream->codecpar), QStringLiteral("set up a decoder for ") + path);
+    decoder->pkt_timebase = stream->time_base;
+    decoder->thread_count = 0;
+    check(avcodec_open2(decoder.get(), codec, nullptr), QStringLiteral("open a decoder for ") + path);
+    return decoder;
+}
+
+OutputFormatPtr createOutput(const QString &path, MovieFileType fileType)
+{
+    quietLibraryLog();
+    const QByteArray local = QFile::encodeName(path);
+    AVFormatContext *raw = nullptr;
+    check(avformat_alloc_output_context2(&raw, nullptr, fileType == MovieFileType::QuickTime ? "mov" : "mp4",
+                                         local.constData()),
+          QStringLiteral("create ") + path);
+    return OutputFormatPtr(raw);
+}
+
+void writeHeader(AVFormatContext *output, const QString &path)
+{
+    const QByteArray local = QFile::encodeName(path);
+    check(avio_open(&output->pb, local.constData(), AVIO_FLAG_WRITE), QStringLiteral("open ") + path);
+    AVDictionary *rawOptions = nullptr;
+    av_dict_set(&rawOptions, "movflags", "+faststart", 0);
+    const int result = avformat_write_header(output, &rawOptions);
+    DictionaryPtr options(rawOptions);
+    check(result, QStringLiteral("write the header of ") + path);
+}
+
+void encodeAndWrite(AVCodecContext *encoder, const AVFrame *frame, AVFormatContext *output, AVStream *stream,
+                    AVPacket *packet)
+{
+    check(avcodec_send_frame(encoder, frame), QStringLiteral("encode"));
+    for (;;) {
+        const int result = avcodec_receive_packet(encoder, packet);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return;
+        check(result, QStringLiteral("encode"));
+        av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        // Takes the packet's reference, success or not.
+        check(av_interleaved_write_frame(output, packet), QStringLiteral("write a packet"));
+    }
+}
+
+void require(bool condition, const QString &what)
+{
+    if (!condition)
+        throw PlatformError(QStringLiteral("FFmpeg"), AVERROR(EINVAL), what);
+}
+
+} // namespace quil::ffmpeg

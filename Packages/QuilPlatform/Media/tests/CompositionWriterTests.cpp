@@ -1,0 +1,222 @@
+#include <QuilPlatform/CancellationError.h>
+#include <QuilPlatform/CompositionWriter.h>
+#include <QuilPlatform/ImageGenerator.h>
+#include <QuilPlatform/MediaAsset.h>
+#include <QuilPlatform/MediaJoiner.h>
+#include <QuilPlatform/PlatformError.h>
+#include <QuilTestSupport/MediaFixtures.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quil;
+using quil::test::MediaFixtures;
+using quil::test::MovieSpec;
+
+namespace {
+
+MovieSpec movie(int width, int height, double seconds, bool audio)
+{
+    MovieSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.seconds = seconds;
+    spec.audio = audio;
+    return spec;
+}
+
+// Every file's whole length, one after the other, as the engine lays them out.
+MediaComposition backToBack(const QStringList &paths, QSizeF size, int rate)
+{
+    MediaComposition composition;
+    composition.renderSize = size;
+    composition.frameRate = rate;
+    for (const QString &path : paths) {
+        const MediaAsset asset = MediaAsset::open(path);
+        const auto video = *asset.firstTrack(MediaAsset::TrackKind::Video);
+        MediaComposition::Segment segment;
+        segment.path = path;
+        segment.videoTrack = video.index;
+        segment.start = composition.duration;
+        segment.videoDuration = video.timeRange.duration();
+        segment.rotationDegrees = video.rotationDegrees;
+        if (const auto audio = asset.firstTrack(MediaAsset::TrackKind::Audio)) {
+            segment.audioTrack = audio->index;
+            segment.audioRange = audio->timeRange.intersected(MediaTimeRange(MediaTime::zero(), segment.videoDuration));
+        }
+        composition.segments.append(segment);
+        composition.duration += segment.videoDuration;
+    }
+    return composition;
+}
+
+QJsonObject firstStream(const QString &path, const QString &type)
+{
+    for (const auto &value : MediaFixtures::probe(path).value(QStringLiteral("streams")).toArray()) {
+        if (value.toObject().value(QStringLiteral("codec_type")).toString() == type)
+            return value.toObject();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(CompositionWriter, EvenSizeTable)
+{
+    struct Case {
+        QSizeF requested;
+        QSize written;
+    };
+    const Case cases[] = {{{1920, 1080}, {1920, 1080}}, {{1279.9, 720}, {1278, 720}}, {{161, 121}, {160, 120}},
+                          {{1, 0}, {2, 2}},             {{-5, 99.99}, {2, 98}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.requested.width() << "x" << c.requested.height());
+        EXPECT_EQ(CompositionWriter::evenSize(c.requested), c.written);
+    }
+}
+
+TEST(CompositionWriter, WritesAtTheFrameSizeRateAndLength)
+{
+    QTemporaryDir dir;
+    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"), movie(320, 240, 1.0, true));
+    MovieSpec spec = movie(160, 120, 1.5, false);
+    spec.frameRate = 24;
+    const QString b = MediaFixtures::makeMovie(dir.path(), QStringLiteral("b.mp4"), spec);
+    const QString output = dir.filePath(QStringLiteral("out.mov"));
+    CompositionWriter::VideoSettings video;
+    video.size = QSize(200, 100);
+    video.averageBitRate = 1'000'000;
+    video.keyFrameInterval = 50;
+    CompositionWriter::write(backToBack({a, b}, QSizeF(200, 100), 25), output, MovieFileType::QuickTime, video,
+                             CancelToken());
+    const QJsonObject picture = firstStream(output, QStringLiteral("video"));
+    EXPECT_EQ(picture.value(QStringLiteral("width")).toInt(), 200);
+    EXPECT_EQ(picture.value(QStringLiteral("height")).toInt(), 100);
+    EXPECT_EQ(picture.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("25/1"));
+    EXPECT_EQ(picture.value(QStringLiteral("nb_frames")).toString().toInt(), 63); // 2.5 s at 25, rounded
+    EXPECT_EQ(picture.value(QStringLiteral("sample_aspect_ratio")).toString(), QStringLiteral("1:1"));
+    const QJsonObject sound = firstStream(output, QStringLiteral("audio"));
+    EXPECT_EQ(sound.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("48000"));
+    EXPECT_NEAR(sound.value(QStringLiteral("duration")).toString().toDouble(), 2.5, 0.03);
+    EXPECT_TRUE(MediaFixtures::probe(output)
+                    .value(QStringLiteral("format"))
+                    .toObject()
+                    .value(QStringLiteral("format_name"))
+                    .toString()
+                    .contains(QStringLiteral("mov")));
+}
+
+TEST(CompositionWriter, CancelledWriteThrows)
+{
+    QTemporaryDir dir;
+    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"), movie(160, 120, 1.0, true));
+    CancelToken token;
+    token.cancel();
+    CompositionWriter::VideoSettings video;
+    video.size = QSize(160, 120);
+    EXPECT_THROW(CompositionWriter::write(backToBack({a}, QSizeF(160, 120), 30), dir.filePath(QStringLiteral("o.mp4")),
+                                          MovieFileType::MPEG4, video, token),
+                 CancellationError);
+}
+
+TEST(MediaJoiner, RefusesPartsOfAnotherEncodingBeforeWriting)
+{
+    QTemporaryDir dir;
+    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"), movie(160, 120, 1.0, true));
+    const QString b = MediaFixtures::makeMovie(dir.path(), QStringLiteral("b.mp4"), movie(176, 144, 1.0, true));
+    const QString output = dir.filePath(QStringLiteral("joined.mp4"));
+    try {
+        MediaJoiner::join(backToBack({a, b}, QSizeF(1, 1), 1), output, MovieFileType::MPEG4, CancelToken());
+        FAIL() << "joined parts of two encodings";
+    } catch (const PlatformError &error) {
+        EXPECT_EQ(error.domain(), QStringLiteral("FFmpeg"));
+        EXPECT_TRUE(error.description().contains(b)) << error.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+TEST(MediaJoiner, JoinsPartsOfOneEncodingWithoutDecoding)
+{
+    QTemporaryDir dir;
+    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"), movie(160, 120, 1.0, true));
+    const QString output = dir.filePath(QStringLiteral("joined.mp4"));
+    MediaJoiner::join(backToBack({a, a, a}, QSizeF(1, 1), 1), output, MovieFileType::MPEG4, CancelToken());
+    const QJsonObject picture = firstStream(output, QStringLiteral("video"));
+    EXPECT_EQ(picture.value(QStringLiteral("nb_frames")).toString().toInt(), 90);
+    EXPECT_NEAR(firstStream(output, QStringLiteral("audio")).value(QStringLiteral("duration")).toString().toDouble(),
+                3.0, 0.05);
+    EXPECT_EQ(MediaFixtures::decodeFrames(output).size(), 90);
+}
+
+TEST(ImageGenerator, WritesAnUprightJpeg)
+{
+    QTemporaryDir dir;
+    MovieSpec spec = movie(160, 120, 1.0, false);
+    spec.rotationDegrees = 270;
+    spec.frameCounter = true;
+    spec.keyframeInterval = 1;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    const QString jpeg = dir.filePath(QStringLiteral("take.jpg"));
+    const ImageGenerator upright(take, ImageGenerator::Orientation::Upright);
+    EXPECT_EQ(upright.writeJpeg(MediaTime(1, 2), jpeg, 85, CancelToken()), ImageGenerator::JpegResult::Written);
+    const QImage image(jpeg);
+    EXPECT_EQ(image.size(), QSize(120, 160));
+    EXPECT_EQ(MediaFixtures::readFrameCounter(image), 15);
+
+    const ImageGenerator stored(take, ImageGenerator::Orientation::AsStored);
+    EXPECT_EQ(stored.writeJpeg(MediaTime(1, 2), jpeg, 85, CancelToken()), ImageGenerator::JpegResult::Written);
+    EXPECT_EQ(QImage(jpeg).size(), QSize(160, 120));
+
+    EXPECT_EQ(upright.writeJpeg(MediaTime(1, 2), dir.filePath(QStringLiteral("no/such/folder.jpg")), 85, CancelToken()),
+              ImageGenerator::JpegResult::CannotCreateDestination);
+    EXPECT_THROW(ImageGenerator(dir.filePath(QStringLiteral("missing.mp4")), ImageGenerator::Orientation::Upright)
+                     .writeJpeg(MediaTime::zero(), jpeg, 85, CancelToken()),
+                 PlatformError);
+}
+
+TEST(CompositionWriter, SoundAfterAGapKeepsItsOwnTime)
+{
+    QTemporaryDir dir;
+    // Half a second of tone, a half-second gap in the timestamps, then a second of tone.
+    const QString take = dir.filePath(QStringLiteral("gap.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(MediaFixtures::ffmpegProgram(),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x120:rate=30:duration=2"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1.5"), QStringLiteral("-af"),
+                  QStringLiteral("asetpts='if(gte(T,0.5),PTS+0.5/TB,PTS)'"), QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), take});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    const QString output = dir.filePath(QStringLiteral("out.mp4"));
+    CompositionWriter::VideoSettings video;
+    video.size = QSize(160, 120);
+    CompositionWriter::write(backToBack({take}, QSizeF(160, 120), 30), output, MovieFileType::MPEG4, video,
+                             CancelToken());
+
+    QProcess decode;
+    decode.start(MediaFixtures::ffmpegProgram(),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), output,
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"),
+                  QStringLiteral("-")});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    const QByteArray bytes = decode.readAllStandardOutput();
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+    auto loudness = [&](double from, double to) {
+        int peak = 0;
+        for (qsizetype i = qsizetype(from * 48000); i < qsizetype(to * 48000) && i < bytes.size() / 2; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        return peak;
+    };
+    EXPECT_GT(loudness(0.1, 0.4), 1200);
+    EXPECT_LT(loudness(0.6, 0.9), 200);
+    EXPECT_GT(loudness(1.1, 1.9), 1200);
+}

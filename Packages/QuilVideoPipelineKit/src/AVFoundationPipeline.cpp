@@ -1,0 +1,309 @@
+#include "QuilVideoPipelineKit/AVFoundationPipeline.h"
+
+#include "PipelineWork.h"
+
+#include "QuilVideoPipelineKit/PipelineError.h"
+
+#include <QuilPlatform/Async.h>
+#include <QuilPlatform/CancellationError.h>
+#include <QuilPlatform/ImageGenerator.h>
+#include <QuilPlatform/MediaAsset.h>
+#include <QuilPlatform/PlatformError.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quil {
+
+namespace {
+
+constexpr int kThumbnailTimescale = 600;
+constexpr int kThumbnailQuality = 85;
+
+const QByteArray kQuickTimeBrand("qt  ", 4);
+const QByteArray kIsoBrand("isom", 4);
+
+bool hasAudio(const QString &path)
+{
+    try {
+        return MediaAsset::open(path).firstTrack(MediaAsset::TrackKind::Audio).has_value();
+    } catch (const PlatformError &) {
+        return false;
+    }
+}
+
+// Removes the repaired copy when the call ends, however it ends.
+class TemporaryCopy {
+public:
+    explicit TemporaryCopy(std::optional<QUrl> url) : m_url(std::move(url)) {}
+    TemporaryCopy(const TemporaryCopy &) = delete;
+    TemporaryCopy &operator=(const TemporaryCopy &) = delete;
+    ~TemporaryCopy()
+    {
+        if (m_url)
+            work::removeQuietly(work::localPath(*m_url));
+    }
+
+private:
+    std::optional<QUrl> m_url;
+};
+
+QString thumbnailErrorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PipelineError &e) {
+        return e.text();
+    } catch (const PlatformError &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+AVFoundationPipeline::CompatibleInput repairedInput(const QUrl &input)
+{
+    const AVFoundationPipeline::CompatibleInput unchanged{input, std::nullopt};
+    if (AVFoundationPipeline::majorBrand(input) != QString::fromLatin1(kQuickTimeBrand))
+        return unchanged;
+    const QString path = work::localPath(input);
+    try {
+        if (MediaAsset::open(path).firstTrack(MediaAsset::TrackKind::Audio))
+            return unchanged;
+    } catch (const PlatformError &) {
+        return unchanged;
+    }
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QStringLiteral("mp4") : info.suffix();
+    const QString name = QLatin1Char('.') + info.completeBaseName() + QLatin1Char('-')
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') + suffix;
+    QString copy = info.absolutePath() + QLatin1Char('/') + name;
+    if (!QFile::copy(path, copy)) {
+        copy = QDir::tempPath() + QLatin1Char('/') + name;
+        if (!QFile::copy(path, copy))
+            return unchanged;
+    }
+    {
+        QFile file(copy);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    }
+    const QUrl copyURL = QUrl::fromLocalFile(copy);
+    if (!AVFoundationPipeline::patchMajorBrand(copyURL) || !hasAudio(copy)) {
+        work::removeQuietly(copy);
+        return unchanged;
+    }
+    return {copyURL, copyURL};
+}
+
+QString writeThumbnailNow(const QString &take, const PipelineRequest &request, const CancelToken &token)
+{
+    const MediaAsset asset = MediaAsset::open(take);
+    const MediaTime at = AVFoundationPipeline::thumbnailTime(asset.duration(), request.thumbnailTimestamp);
+    ImageGenerator generator(take, ImageGenerator::Orientation::Upright);
+    const MediaTime tolerance(kThumbnailTimescale / 2, kThumbnailTimescale);
+    generator.setRequestedTimeTolerance(tolerance, tolerance);
+    const QString path = work::localPath(request.outputURL) + QStringLiteral(".jpg");
+    work::removeQuietly(path);
+    switch (generator.writeJpeg(at, path, kThumbnailQuality, token)) {
+    case ImageGenerator::JpegResult::Written:
+        return path;
+    case ImageGenerator::JpegResult::CannotCreateDestination:
+        throw PipelineError::exportFailed(QStringLiteral("cannot create thumbnail destination"));
+    case ImageGenerator::JpegResult::WriteFailed:
+        break;
+    }
+    throw PipelineError::exportFailed(QStringLiteral("thumbnail write failed"));
+}
+
+void composeWithChaptersNow(const PipelineRequest &request, const QList<QUrl> &parts, const QString &cacheFolder,
+                            QSizeF renderSize, const CancelToken &token)
+{
+    work::createFolder(cacheFolder);
+    // Unique per call: two compositions with the same output name must not share it.
+    const QString feature = cacheFolder + QStringLiteral("/feature-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-')
+        + QFileInfo(work::localPath(request.outputURL)).fileName();
+    try {
+        QList<QUrl> files;
+        for (const QUrl &part : parts) {
+            if (part == request.inputURL) {
+                work::encodeWithFallback({part}, feature, renderSize, request.frameRate, request.compression, token);
+                files.append(QUrl::fromLocalFile(feature));
+            } else {
+                files.append(QUrl::fromLocalFile(work::conformedChapter(work::localPath(part), request.frameRate,
+                                                                        request.compression, cacheFolder, renderSize,
+                                                                        token)));
+            }
+        }
+        work::passthroughConcat(files, work::localPath(request.outputURL), token);
+    } catch (...) {
+        work::removeQuietly(feature);
+        throw;
+    }
+    work::removeQuietly(feature);
+}
+
+} // namespace
+
+AVFoundationPipeline::AVFoundationPipeline(std::optional<QUrl> chapterCacheFolder)
+    : chapterCacheFolder(std::move(chapterCacheFolder))
+{
+}
+
+QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest request, CancelToken token) const
+{
+    if (!work::fileExists(work::localPath(request.inputURL)))
+        throw PipelineError::inputNotFound(request.inputURL);
+    // Read before the first await: the engine value may be gone once we resume.
+    const std::optional<QUrl> cacheFolder = chapterCacheFolder;
+
+    // Each task is made before it is awaited: GCC 12 destroys by-value
+    // arguments twice when a coroutine call sits inside the co_await expression.
+    QCoro::Task<CompatibleInput> repairing = compatibleInput(request.inputURL);
+    const CompatibleInput compatible = co_await std::move(repairing);
+    const TemporaryCopy temporaryCopy(compatible.temporaryCopy);
+    request.inputURL = compatible.usableInput;
+    const QString takePath = work::localPath(request.inputURL);
+
+    auto job = runInBackground([takePath] { return MediaAsset::open(takePath); });
+
+    const MediaAsset take = co_await std::move(job);
+    const std::optional<MediaAsset::Track> video = take.firstTrack(MediaAsset::TrackKind::Video);
+    if (!video)
+        throw PipelineError::noVideoTrack();
+    const QSizeF renderSize = request.outputSize.value_or(QSizeF(video->naturalSize));
+
+    QList<QUrl> parts;
+    if (request.introURL && work::fileExists(work::localPath(*request.introURL)))
+        parts.append(*request.introURL);
+    parts.append(request.inputURL);
+    if (request.outroURL && work::fileExists(work::localPath(*request.outroURL)))
+        parts.append(*request.outroURL);
+
+    const QString output = work::localPath(request.outputURL);
+    bool composed = false;
+    if (cacheFolder && parts.size() >= 2) {
+        try {
+            QCoro::Task<> chapters = composeWithChapters(request, parts, *cacheFolder, renderSize, token);
+            co_await std::move(chapters);
+            composed = true;
+        } catch (const CancellationError &) {
+            throw;
+        } catch (const std::exception &) {
+            // The chapter path is a shortcut; the one-pass re-encode below still makes the movie.
+        }
+    }
+    if (!composed) {
+        auto job = runInBackground([parts, output, renderSize, request, token] {
+            work::encodeWithFallback(parts, output, renderSize, request.frameRate, request.compression, token);
+        });
+        co_await std::move(job);
+    }
+    token.throwIfCancelled();
+    if (!work::fileExists(output))
+        throw PipelineError::outputMissing(request.outputURL);
+
+    std::exception_ptr thumbnailFailure;
+    std::optional<QUrl> thumbnail;
+    try {
+        QCoro::Task<QUrl> writing = writeThumbnail(request.inputURL, request, token);
+        thumbnail = co_await std::move(writing);
+    } catch (const CancellationError &) {
+        throw;
+    } catch (...) {
+        thumbnailFailure = std::current_exception();
+    }
+    if (thumbnailFailure)
+        co_return PipelineResult(request.outputURL, std::nullopt, thumbnailErrorText(thumbnailFailure));
+    co_return PipelineResult(request.outputURL, thumbnail, std::nullopt);
+}
+
+QCoro::Task<AVFoundationPipeline::CompatibleInput> AVFoundationPipeline::compatibleInput(QUrl input)
+{
+    auto job = runInBackground([input] {
+        try {
+            return repairedInput(input);
+        } catch (const std::exception &) {
+            return CompatibleInput{input, std::nullopt};
+        }
+    });
+    co_return co_await std::move(job);
+}
+
+std::optional<QString> AVFoundationPipeline::majorBrand(const QUrl &file)
+{
+    QFile handle(work::localPath(file));
+    if (!handle.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = handle.read(12);
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return std::nullopt;
+    return QString::fromUtf8(head.mid(8, 4));
+}
+
+bool AVFoundationPipeline::patchMajorBrand(const QUrl &file)
+{
+    QFile handle(work::localPath(file));
+    if (!handle.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = handle.read(8);
+    if (header.size() != 8 || header.mid(4, 4) != "ftyp")
+        return false;
+    const quint32 boxSize = (quint32(quint8(header[0])) << 24) | (quint32(quint8(header[1])) << 16)
+        | (quint32(quint8(header[2])) << 8) | quint32(quint8(header[3]));
+    if (boxSize < 16 || boxSize > 256 || boxSize % 4 != 0)
+        return false;
+    const qint64 restSize = qint64(boxSize) - 8;
+    const QByteArray rest = handle.read(restSize);
+    if (rest.size() != restSize)
+        return false;
+    QByteArray patched = rest;
+    for (qsizetype slot = 0; slot + 4 <= patched.size(); slot += 4) {
+        if (slot == 4)
+            continue; // the minor version is a number, not a brand
+        if (patched.mid(slot, 4) == kQuickTimeBrand)
+            patched.replace(slot, 4, kIsoBrand);
+    }
+    if (patched == rest)
+        return false;
+    if (!handle.seek(8) || handle.write(patched) != patched.size() || !handle.flush())
+        return false;
+    return true;
+}
+
+MediaTime AVFoundationPipeline::thumbnailTime(MediaTime takeDuration, std::optional<double> requested)
+{
+    const double length = takeDuration.isValid() ? takeDuration.seconds() : 0;
+    double wanted = requested.value_or(length * 0.5);
+    if (!std::isfinite(wanted))
+        wanted = 0;
+    const double seconds = std::min(std::max(length - 0.05, 0.0), std::max(wanted, 0.0));
+    return MediaTime::fromSeconds(seconds, kThumbnailTimescale);
+}
+
+QCoro::Task<QUrl> AVFoundationPipeline::writeThumbnail(QUrl take, PipelineRequest request, CancelToken token)
+{
+    auto job = runInBackground([take, request, token] {
+        return writeThumbnailNow(work::localPath(take), request, token);
+    });
+    const QString path = co_await std::move(job);
+    co_return QUrl::fromLocalFile(path);
+}
+
+QCoro::Task<> AVFoundationPipeline::composeWithChapters(PipelineRequest request, QList<QUrl> parts, QUrl cacheFolder,
+                                                        QSizeF renderSize, CancelToken token)
+{
+    auto job = runInBackground([request, parts, cacheFolder, renderSize, token] {
+        composeWithChaptersNow(request, parts, work::localPath(cacheFolder), renderSize, token);
+    });
+    co_await std::move(job);
+}
+
+} // namespace quil
