@@ -1,0 +1,525 @@
+#include "QuilPlatform/MoviePlayer.h"
+
+#include "MpvPtr.h"
+
+#include <QuilPlatform/Completion.h>
+#include <QuilPlatform/PlatformError.h>
+
+#include <QByteArray>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace quil {
+
+namespace {
+
+constexpr std::uint64_t kPosition = 1;
+constexpr std::uint64_t kPause = 2;
+constexpr std::uint64_t kEndReached = 3;
+constexpr std::uint64_t kWidth = 4;
+constexpr std::uint64_t kHeight = 5;
+constexpr std::uint64_t kRate = 6;
+constexpr std::uint64_t kVolume = 7;
+constexpr std::uint64_t kMute = 8;
+
+// mpv's software renderer is fastest with 64-byte aligned rows and buffers.
+constexpr qsizetype kRowAlignment = 64;
+
+void checkMpv(int code, const char *action)
+{
+    if (code < 0)
+        throw PlatformError(QStringLiteral("mpv"), code,
+                            QString::fromUtf8(action) + QStringLiteral(": ") + QString::fromUtf8(mpv_error_string(code)));
+}
+
+} // namespace
+
+struct MoviePlayer::Impl {
+    MoviePlayer *owner = nullptr;
+    mpv::HandlePtr core;            // declared first: destroyed last
+    mpv::RenderContextPtr renderer; // libmpv wants this freed before the core
+
+    // Set by libmpv's threads, cleared on the main thread: one queued call at a time.
+    std::atomic<bool> eventsQueued{false};
+    std::atomic<bool> renderQueued{false};
+
+    // The open() waiting for its movie, and the playlist entry it loads.
+    std::optional<Completion<std::optional<double>>> pendingOpen;
+    std::int64_t pendingEntry = -1;
+    std::int64_t currentEntry = -1;
+
+    // The last exact seek, until its frame has been checked: mpv shows the
+    // first frame starting at or after the target, the frame on screen at that
+    // time is the one before when the target falls inside it.
+    std::uint64_t lastSeek = 0;
+    bool lastSeekQueued = false;
+    std::optional<double> seekTarget;
+
+    double position = 0;
+    bool playing = false;
+    bool endReached = false;
+    double rate = 1;
+    double volume = 100;
+    bool muted = false;
+    int videoWidth = 0;
+    int videoHeight = 0;
+    QImage frame;
+    std::vector<unsigned char> scratch;
+    quint64 renderedFrames = 0;
+
+    static void onWakeup(void *context);
+    static void onRenderUpdate(void *context);
+
+    void drainEvents();
+    void handleProperty(const mpv_event_property &property, std::uint64_t id);
+    enum class Redraw { IfNew, Always };
+    void renderFrame(Redraw redraw = Redraw::IfNew);
+    void finishOpen(std::optional<double> duration);
+    void settleSeek();
+    void applyRotation();
+    void setPlaying(bool value);
+    void setPosition(double value);
+    void clearFrame();
+    void setOption(const char *name, const char *value)
+    {
+        checkMpv(mpv_set_option_string(core.get(), name, value), name);
+    }
+};
+
+// libmpv threads: only queue the work for the main thread.
+void MoviePlayer::Impl::onWakeup(void *context)
+{
+    auto *impl = static_cast<Impl *>(context);
+    if (!impl->eventsQueued.exchange(true))
+        QMetaObject::invokeMethod(impl->owner, [impl] { impl->drainEvents(); }, Qt::QueuedConnection);
+}
+
+void MoviePlayer::Impl::onRenderUpdate(void *context)
+{
+    auto *impl = static_cast<Impl *>(context);
+    if (!impl->renderQueued.exchange(true))
+        QMetaObject::invokeMethod(impl->owner, [impl] { impl->renderFrame(); }, Qt::QueuedConnection);
+}
+
+void MoviePlayer::Impl::drainEvents()
+{
+    eventsQueued = false;
+    while (true) {
+        mpv_event *event = mpv_wait_event(core.get(), 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        switch (event->event_id) {
+        case MPV_EVENT_START_FILE:
+            currentEntry = static_cast<mpv_event_start_file *>(event->data)->playlist_entry_id;
+            endReached = false;
+            break;
+        case MPV_EVENT_FILE_LOADED:
+            applyRotation();
+            if (pendingOpen && currentEntry == pendingEntry) {
+                // The load's own seek to zero is settled like any exact seek.
+                seekTarget = 0.0;
+                lastSeekQueued = true;
+                double duration = 0;
+                if (mpv_get_property(core.get(), "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
+                    finishOpen(duration);
+                else
+                    finishOpen(std::nullopt);
+            }
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto *end = static_cast<mpv_event_end_file *>(event->data);
+            if (pendingOpen && end->playlist_entry_id == pendingEntry)
+                finishOpen(std::nullopt);
+            if (end->playlist_entry_id == currentEntry) {
+                currentEntry = -1;
+                clearFrame();
+            }
+            break;
+        }
+        case MPV_EVENT_IDLE: {
+            // An entry dropped before it started ends without an event of its own.
+            std::int64_t count = 0;
+            if (pendingOpen && mpv_get_property(core.get(), "playlist-count", MPV_FORMAT_INT64, &count) >= 0 && count == 0)
+                finishOpen(std::nullopt);
+            break;
+        }
+        case MPV_EVENT_COMMAND_REPLY:
+            if (event->reply_userdata == lastSeek && seekTarget)
+                lastSeekQueued = event->error >= 0;
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            settleSeek();
+            break;
+        case MPV_EVENT_PROPERTY_CHANGE:
+            handleProperty(*static_cast<mpv_event_property *>(event->data), event->reply_userdata);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void MoviePlayer::Impl::handleProperty(const mpv_event_property &property, std::uint64_t id)
+{
+    const bool hasValue = property.format != MPV_FORMAT_NONE && property.data;
+    const auto flag = [&] { return hasValue && *static_cast<int *>(property.data) != 0; };
+    const auto number = [&](double fallback) { return hasValue ? *static_cast<double *>(property.data) : fallback; };
+    const auto integer = [&] { return hasValue ? static_cast<int>(*static_cast<std::int64_t *>(property.data)) : 0; };
+    switch (id) {
+    case kPosition:
+        setPosition(number(0));
+        break;
+    case kPause:
+        setPlaying(!flag());
+        break;
+    case kEndReached: {
+        const bool reached = flag();
+        // A load in flight owns the next end; an end of the movie it replaces is stale.
+        const bool fire = reached && !endReached && !pendingOpen && currentEntry >= 0;
+        endReached = reached;
+        if (fire)
+            Q_EMIT owner->endReached();
+        break;
+    }
+    case kWidth:
+    case kHeight:
+        (id == kWidth ? videoWidth : videoHeight) = integer();
+        // The size may come after the frame it belongs to: draw that frame again.
+        if (videoWidth > 0 && videoHeight > 0 && currentEntry >= 0)
+            renderFrame(Redraw::Always);
+        break;
+    case kRate:
+        if (const double value = number(rate); value != rate) {
+            rate = value;
+            Q_EMIT owner->rateChanged(rate);
+        }
+        break;
+    case kVolume:
+        if (const double value = number(volume); value != volume) {
+            volume = value;
+            Q_EMIT owner->volumeChanged(volume);
+        }
+        break;
+    case kMute:
+        if (const bool value = flag(); value != muted) {
+            muted = value;
+            Q_EMIT owner->mutedChanged(muted);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MoviePlayer::Impl::renderFrame(Redraw redraw)
+{
+    if (!renderer)
+        return;
+    if (redraw == Redraw::IfNew) {
+        renderQueued = false;
+        if (!(mpv_render_context_update(renderer.get()) & MPV_RENDER_UPDATE_FRAME))
+            return;
+    }
+    if (videoWidth <= 0 || videoHeight <= 0 || currentEntry < 0) {
+        // Nothing to show, but mpv still expects the frame to be taken.
+        int size[2] = {16, 16};
+        scratch.resize(16 * 16 * 4);
+        size_t stride = 16 * 4;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_SW_SIZE, size},
+            {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("bgr0")},
+            {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+            {MPV_RENDER_PARAM_SW_POINTER, scratch.data()},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(renderer.get(), params);
+        return;
+    }
+    if (frame.width() != videoWidth || frame.height() != videoHeight) {
+        const qsizetype stride = (qsizetype(videoWidth) * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+        void *buffer = std::aligned_alloc(kRowAlignment, size_t(stride) * size_t(videoHeight));
+        if (!buffer)
+            return;
+        std::memset(buffer, 0, size_t(stride) * size_t(videoHeight));
+        frame = QImage(static_cast<uchar *>(buffer), videoWidth, videoHeight, stride, QImage::Format_RGB32,
+                       [](void *data) { std::free(data); }, buffer);
+    }
+    int size[2] = {frame.width(), frame.height()};
+    size_t stride = size_t(frame.bytesPerLine());
+    // bits() on the const image: the buffer is ours and must not be detached.
+    void *pixels = const_cast<uchar *>(std::as_const(frame).constBits());
+    // "bgr0" is QImage::Format_RGB32 on a little-endian machine.
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, size},
+        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("bgr0")},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, pixels},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_render(renderer.get(), params) < 0)
+        return;
+    ++renderedFrames;
+    Q_EMIT owner->frameChanged();
+}
+
+// mpv's software renderer cannot turn a picture (it aborts on a turned
+// movie), so mpv's own turning is off and a filter turns the frames instead.
+void MoviePlayer::Impl::applyRotation()
+{
+    std::int64_t degrees = 0;
+    if (mpv_get_property(core.get(), "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &degrees) < 0)
+        degrees = 0;
+    const char *filter = "";
+    switch ((degrees % 360 + 360) % 360) {
+    case 90:
+        filter = "lavfi=[transpose=clock]";
+        break;
+    case 180:
+        filter = "lavfi=[hflip,vflip]";
+        break;
+    case 270:
+        filter = "lavfi=[transpose=cclock]";
+        break;
+    default:
+        break;
+    }
+    mpv_set_property_string(core.get(), "vf", filter);
+}
+
+void MoviePlayer::Impl::settleSeek()
+{
+    if (!seekTarget || !lastSeekQueued)
+        return;
+    const double target = *seekTarget;
+    seekTarget.reset();
+    lastSeekQueued = false;
+    if (playing)
+        return;
+    double shown = 0;
+    if (mpv_get_property(core.get(), "time-pos", MPV_FORMAT_DOUBLE, &shown) < 0 || shown <= target + 1e-6)
+        return;
+    // The frame before began before the target (mpv skips only those that
+    // did), so it is the one showing at the target.
+    const char *command[] = {"frame-back-step", nullptr};
+    mpv_command_async(core.get(), 0, command);
+}
+
+void MoviePlayer::Impl::finishOpen(std::optional<double> duration)
+{
+    auto completion = std::move(*pendingOpen);
+    pendingOpen.reset();
+    pendingEntry = -1;
+    completion.resolve(duration);
+}
+
+void MoviePlayer::Impl::setPlaying(bool value)
+{
+    if (playing == value)
+        return;
+    playing = value;
+    Q_EMIT owner->playingChanged(playing);
+}
+
+void MoviePlayer::Impl::setPosition(double value)
+{
+    // A frame that begins before a cut movie's start still shows at zero.
+    value = std::max(0.0, value);
+    if (position == value)
+        return;
+    position = value;
+    Q_EMIT owner->positionChanged(position);
+}
+
+void MoviePlayer::Impl::clearFrame()
+{
+    if (frame.isNull())
+        return;
+    frame = QImage();
+    Q_EMIT owner->frameChanged();
+}
+
+MoviePlayer::MoviePlayer(AudioOutput audio, QObject *parent)
+    : QObject(parent), m_impl(std::make_unique<Impl>())
+{
+    Impl &d = *m_impl;
+    d.owner = this;
+    d.core.reset(mpv_create());
+    if (!d.core)
+        throw PlatformError(QStringLiteral("mpv"), MPV_ERROR_NOMEM, QStringLiteral("mpv_create failed"));
+    // A library player: no user config, scripts, terminal, key bindings or windows.
+    d.setOption("config", "no");
+    d.setOption("terminal", "no");
+    d.setOption("input-default-bindings", "no");
+    d.setOption("input-vo-keyboard", "no");
+    d.setOption("load-scripts", "no");
+    d.setOption("ytdl", "no");
+    d.setOption("sub-auto", "no");
+    d.setOption("audio-display", "no");
+    d.setOption("hwdec", "no");
+    d.setOption("vo", "libmpv");
+    d.setOption("ao", audio == AudioOutput::None ? "null" : "pulse,alsa,null");
+    d.setOption("audio-fallback-to-null", "yes");
+    d.setOption("idle", "yes");
+    // Stay on the last frame at the end, paused, until told otherwise.
+    d.setOption("keep-open", "yes");
+    d.setOption("hr-seek", "yes");
+    d.setOption("video-rotate", "no");
+    // An exact seek to zero on every load: a cut movie's edit list hides the
+    // frames before its start, which mpv would otherwise show first.
+    d.setOption("start", "0");
+    d.setOption("pause", "yes");
+    checkMpv(mpv_initialize(d.core.get()), "mpv_initialize");
+
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context *renderer = nullptr;
+    checkMpv(mpv_render_context_create(&renderer, d.core.get(), params), "mpv_render_context_create");
+    d.renderer.reset(renderer);
+    mpv_render_context_set_update_callback(renderer, &Impl::onRenderUpdate, &d);
+
+    mpv_observe_property(d.core.get(), kPosition, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(d.core.get(), kPause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(d.core.get(), kEndReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(d.core.get(), kWidth, "dwidth", MPV_FORMAT_INT64);
+    mpv_observe_property(d.core.get(), kHeight, "dheight", MPV_FORMAT_INT64);
+    mpv_observe_property(d.core.get(), kRate, "speed", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(d.core.get(), kVolume, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(d.core.get(), kMute, "mute", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(d.core.get(), &Impl::onWakeup, &d);
+}
+
+MoviePlayer::~MoviePlayer()
+{
+    Impl &d = *m_impl;
+    mpv_set_wakeup_callback(d.core.get(), nullptr, nullptr);
+    // Freeing the render context waits for any update callback still running.
+    d.renderer.reset();
+    if (d.pendingOpen)
+        d.finishOpen(std::nullopt);
+}
+
+QCoro::Task<std::optional<double>> MoviePlayer::open(QString path)
+{
+    Impl &d = *m_impl;
+    if (d.pendingOpen)
+        d.finishOpen(std::nullopt);
+    const QByteArray file = path.toUtf8();
+    const char *command[] = {"loadfile", file.constData(), "replace", nullptr};
+    mpv_node result{};
+    if (mpv_command_ret(d.core.get(), command, &result) < 0)
+        co_return std::nullopt;
+    std::int64_t entry = -1;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0
+                && result.u.list->values[i].format == MPV_FORMAT_INT64)
+                entry = result.u.list->values[i].u.int64;
+        }
+    }
+    mpv_free_node_contents(&result);
+    if (entry < 0)
+        co_return std::nullopt;
+    Completion<std::optional<double>> done;
+    d.pendingOpen = done;
+    d.pendingEntry = entry;
+    co_return co_await done;
+}
+
+void MoviePlayer::close()
+{
+    Impl &d = *m_impl;
+    if (d.pendingOpen)
+        d.finishOpen(std::nullopt);
+    // Synchronous, so that a later open() cannot be stopped by it.
+    const char *command[] = {"stop", nullptr};
+    mpv_command(d.core.get(), command);
+    d.currentEntry = -1;
+    d.clearFrame();
+    d.setPosition(0);
+}
+
+void MoviePlayer::play()
+{
+    int pause = 0;
+    mpv_set_property_async(m_impl->core.get(), 0, "pause", MPV_FORMAT_FLAG, &pause);
+    m_impl->setPlaying(true);
+}
+
+void MoviePlayer::pause()
+{
+    int pause = 1;
+    mpv_set_property_async(m_impl->core.get(), 0, "pause", MPV_FORMAT_FLAG, &pause);
+    m_impl->setPlaying(false);
+}
+
+bool MoviePlayer::isPlaying() const
+{
+    return m_impl->playing;
+}
+
+void MoviePlayer::seek(double seconds)
+{
+    const QByteArray target = QByteArray::number(seconds, 'f', 6);
+    const char *command[] = {"seek", target.constData(), "absolute+exact", nullptr};
+    Impl &d = *m_impl;
+    d.lastSeek = (d.lastSeek + 1) | (std::uint64_t(1) << 63);
+    d.lastSeekQueued = false;
+    d.seekTarget = seconds;
+    mpv_command_async(d.core.get(), d.lastSeek, command);
+    m_impl->setPosition(seconds);
+}
+
+double MoviePlayer::position() const
+{
+    return m_impl->position;
+}
+
+void MoviePlayer::setRate(double rate)
+{
+    mpv_set_property_async(m_impl->core.get(), 0, "speed", MPV_FORMAT_DOUBLE, &rate);
+}
+
+double MoviePlayer::rate() const
+{
+    return m_impl->rate;
+}
+
+void MoviePlayer::setVolume(double volume)
+{
+    mpv_set_property_async(m_impl->core.get(), 0, "volume", MPV_FORMAT_DOUBLE, &volume);
+}
+
+double MoviePlayer::volume() const
+{
+    return m_impl->volume;
+}
+
+void MoviePlayer::setMuted(bool muted)
+{
+    int flag = muted ? 1 : 0;
+    mpv_set_property_async(m_impl->core.get(), 0, "mute", MPV_FORMAT_FLAG, &flag);
+}
+
+bool MoviePlayer::isMuted() const
+{
+    return m_impl->muted;
+}
+
+const QImage &MoviePlayer::currentFrame() const
+{
+    return m_impl->frame;
+}
+
+quint64 MoviePlayer::renderedFrameCount() const
+{
+    return m_impl->renderedFrames;
+}
+
+} // namespace quil

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QuilPlatform/MoviePlayer.h>
+
+#include <QuilTestSupport/MediaFixtures.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quil::test {
+
+// Movies shared by a test suite, made once: a three-second 30 fps movie with a
+// frame counter and sound, a one-second movie, a file that is no movie, and on
+// first use a minute with a frame counter, sound and a keyframe every two seconds.
+class PlayerKitFixtures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new QTemporaryDir;
+        MovieSpec spec;
+        spec.width = 160;
+        spec.height = 120;
+        spec.seconds = 3;
+        spec.frameCounter = true;
+        spec.keyframeInterval = 30;
+        s_counter = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), spec);
+        MovieSpec shortSpec;
+        shortSpec.width = 160;
+        shortSpec.height = 120;
+        shortSpec.seconds = 1;
+        shortSpec.container = MovieSpec::Container::QuickTime;
+        s_short = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("short.mov"), shortSpec);
+        s_corrupt = s_folder->filePath(QStringLiteral("corrupt.mp4"));
+        QFile corrupt(s_corrupt);
+        corrupt.open(QIODevice::WriteOnly);
+        QByteArray junk(64 * 1024, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919) & 0xff);
+        corrupt.write(junk);
+    }
+    static void TearDownTestSuite()
+    {
+        s_minute.clear();
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    static QDir folder() { return QDir(s_folder->path()); }
+    static QString counterMovie() { return s_counter; }
+    static QString shortMovie() { return s_short; }
+    static QString corruptMovie() { return s_corrupt; }
+    static QString minuteMovie()
+    {
+        if (s_minute.isEmpty()) {
+            MovieSpec spec;
+            spec.width = 160;
+            spec.height = 120;
+            spec.seconds = 60;
+            spec.frameCounter = true;
+            spec.keyframeInterval = 60;
+            s_minute = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("minute.mp4"), spec);
+        }
+        return s_minute;
+    }
+    static int shownFrame(const MoviePlayer &player) { return MediaFixtures::readFrameCounter(player.currentFrame()); }
+
+private:
+    static inline QTemporaryDir *s_folder = nullptr;
+    static inline QString s_counter;
+    static inline QString s_short;
+    static inline QString s_corrupt;
+    static inline QString s_minute;
+};
+
+} // namespace quil::test
