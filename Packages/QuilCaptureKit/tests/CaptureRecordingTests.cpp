@@ -255,6 +255,23 @@ TEST(CaptureRecording, ATakeOutlivingItsControllerStillFinishes)
     EXPECT_FALSE(test::streamOfType(*probe, QStringLiteral("video")).isEmpty());
 }
 
+TEST(CaptureRecording, AStopAwaitedWhileItsControllerGoesStillComesBack)
+{
+    QTemporaryDir folder;
+    ManualClock clock; // the five seconds never pass by themselves
+    Finish finish;
+    auto controller = std::make_unique<CaptureController>(Virtual::Listed, clock);
+    startSession(*controller);
+    controller->startRecording(folder.filePath(QStringLiteral("take.mp4")), recordInto(finish));
+    ASSERT_TRUE(test::waitFor([&] { return recordedFrames(*controller) >= 5; }));
+    auto stopping = controller->stop();
+    EXPECT_EQ(controller->finishWaiterCount(), 1);
+    controller.reset();
+    test::await(std::move(stopping), std::chrono::seconds(10));
+    ASSERT_TRUE(test::waitFor([&] { return finish.calls > 0; }));
+    EXPECT_EQ(finish.calls, 1);
+}
+
 TEST(CaptureRecording, ReconfiguringWhileRunningReopensTheCamera)
 {
     QTemporaryDir folder;
