@@ -222,6 +222,30 @@ TEST(CaptureRecording, AFileThatCannotBeOpenedStillReportsItsFinish)
     test::await(controller.stop());
 }
 
+TEST(CaptureRecording, AStopRightAfterTheStartStillReportsTheFinishOnce)
+{
+    QTemporaryDir folder;
+    CaptureController controller(Virtual::Listed);
+    startSession(controller);
+    Finish finish;
+    controller.startRecording(folder.filePath(QStringLiteral("take.mp4")), recordInto(finish));
+    controller.stopRecording(); // queued behind the start, while the take opens its file
+    EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0)));
+    EXPECT_EQ(finish.calls, 1);
+    EXPECT_FALSE(controller.isRecording());
+    EXPECT_EQ(controller.lastError().has_value(), finish.error.has_value());
+
+    // The output is free again for the next take.
+    Finish next;
+    controller.startRecording(folder.filePath(QStringLiteral("next.mp4")), recordInto(next));
+    ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= 5; }));
+    EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0)));
+    EXPECT_EQ(next.calls, 1);
+    EXPECT_FALSE(next.error);
+    EXPECT_EQ(finish.calls, 1);
+    test::await(controller.stop());
+}
+
 TEST(CaptureRecording, StopWaitsForTheTakeBeforeStoppingTheSession)
 {
     QTemporaryDir folder;
