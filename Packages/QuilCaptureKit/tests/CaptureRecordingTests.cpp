@@ -9,6 +9,7 @@
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -319,6 +320,39 @@ TEST(CaptureRecording, ReconfiguringWhileRunningReopensTheCamera)
     const auto video = test::streamOfType(*probe, QStringLiteral("video"));
     EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 640);
     EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("15/1"));
+}
+
+TEST(CaptureRecording, ACameraFasterThanTheTakeKeepsThePictureOnTime)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("faster.mp4"));
+    CaptureController controller(Virtual::Listed);
+    test::await(controller.configure(test::virtualCamera(), test::virtualMicrophone(), QStringLiteral("high"),
+        CaptureSize{320, 240}, 15.0));
+    test::await(controller.start());
+    Finish finish;
+    controller.startRecording(path, recordInto(finish));
+    ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= 1; }));
+    QElapsedTimer wall;
+    wall.start();
+
+    // The camera now delivers twice the take's rate: the take keeps its own.
+    test::await(controller.configure(test::virtualCamera(), test::virtualMicrophone(), QStringLiteral("high"),
+        CaptureSize{320, 240}, 30.0));
+    const quint64 before = recordedFrames(controller);
+    ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= before + 30; }));
+    const double elapsed = double(wall.elapsed()) / 1000.0;
+    EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0)));
+    ASSERT_EQ(finish.calls, 1);
+    EXPECT_FALSE(finish.error);
+    test::await(controller.stop());
+
+    const auto probe = test::probeMovie(path);
+    ASSERT_TRUE(probe);
+    const auto video = test::streamOfType(*probe, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("15/1"));
+    // Recording every frame would have made a second of camera time two of video.
+    EXPECT_NEAR(number(video, "duration"), elapsed, 0.45);
 }
 
 TEST(CaptureMovieFileOutput, OddSizesAreEncodedRoundedDownToEven)
