@@ -92,7 +92,9 @@ void AudioLevelMeterView::setSegmentCount(int count)
 
 QString AudioLevelMeterView::accessibleValueText() const
 {
-    return QString::number(qint64(std::trunc(double(m_level) * 100.0))) + QStringLiteral(" percent");
+    // In single precision, as the level is kept: widened to double first, 0.29 would read 28.
+    const float percent = m_level * 100.0f;
+    return QString::number(qint64(std::trunc(percent))) + QStringLiteral(" percent");
 }
 
 QColor AudioLevelMeterView::segmentColor(int index, int segmentCount)

@@ -147,8 +147,11 @@ CaptureController::CaptureController(VirtualDevices virtualDevices, Clock &clock
 CaptureController::~CaptureController()
 {
     stopAudioLevelMeter();
-    for (const auto &waiter : m_finishWaiters)
+    // Callers still waiting for the take's end come back as at their deadline.
+    for (const auto &waiter : std::exchange(m_finishWaiters, {})) {
+        waiter->done.resolve(false);
         waiter->deadline.cancel();
+    }
     // The queue finishes its jobs and stops the session before it is released.
     m_workQueue->post([session = m_session] { session->stopRunning(); });
 }
@@ -200,10 +203,14 @@ std::optional<CaptureTime> CaptureController::supportedFrameDuration(const Captu
 QCoro::Task<CaptureApplied> CaptureController::configure(std::optional<QString> videoDeviceID,
     std::optional<QString> audioDeviceID, QString preset, std::optional<CaptureSize> size, std::optional<double> frameRate)
 {
+    // A controller destroyed while this waits is never touched again.
+    const QPointer<CaptureController> alive(this);
     // Both questions are asked; the microphone's answer shows up later as a
     // microphone that cannot be used.
     const bool cameraAllowed = co_await CaptureAuthorization::ensureAccess(MediaType::Video);
     co_await CaptureAuthorization::ensureAccess(MediaType::Audio);
+    if (!alive)
+        throw CancellationError();
     if (!cameraAllowed)
         throw CaptureError::notAuthorized();
 
@@ -281,6 +288,8 @@ QCoro::Task<CaptureApplied> CaptureController::configure(std::optional<QString> 
         };
     auto building = m_workQueue->run(std::move(build));
     const SessionBuilt built = co_await std::move(building);
+    if (!alive)
+        throw CancellationError();
 
     if (microphone && !built.microphoneAdded)
         warnings.append(QStringLiteral("microphone ") + microphone->localizedName() + QStringLiteral(" could not be used")
@@ -303,6 +312,7 @@ QCoro::Task<CaptureApplied> CaptureController::configure(std::optional<QString> 
 
 QCoro::Task<> CaptureController::start()
 {
+    const QPointer<CaptureController> alive(this);
     auto startSession = [session = m_session] {
         if (!session->isRunning())
             session->startRunning();
@@ -310,6 +320,8 @@ QCoro::Task<> CaptureController::start()
     };
     auto starting = m_workQueue->run(std::move(startSession));
     const bool running = co_await std::move(starting);
+    if (!alive)
+        co_return;
     setIsSessionRunning(running);
 
     if (m_requested) {
@@ -326,6 +338,8 @@ QCoro::Task<> CaptureController::start()
         };
         auto reapplying = m_workQueue->run(std::move(reapply));
         const Reapplied reapplied = co_await std::move(reapplying);
+        if (!alive)
+            co_return;
         if (m_applied) {
             CaptureApplied updated = *m_applied;
             updated.size = reapplied.reading.size;
@@ -343,16 +357,21 @@ QCoro::Task<> CaptureController::start()
 
 QCoro::Task<bool> CaptureController::refreshRunningState()
 {
+    const QPointer<CaptureController> alive(this);
     auto read = [session = m_session] { return session->isRunning(); };
     auto reading = m_workQueue->run(std::move(read));
     const bool running = co_await std::move(reading);
-    setIsSessionRunning(running);
+    if (alive)
+        setIsSessionRunning(running);
     co_return running;
 }
 
 QCoro::Task<> CaptureController::stop()
 {
+    const QPointer<CaptureController> alive(this);
     co_await stopRecordingAndWait(5.0);
+    if (!alive)
+        co_return; // its destructor stopped the session
     stopAudioLevelMeter();
     auto stopSession = [session = m_session] {
         if (session->isRunning())
@@ -361,7 +380,8 @@ QCoro::Task<> CaptureController::stop()
     };
     auto stopping = m_workQueue->run(std::move(stopSession));
     const bool running = co_await std::move(stopping);
-    setIsSessionRunning(running);
+    if (alive)
+        setIsSessionRunning(running);
 }
 
 void CaptureController::startRecording(const QString &path, RecordingCompletion completion)

@@ -2,6 +2,7 @@
 #include <QuilCaptureKit/CaptureError.h>
 #include <QuilCaptureKit/FrameRates.h>
 
+#include <QuilPlatform/CancellationError.h>
 #include <QuilPlatform/CaptureDeviceFormat.h>
 #include <QuilPlatform/CaptureMovieFileOutput.h>
 #include <QuilPlatform/CaptureSession.h>
@@ -240,4 +241,15 @@ TEST(CaptureController, StopWithNothingRecordingDoesNotWait)
     EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0), std::chrono::seconds(1)));
     EXPECT_EQ(controller.finishWaiterCount(), 0);
     test::await(controller.stop(), std::chrono::seconds(2));
+}
+
+TEST(CaptureController, DestroyedWhileConfiguringIsNotTouchedAgain)
+{
+    auto controller = std::make_unique<CaptureController>(Virtual::Listed);
+    auto configuring = controller->configure(test::virtualCamera(), std::nullopt, QStringLiteral("high"),
+        CaptureSize{320, 240}, 30.0);
+    auto refreshing = controller->refreshRunningState();
+    controller.reset();
+    EXPECT_THROW(test::await(std::move(configuring)), CancellationError);
+    EXPECT_FALSE(test::await(std::move(refreshing)));
 }

@@ -9,6 +9,7 @@
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -222,6 +223,30 @@ TEST(CaptureRecording, AFileThatCannotBeOpenedStillReportsItsFinish)
     test::await(controller.stop());
 }
 
+TEST(CaptureRecording, AStopRightAfterTheStartStillReportsTheFinishOnce)
+{
+    QTemporaryDir folder;
+    CaptureController controller(Virtual::Listed);
+    startSession(controller);
+    Finish finish;
+    controller.startRecording(folder.filePath(QStringLiteral("take.mp4")), recordInto(finish));
+    controller.stopRecording(); // queued behind the start, while the take opens its file
+    EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0)));
+    EXPECT_EQ(finish.calls, 1);
+    EXPECT_FALSE(controller.isRecording());
+    EXPECT_EQ(controller.lastError().has_value(), finish.error.has_value());
+
+    // The output is free again for the next take.
+    Finish next;
+    controller.startRecording(folder.filePath(QStringLiteral("next.mp4")), recordInto(next));
+    ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= 5; }));
+    EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0)));
+    EXPECT_EQ(next.calls, 1);
+    EXPECT_FALSE(next.error);
+    EXPECT_EQ(finish.calls, 1);
+    test::await(controller.stop());
+}
+
 TEST(CaptureRecording, StopWaitsForTheTakeBeforeStoppingTheSession)
 {
     QTemporaryDir folder;
@@ -255,6 +280,23 @@ TEST(CaptureRecording, ATakeOutlivingItsControllerStillFinishes)
     EXPECT_FALSE(test::streamOfType(*probe, QStringLiteral("video")).isEmpty());
 }
 
+TEST(CaptureRecording, AStopAwaitedWhileItsControllerGoesStillComesBack)
+{
+    QTemporaryDir folder;
+    ManualClock clock; // the five seconds never pass by themselves
+    Finish finish;
+    auto controller = std::make_unique<CaptureController>(Virtual::Listed, clock);
+    startSession(*controller);
+    controller->startRecording(folder.filePath(QStringLiteral("take.mp4")), recordInto(finish));
+    ASSERT_TRUE(test::waitFor([&] { return recordedFrames(*controller) >= 5; }));
+    auto stopping = controller->stop();
+    EXPECT_EQ(controller->finishWaiterCount(), 1);
+    controller.reset();
+    test::await(std::move(stopping), std::chrono::seconds(10));
+    ASSERT_TRUE(test::waitFor([&] { return finish.calls > 0; }));
+    EXPECT_EQ(finish.calls, 1);
+}
+
 TEST(CaptureRecording, ReconfiguringWhileRunningReopensTheCamera)
 {
     QTemporaryDir folder;
@@ -278,6 +320,39 @@ TEST(CaptureRecording, ReconfiguringWhileRunningReopensTheCamera)
     const auto video = test::streamOfType(*probe, QStringLiteral("video"));
     EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 640);
     EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("15/1"));
+}
+
+TEST(CaptureRecording, ACameraFasterThanTheTakeKeepsThePictureOnTime)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("faster.mp4"));
+    CaptureController controller(Virtual::Listed);
+    test::await(controller.configure(test::virtualCamera(), test::virtualMicrophone(), QStringLiteral("high"),
+        CaptureSize{320, 240}, 15.0));
+    test::await(controller.start());
+    Finish finish;
+    controller.startRecording(path, recordInto(finish));
+    ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= 1; }));
+    QElapsedTimer wall;
+    wall.start();
+
+    // The camera now delivers twice the take's rate: the take keeps its own.
+    test::await(controller.configure(test::virtualCamera(), test::virtualMicrophone(), QStringLiteral("high"),
+        CaptureSize{320, 240}, 30.0));
+    const quint64 before = recordedFrames(controller);
+    ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= before + 30; }));
+    const double elapsed = double(wall.elapsed()) / 1000.0;
+    EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0)));
+    ASSERT_EQ(finish.calls, 1);
+    EXPECT_FALSE(finish.error);
+    test::await(controller.stop());
+
+    const auto probe = test::probeMovie(path);
+    ASSERT_TRUE(probe);
+    const auto video = test::streamOfType(*probe, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("15/1"));
+    // Recording every frame would have made a second of camera time two of video.
+    EXPECT_NEAR(number(video, "duration"), elapsed, 0.45);
 }
 
 TEST(CaptureMovieFileOutput, OddSizesAreEncodedRoundedDownToEven)

@@ -56,6 +56,15 @@ TEST(AudioLevelMeterView, AccessibleNameAndValue)
     EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("42 percent"));
     meter.setLevel(1.0f);
     EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("100 percent"));
+
+    // Levels whose float value lies just below the hundredth still read as it.
+    const std::pair<float, const char *> cases[] = {{0.29f, "29 percent"}, {0.57f, "57 percent"}, {0.58f, "58 percent"},
+        {0.0f, "0 percent"}, {0.999f, "99 percent"}};
+    for (const auto &[level, text] : cases) {
+        SCOPED_TRACE(level);
+        meter.setLevel(level);
+        EXPECT_EQ(meter.accessibleValueText(), QString::fromLatin1(text));
+    }
 }
 
 TEST(AudioLevelMeterView, PaintsLitAndDimSegments)

@@ -41,8 +41,9 @@ class CaptureSession;
 //
 // Lives on the main thread; every member but sessionWorkQueue and
 // availableFormats is called there. It never logs and reads no settings: the
-// host says whether the virtual devices are listed. A caller awaiting one of
-// its operations keeps it alive until the operation returns.
+// host says whether the virtual devices are listed. Destroyed while one of its
+// operations is awaited, the operation comes back without touching it again:
+// configure throws CancellationError, the others return.
 class CaptureController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<quil::CaptureDeviceInfo> videoDevices READ videoDevices NOTIFY videoDevicesChanged)

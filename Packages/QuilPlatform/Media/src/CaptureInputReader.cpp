@@ -24,6 +24,9 @@ constexpr std::int64_t kAudioJitterNs = 50'000'000;
 // Further behind its arrival than this, a source's clock is taken to have
 // drifted or jumped, and the two clocks are matched afresh.
 constexpr std::int64_t kSourceLagNs = 100'000'000;
+// A device that opens but never delivers a frame (a stalled camera, a USB bus
+// out of bandwidth) must not hold the session's queue: opening gives up then.
+constexpr std::int64_t kOpenDeadlineNs = 10'000'000'000;
 
 void registerDevices()
 {
@@ -79,11 +82,6 @@ std::uint32_t subTypeOf(const AVCodecParameters &parameters)
     }
 }
 
-int interruptWhenStopping(void *opaque)
-{
-    return static_cast<std::atomic<bool> *>(opaque)->load() ? 1 : 0;
-}
-
 } // namespace
 
 std::int64_t captureClockNow()
@@ -137,6 +135,15 @@ SwsContext *frameConverter(SwsContext *previous, const AVFrame &frame, int width
 
 InputReader::InputReader(CaptureDevice::MediaType type, InputSink &sink) : m_type(type), m_sink(sink) {}
 
+int InputReader::interruptWhenStopping(void *opaque)
+{
+    const auto *reader = static_cast<const InputReader *>(opaque);
+    if (reader->m_stopping.load())
+        return 1;
+    const std::int64_t deadline = reader->m_openDeadlineNs.load();
+    return deadline > 0 && captureClockNow() > deadline ? 1 : 0;
+}
+
 InputReader::~InputReader()
 {
     m_stopping = true;
@@ -155,17 +162,19 @@ void InputReader::open(const char *formatName, const QString &url, AVDictionary 
     AVFormatContext *context = avformat_alloc_context();
     if (!context)
         throw std::bad_alloc();
-    context->interrupt_callback = {&interruptWhenStopping, &m_stopping};
+    context->interrupt_callback = {&InputReader::interruptWhenStopping, this};
     // A camera that stalls must not hold a stop: V4L2 reads return EAGAIN
     // instead of blocking, and the reading loop looks at its stop flag.
     if (std::strcmp(formatName, "v4l2") == 0)
         context->flags |= AVFMT_FLAG_NONBLOCK;
     AVDictionary *dictionary = ownedOptions.release();
+    m_openDeadlineNs = captureClockNow() + kOpenDeadlineNs;
     const int opened = avformat_open_input(&context, url.toUtf8().constData(), format, &dictionary);
     av_dict_free(&dictionary);
     ffmpeg::check(opened, QStringLiteral("open %1").arg(url));
     m_input.reset(context);
     ffmpeg::check(avformat_find_stream_info(context, nullptr), QStringLiteral("read %1").arg(url));
+    m_openDeadlineNs = 0; // reading has no deadline: a stop ends it
 
     const AVMediaType wanted = m_type == CaptureDevice::MediaType::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
     m_streamIndex = ffmpeg::check(av_find_best_stream(context, wanted, -1, -1, nullptr, 0), QStringLiteral("find stream of %1").arg(url));

@@ -68,6 +68,9 @@ public:
 
 private:
     InputReader(CaptureDevice::MediaType type, InputSink &sink);
+    // FFmpeg's interrupt callback: ends a blocked open or read when stopping or
+    // past the open deadline.
+    static int interruptWhenStopping(void *opaque);
     void open(const char *formatName, const QString &url, AVDictionary *options);
     void run();
     void deliverVideo(AVFrame *frame);
@@ -82,6 +85,7 @@ private:
     AudioAccepted m_audio;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_ended{false};
+    std::atomic<std::int64_t> m_openDeadlineNs{0}; // 0: none
     ffmpeg::InputFormatPtr m_input;
     ffmpeg::CodecContextPtr m_decoder;
     ffmpeg::SwrPtr m_resampler;

@@ -26,6 +26,9 @@ constexpr std::size_t kMaxQueuedVideoFrames = 60;
 constexpr double kFragmentSeconds = 2.0;
 constexpr int kAudioFrameSize = 1024;
 constexpr double kGapFrames = 1.75;
+// A frame this far ahead of its slot is left out (a camera running faster than
+// the take's rate), as one this far behind leaves a gap.
+constexpr double kEarlyFrames = 0.75;
 constexpr std::int64_t kMaxPendingAudioNs = 1'000'000'000;
 
 PlatformError captureError(int code, const QString &text)
@@ -253,6 +256,9 @@ private:
             // picture against the sound; a real gap keeps the picture on time.
             const double exact = double(timeNs - m_startNs) / m_frameNs;
             slot = m_lastSlot + 1;
+            // Recorded, it would run the picture ahead of the sound for good.
+            if (double(slot) - exact > kEarlyFrames)
+                return;
             if (exact - double(m_lastSlot) > kGapFrames) {
                 slot = std::llround(exact);
                 m_dropped += quint64(slot - m_lastSlot - 1);
