@@ -152,25 +152,24 @@ public:
     {
     }
 
+    SegmentAudio(const SegmentAudio &) = delete;
+    SegmentAudio &operator=(const SegmentAudio &) = delete;
+    ~SegmentAudio() { av_channel_layout_uninit(&m_inputLayout); }
+
     void add(const AVFrame *frame, MediaTime localTime)
     {
-        if (!m_resampler) {
-            AVChannelLayout inLayout;
-            if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-                av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
-            else
-                check(av_channel_layout_copy(&inLayout, &frame->ch_layout), QStringLiteral("resample"));
-            AVChannelLayout outLayout;
-            av_channel_layout_default(&outLayout, kChannels);
-            SwrContext *raw = nullptr;
-            const int made = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, kSampleRate, &inLayout,
-                                                 AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-            av_channel_layout_uninit(&inLayout);
-            av_channel_layout_uninit(&outLayout);
-            check(made, QStringLiteral("set up resampling"));
-            m_resampler.reset(raw);
-            check(swr_init(m_resampler.get()), QStringLiteral("set up resampling"));
+        // A decoder may change its channels, rate or sample format mid-stream
+        // (a cut-together or broadcast file); the resampler reads its input as
+        // set up, so the old one is drained and a new one follows on.
+        if (m_resampler && !sameInput(frame)) {
+            convert(nullptr, 0);
+            m_resampler.reset();
+        }
+        if (!m_resampler)
+            setUp(frame);
+        if (!m_started) {
             // The first frame places the track; later ones follow on.
+            m_started = true;
             m_position = localTime.isValid() ? unitsAt(localTime, kSampleRate) : 0;
         } else if (localTime.isValid()) {
             // A gap in the recording (or an overlap) moves the sound back to
@@ -190,7 +189,7 @@ public:
     }
 
     // Where decoding has got to: every sample before it is final.
-    std::int64_t decodedUntil() const { return m_resampler ? m_position : 0; }
+    std::int64_t decodedUntil() const { return m_started ? m_position : 0; }
 
     // Hands over the final samples before `until` not handed over yet, so
     // that sound is written alongside the pictures of the same time.
@@ -205,6 +204,36 @@ public:
     std::int64_t length() const { return std::int64_t(m_left.size()); }
 
 private:
+    bool sameInput(const AVFrame *frame) const
+    {
+        return frame->format == m_inputFormat && frame->sample_rate == m_inputRate
+            && av_channel_layout_compare(&frame->ch_layout, &m_inputLayout) == 0;
+    }
+
+    void setUp(const AVFrame *frame)
+    {
+        av_channel_layout_uninit(&m_inputLayout);
+        check(av_channel_layout_copy(&m_inputLayout, &frame->ch_layout), QStringLiteral("resample"));
+        m_inputFormat = frame->format;
+        m_inputRate = frame->sample_rate;
+        AVChannelLayout inLayout;
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
+        else
+            check(av_channel_layout_copy(&inLayout, &frame->ch_layout), QStringLiteral("resample"));
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, kChannels);
+        SwrContext *raw = nullptr;
+        const int made = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, kSampleRate, &inLayout,
+                                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+        SwrPtr resampler(raw);
+        check(made, QStringLiteral("set up resampling"));
+        check(swr_init(resampler.get()), QStringLiteral("set up resampling"));
+        m_resampler = std::move(resampler);
+    }
+
     void convert(const uint8_t **input, int count)
     {
         for (;;) {
@@ -234,6 +263,11 @@ private:
     std::int64_t m_keepFrom;
     std::int64_t m_keepUntil;
     SwrPtr m_resampler;
+    // What m_resampler was set up to read.
+    AVChannelLayout m_inputLayout = {};
+    int m_inputFormat = -1;
+    int m_inputRate = 0;
+    bool m_started = false;
     std::int64_t m_position = 0;
     std::int64_t m_taken = 0;
     std::vector<float> m_scratchLeft;

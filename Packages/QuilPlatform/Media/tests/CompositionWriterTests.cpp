@@ -7,6 +7,7 @@
 #include <QuilTestSupport/MediaFixtures.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -219,4 +220,59 @@ TEST(CompositionWriter, SoundAfterAGapKeepsItsOwnTime)
     EXPECT_GT(loudness(0.1, 0.4), 1200);
     EXPECT_LT(loudness(0.6, 0.9), 200);
     EXPECT_GT(loudness(1.1, 1.9), 1200);
+}
+
+TEST(CompositionWriter, SoundWhoseChannelsChangeMidStreamIsResampledAnew)
+{
+    QTemporaryDir dir;
+    // A stereo second followed by a mono one in one stream, as a broadcast
+    // recording or a cut-together file can hold.
+    auto part = [&](const char *name, int channels, int offset) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QProcess ffmpeg;
+        ffmpeg.start(MediaFixtures::ffmpegProgram(),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc2=size=160x120:rate=30:duration=1"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"), QStringLiteral("-ac"),
+                      QString::number(channels), QStringLiteral("-output_ts_offset"), QString::number(offset),
+                      QStringLiteral("-muxdelay"), QStringLiteral("0"), QStringLiteral("-muxpreload"),
+                      QStringLiteral("0"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"),
+                      QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("mpegts"), path});
+        EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+        EXPECT_EQ(ffmpeg.exitCode(), 0);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QString take = dir.filePath(QStringLiteral("mixed.ts"));
+    {
+        const QByteArray bytes = part("stereo.ts", 2, 0) + part("mono.ts", 1, 1);
+        QFile file(take);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const QString output = dir.filePath(QStringLiteral("out.mp4"));
+    CompositionWriter::VideoSettings video;
+    video.size = QSize(160, 120);
+    CompositionWriter::write(backToBack({take}, QSizeF(160, 120), 30), output, MovieFileType::MPEG4, video,
+                             CancelToken());
+
+    QProcess decode;
+    decode.start(MediaFixtures::ffmpegProgram(),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), output,
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"),
+                  QStringLiteral("-")});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    const QByteArray bytes = decode.readAllStandardOutput();
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+    auto loudness = [&](double from, double to) {
+        int peak = 0;
+        for (qsizetype i = qsizetype(from * 48000); i < qsizetype(to * 48000) && i < bytes.size() / 2; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        return peak;
+    };
+    EXPECT_GT(loudness(0.2, 0.9), 1200);
+    EXPECT_GT(loudness(1.1, 1.8), 1200);
 }
