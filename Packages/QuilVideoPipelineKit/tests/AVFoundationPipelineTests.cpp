@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace quil;
 using namespace quil::test::pipeline;
@@ -714,4 +717,36 @@ TEST(AVFoundationPipeline, CancelledCompositionLeavesNothing)
                                                                           QSizeF(160, 120), token)),
                  CancellationError);
     EXPECT_TRUE(entries(cache).isEmpty());
+}
+
+TEST(AVFoundationPipeline, CancelledOnceTheMovieIsInPlaceLeavesNothing)
+{
+    QTemporaryDir dir;
+    MovieSpec spec = small(2.0, true);
+    spec.keyframeInterval = 60;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    QDir(dir.path()).mkpath(QStringLiteral("out"));
+    const QString output = dir.filePath(QStringLiteral("out/master.mp4"));
+    CancelToken token;
+    // Cancelled the moment the movie appears, while the thumbnail is still to come.
+    std::atomic<bool> stop = false;
+    std::thread canceller([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stop && std::chrono::steady_clock::now() < deadline) {
+            if (QFileInfo::exists(output)) {
+                token.cancel();
+                return;
+            }
+        }
+    });
+    bool cancelled = false;
+    try {
+        quil::test::await(AVFoundationPipeline(std::nullopt).process(requestFor(take, output), token));
+    } catch (const CancellationError &) {
+        cancelled = true;
+    }
+    stop = true;
+    canceller.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(entries(dir.filePath(QStringLiteral("out"))).isEmpty());
 }
