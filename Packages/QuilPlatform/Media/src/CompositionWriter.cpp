@@ -331,12 +331,13 @@ private:
             encoder->gop_size = m_settings.keyFrameInterval;
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av_opt_set(encoder->priv_data, "preset", m_settings.speedPreset.toLatin1().constData(), 0);
-        av_opt_set(encoder->priv_data, "profile", "high", 0);
+        const QString configure = QStringLiteral("configure the H.264 encoder");
+        check(av_opt_set(encoder->priv_data, "preset", m_settings.speedPreset.toLatin1().constData(), 0), configure);
+        check(av_opt_set(encoder->priv_data, "profile", "high", 0), configure);
         if (m_settings.averageBitRate > 0)
             encoder->bit_rate = m_settings.averageBitRate;
         else
-            av_opt_set_double(encoder->priv_data, "crf", m_settings.constantQuality, 0);
+            check(av_opt_set_double(encoder->priv_data, "crf", m_settings.constantQuality, 0), configure);
         check(avcodec_open2(encoder, codec, nullptr), QStringLiteral("open the H.264 encoder"));
         m_videoStream = avformat_new_stream(m_output.get(), nullptr);
         if (!m_videoStream)

@@ -105,7 +105,9 @@ ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QStri
         av_packet_unref(packet.get());
     }
     if (!found) {
-        avcodec_send_packet(decoder.get(), nullptr);
+        const int flushed = avcodec_send_packet(decoder.get(), nullptr);
+        if (flushed != AVERROR_EOF)
+            check(flushed, QStringLiteral("decode ") + m_moviePath);
         found = receive();
     }
     // Past the end, the last picture is the nearest one.
