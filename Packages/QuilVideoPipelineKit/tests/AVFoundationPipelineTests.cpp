@@ -563,6 +563,16 @@ TEST(AVFoundationPipeline, QuickTimeBrandedTakeWithoutSoundLeavesNoCopy)
     quil::test::await(AVFoundationPipeline(std::nullopt).process(requestFor(take, output), CancelToken()));
     EXPECT_EQ(entries(dir.path()),
               QStringList({QStringLiteral("master.mp4"), QStringLiteral("master.mp4.jpg"), QStringLiteral("take.mp4")}));
+
+    // One that lists its sound is used as it is, without any copy.
+    MovieSpec withSound = small(1.0, true);
+    withSound.majorBrand = QByteArray("qt  ");
+    const QString sounding = MediaFixtures::makeMovie(dir.path(), QStringLiteral("sounding.mov"), withSound);
+    ASSERT_EQ(AVFoundationPipeline::majorBrand(url(sounding)), QStringLiteral("qt  "));
+    const auto unchanged = quil::test::await(AVFoundationPipeline::compatibleInput(url(sounding)));
+    EXPECT_EQ(unchanged.usableInput, url(sounding));
+    EXPECT_EQ(unchanged.temporaryCopy, std::nullopt);
+    EXPECT_EQ(entries(dir.path()).size(), 4);
 }
 
 TEST(AVFoundationPipeline, OddRenderSizeIsRoundedDownToEven)
@@ -698,6 +708,71 @@ TEST(AVFoundationPipeline, TakeAloneSkipsTheCacheAndMissingChapters)
     EXPECT_EQ(stream(output, QStringLiteral("video")).frames, 30);
     EXPECT_EQ(stream(output, QStringLiteral("video")).width, 160); // the take's own size
     EXPECT_FALSE(QFileInfo::exists(cache));
+}
+
+TEST(AVFoundationPipeline, OnlyTheLeadOutOnDiskRunsTheChapterPathWithTakeAndLeadOut)
+{
+    QTemporaryDir dir;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), small(1.0, true));
+    const QString outro = MediaFixtures::makeMovie(dir.path(), QStringLiteral("outro.mp4"), small(1.0, false));
+    const QString output = dir.filePath(QStringLiteral("master.mp4"));
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    quil::test::await(AVFoundationPipeline(url(cache)).process(
+        requestFor(take, output, dir.filePath(QStringLiteral("gone-intro.mp4")), outro), CancelToken()));
+    EXPECT_EQ(stream(output, QStringLiteral("video")).frames, 60);
+    const QStringList cached = entries(cache);
+    ASSERT_EQ(cached.size(), 1);
+    EXPECT_TRUE(cached[0].startsWith(QStringLiteral("conform-outro-"))) << cached[0].toStdString();
+    // The take's sound comes first, then the lead-out's silence.
+    const std::vector<std::int16_t> sound = decodeSound(output);
+    EXPECT_NEAR(double(firstLoud(sound)), 0, 1024);
+    EXPECT_NEAR(double(lastLoud(sound)), 48000, 1024);
+}
+
+TEST(AVFoundationPipeline, JoiningNothingWithPicturesLeavesAnOlderOutputAlone)
+{
+    QTemporaryDir dir;
+    MovieSpec soundOnly = small(1.0, true);
+    soundOnly.video = false;
+    const QString sound = MediaFixtures::makeMovie(dir.path(), QStringLiteral("sound.m4a"), soundOnly);
+    const QString output = dir.filePath(QStringLiteral("joined.mp4"));
+    writeBytes(output, QByteArray("older movie"));
+    const QList<QList<QUrl>> cases = {{}, {url(sound)}};
+    for (const QList<QUrl> &parts : cases) {
+        SCOPED_TRACE(parts.size());
+        EXPECT_EQ(expectThrows<PipelineError>(AVFoundationPipeline::passthroughConcat(parts, url(output), CancelToken())),
+                  PipelineError::noVideoTrack());
+        EXPECT_EQ(readBytes(output), QByteArray("older movie"));
+    }
+}
+
+TEST(AVFoundationPipeline, PresetExportWritesTheSizeClassAndReportsTheErrorDetail)
+{
+    QTemporaryDir dir;
+    const QString part = MediaFixtures::makeMovie(dir.path(), QStringLiteral("part.mp4"), small(1.0, true, 320, 240));
+    const QString output = dir.filePath(QStringLiteral("out/exported.MOV"));
+    QDir(dir.path()).mkpath(QStringLiteral("out"));
+    writeBytes(output, QByteArray("older movie"));
+    MediaComposition composition =
+        quil::test::await(AVFoundationPipeline::makeComposition({url(part)}, QSizeF(200, 150), 25));
+    quil::test::await(AVFoundationPipeline::exportComposition(composition, QSizeF(200, 150), url(output), CancelToken()));
+    EXPECT_TRUE(formatName(output).contains(QStringLiteral("mov")));
+    const StreamFacts video = stream(output, QStringLiteral("video"));
+    EXPECT_EQ(video.width, 200);
+    EXPECT_EQ(video.height, 150);
+    EXPECT_EQ(video.frames, 25);
+    EXPECT_TRUE(stream(output, QStringLiteral("audio")).present);
+
+    // A part gone by the time it is written: the platform error's detail, and no file left.
+    QFile::remove(part);
+    const PipelineError error = expectThrows<PipelineError>(
+        AVFoundationPipeline::exportComposition(composition, QSizeF(200, 150), url(output), CancelToken()));
+    EXPECT_EQ(error.kind(), PipelineError::Kind::ExportFailed);
+    EXPECT_TRUE(error.message().startsWith(QStringLiteral("FFmpeg#"))) << error.text().toStdString();
+    EXPECT_TRUE(error.message().contains(part)) << error.text().toStdString();
+    EXPECT_TRUE(entries(dir.filePath(QStringLiteral("out"))).isEmpty());
+    EXPECT_EQ(AVFoundationPipeline::errorDetail(PlatformError(QStringLiteral("POSIX"), 2, QStringLiteral("gone"))),
+              QStringLiteral("POSIX#2 gone {}"));
 }
 
 TEST(AVFoundationPipeline, CancelledCompositionLeavesNothing)
