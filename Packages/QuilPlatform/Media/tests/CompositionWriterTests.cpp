@@ -58,6 +58,49 @@ MediaComposition backToBack(const QStringList &paths, QSizeF size, int rate)
     return composition;
 }
 
+// Runs the ffmpeg program quietly and expects it to succeed.
+void runFFmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(MediaFixtures::ffmpegProgram(),
+                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")} + arguments);
+    EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+    EXPECT_EQ(ffmpeg.exitCode(), 0);
+}
+
+// The movie's sound as 48 kHz mono 16-bit samples, decoded by the ffmpeg program.
+QByteArray decodeMonoSound(const QString &path)
+{
+    QProcess decode;
+    decode.start(MediaFixtures::ffmpegProgram(),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("48000"),
+                  QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    EXPECT_TRUE(decode.waitForFinished(60000));
+    return decode.readAllStandardOutput();
+}
+
+// Writes the whole of `take` at 160x120 and 30 frames per second to `output`
+// and returns the written sound.
+QByteArray soundOfWhole(const QString &take, const QString &output)
+{
+    CompositionWriter::VideoSettings video;
+    video.size = QSize(160, 120);
+    CompositionWriter::write(backToBack({take}, QSizeF(160, 120), 30), output, MovieFileType::MPEG4, video,
+                             CancelToken());
+    return decodeMonoSound(output);
+}
+
+// The loudest sample between two times, in seconds.
+int peak(const QByteArray &sound, double from, double to)
+{
+    const auto *samples = reinterpret_cast<const qint16 *>(sound.constData());
+    int loudest = 0;
+    for (qsizetype i = qsizetype(from * 48000); i < qsizetype(to * 48000) && i < sound.size() / 2; ++i)
+        loudest = std::max(loudest, std::abs(int(samples[i])));
+    return loudest;
+}
+
 QJsonObject firstStream(const QString &path, const QString &type)
 {
     for (const auto &value : MediaFixtures::probe(path).value(QStringLiteral("streams")).toArray()) {
@@ -187,39 +230,16 @@ TEST(CompositionWriter, SoundAfterAGapKeepsItsOwnTime)
     QTemporaryDir dir;
     // Half a second of tone, a half-second gap in the timestamps, then a second of tone.
     const QString take = dir.filePath(QStringLiteral("gap.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(MediaFixtures::ffmpegProgram(),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x120:rate=30:duration=2"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1.5"), QStringLiteral("-af"),
-                  QStringLiteral("asetpts='if(gte(T,0.5),PTS+0.5/TB,PTS)'"), QStringLiteral("-c:v"),
-                  QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), take});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0);
-    const QString output = dir.filePath(QStringLiteral("out.mp4"));
-    CompositionWriter::VideoSettings video;
-    video.size = QSize(160, 120);
-    CompositionWriter::write(backToBack({take}, QSizeF(160, 120), 30), output, MovieFileType::MPEG4, video,
-                             CancelToken());
-
-    QProcess decode;
-    decode.start(MediaFixtures::ffmpegProgram(),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), output,
-                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"),
-                  QStringLiteral("-")});
-    ASSERT_TRUE(decode.waitForFinished(60000));
-    const QByteArray bytes = decode.readAllStandardOutput();
-    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
-    auto loudness = [&](double from, double to) {
-        int peak = 0;
-        for (qsizetype i = qsizetype(from * 48000); i < qsizetype(to * 48000) && i < bytes.size() / 2; ++i)
-            peak = std::max(peak, std::abs(int(samples[i])));
-        return peak;
-    };
-    EXPECT_GT(loudness(0.1, 0.4), 1200);
-    EXPECT_LT(loudness(0.6, 0.9), 200);
-    EXPECT_GT(loudness(1.1, 1.9), 1200);
+    runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("testsrc2=size=160x120:rate=30:duration=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+               QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1.5"),
+               QStringLiteral("-af"), QStringLiteral("asetpts='if(gte(T,0.5),PTS+0.5/TB,PTS)'"), QStringLiteral("-c:v"),
+               QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), take});
+    ASSERT_FALSE(testing::Test::HasFailure());
+    const QByteArray sound = soundOfWhole(take, dir.filePath(QStringLiteral("out.mp4")));
+    EXPECT_GT(peak(sound, 0.1, 0.4), 1200);
+    EXPECT_LT(peak(sound, 0.6, 0.9), 200);
+    EXPECT_GT(peak(sound, 1.1, 1.9), 1200);
 }
 
 TEST(CompositionWriter, SoundWhoseChannelsChangeMidStreamIsResampledAnew)
@@ -229,19 +249,14 @@ TEST(CompositionWriter, SoundWhoseChannelsChangeMidStreamIsResampledAnew)
     // recording or a cut-together file can hold.
     auto part = [&](const char *name, int channels, int offset) {
         const QString path = dir.filePath(QString::fromUtf8(name));
-        QProcess ffmpeg;
-        ffmpeg.start(MediaFixtures::ffmpegProgram(),
-                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                      QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("testsrc2=size=160x120:rate=30:duration=1"), QStringLiteral("-f"),
-                      QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"), QStringLiteral("-ac"),
-                      QString::number(channels), QStringLiteral("-output_ts_offset"), QString::number(offset),
-                      QStringLiteral("-muxdelay"), QStringLiteral("0"), QStringLiteral("-muxpreload"),
-                      QStringLiteral("0"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"),
-                      QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("mpegts"), path});
-        EXPECT_TRUE(ffmpeg.waitForFinished(60000));
-        EXPECT_EQ(ffmpeg.exitCode(), 0);
+        runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("testsrc2=size=160x120:rate=30:duration=1"), QStringLiteral("-f"),
+                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"), QStringLiteral("-ac"),
+                   QString::number(channels), QStringLiteral("-output_ts_offset"), QString::number(offset),
+                   QStringLiteral("-muxdelay"), QStringLiteral("0"), QStringLiteral("-muxpreload"), QStringLiteral("0"),
+                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                   QStringLiteral("-f"), QStringLiteral("mpegts"), path});
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
@@ -253,26 +268,7 @@ TEST(CompositionWriter, SoundWhoseChannelsChangeMidStreamIsResampledAnew)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
-    const QString output = dir.filePath(QStringLiteral("out.mp4"));
-    CompositionWriter::VideoSettings video;
-    video.size = QSize(160, 120);
-    CompositionWriter::write(backToBack({take}, QSizeF(160, 120), 30), output, MovieFileType::MPEG4, video,
-                             CancelToken());
-
-    QProcess decode;
-    decode.start(MediaFixtures::ffmpegProgram(),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), output,
-                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"),
-                  QStringLiteral("-")});
-    ASSERT_TRUE(decode.waitForFinished(60000));
-    const QByteArray bytes = decode.readAllStandardOutput();
-    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
-    auto loudness = [&](double from, double to) {
-        int peak = 0;
-        for (qsizetype i = qsizetype(from * 48000); i < qsizetype(to * 48000) && i < bytes.size() / 2; ++i)
-            peak = std::max(peak, std::abs(int(samples[i])));
-        return peak;
-    };
-    EXPECT_GT(loudness(0.2, 0.9), 1200);
-    EXPECT_GT(loudness(1.1, 1.8), 1200);
+    const QByteArray sound = soundOfWhole(take, dir.filePath(QStringLiteral("out.mp4")));
+    EXPECT_GT(peak(sound, 0.2, 0.9), 1200);
+    EXPECT_GT(peak(sound, 1.1, 1.8), 1200);
 }
