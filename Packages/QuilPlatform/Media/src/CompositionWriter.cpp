@@ -426,7 +426,8 @@ private:
         auto receive = [&](AVCodecContext *decoder, bool isVideo) {
             for (;;) {
                 const int result = avcodec_receive_frame(decoder, decoded.get());
-                if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+                // A damaged frame is left out; decoding goes on with the next packet.
+                if (result == AVERROR(EAGAIN) || result == AVERROR_EOF || isDamagedData(result))
                     return;
                 check(result, QStringLiteral("decode ") + segment.path);
                 if (isVideo) {
@@ -443,7 +444,7 @@ private:
         auto send = [&](AVCodecContext *decoder, const AVPacket *packet, bool isVideo) {
             const int result = avcodec_send_packet(decoder, packet);
             // A damaged packet is skipped, as players do; the rest still plays.
-            if (result == AVERROR_INVALIDDATA)
+            if (isDamagedData(result))
                 return;
             if (result != AVERROR_EOF)
                 check(result, QStringLiteral("decode ") + segment.path);

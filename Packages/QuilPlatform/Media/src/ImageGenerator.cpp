@@ -79,7 +79,8 @@ ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QStri
     auto receive = [&]() -> bool {
         for (;;) {
             const int result = avcodec_receive_frame(decoder.get(), frame.get());
-            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            // A damaged picture is passed over; a later one may do.
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF || isDamagedData(result))
                 return false;
             check(result, QStringLiteral("decode ") + m_moviePath);
             const MediaTime at = mediaTime(frame->best_effort_timestamp, stream->time_base);
@@ -98,7 +99,7 @@ ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QStri
         check(result, QStringLiteral("read ") + m_moviePath);
         if (packet->stream_index == stream->index) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            if (sent != AVERROR_INVALIDDATA)
+            if (!isDamagedData(sent))
                 check(sent, QStringLiteral("decode ") + m_moviePath);
             found = receive();
         }
@@ -106,7 +107,7 @@ ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QStri
     }
     if (!found) {
         const int flushed = avcodec_send_packet(decoder.get(), nullptr);
-        if (flushed != AVERROR_EOF)
+        if (flushed != AVERROR_EOF && !isDamagedData(flushed))
             check(flushed, QStringLiteral("decode ") + m_moviePath);
         found = receive();
     }

@@ -87,6 +87,11 @@ void encodeAndWrite(AVCodecContext *encoder, const AVFrame *frame, AVFormatConte
     }
 }
 
+bool isDamagedData(int code)
+{
+    return code < 0 && code != AVERROR(ENOMEM) && code != AVERROR(EAGAIN) && code != AVERROR_EOF;
+}
+
 void require(bool condition, const QString &what)
 {
     if (!condition)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace quil;
 using quil::test::MediaFixtures;
 using quil::test::MovieSpec;
@@ -271,4 +273,47 @@ TEST(CompositionWriter, SoundWhoseChannelsChangeMidStreamIsResampledAnew)
     const QByteArray sound = soundOfWhole(take, dir.filePath(QStringLiteral("out.mp4")));
     EXPECT_GT(peak(sound, 0.2, 0.9), 1200);
     EXPECT_GT(peak(sound, 1.1, 1.8), 1200);
+}
+
+TEST(CompositionWriter, DamagedSamplesAreLeftOutAndTheRestIsWritten)
+{
+    QTemporaryDir dir;
+    // x264's usual preset (CABAC, B-frames): its decoder reports damage with -1.
+    const QString take = dir.filePath(QStringLiteral("take.mp4"));
+    runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("testsrc2=size=320x240:rate=30:duration=3"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+               QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=3"),
+               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+               QStringLiteral("-movflags"), QStringLiteral("+faststart"), take});
+    QByteArray bytes;
+    {
+        QFile file(take);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    // Scribble over the samples, not the index: decoders then report damage
+    // in their own ways (-1, invalid data) on some packets.
+    const qsizetype mdat = bytes.indexOf("mdat");
+    ASSERT_GT(mdat, 4);
+    const auto *size = reinterpret_cast<const uchar *>(bytes.constData() + mdat - 4);
+    const qsizetype end = mdat - 4 + ((qsizetype(size[0]) << 24) | (size[1] << 16) | (size[2] << 8) | size[3]);
+    ASSERT_LE(end, bytes.size());
+    std::mt19937 random(3);
+    for (int i = 0; i < 40; ++i) {
+        const qsizetype at = mdat + 2000 + qsizetype(random() % quint32(end - mdat - 2100));
+        for (int j = 0; j < 8; ++j)
+            bytes[at + j] = char(random() & 0xff);
+    }
+    {
+        QFile file(take);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const QString output = dir.filePath(QStringLiteral("out.mp4"));
+    const QByteArray sound = soundOfWhole(take, output);
+    EXPECT_EQ(firstStream(output, QStringLiteral("video")).value(QStringLiteral("nb_frames")).toString().toInt(), 90);
+    EXPECT_NEAR(double(sound.size() / 2), 3.0 * 48000, 1024);
+    EXPECT_EQ(ImageGenerator(take, ImageGenerator::Orientation::Upright)
+                  .writeJpeg(MediaTime(3, 2), dir.filePath(QStringLiteral("take.jpg")), 85, CancelToken()),
+              ImageGenerator::JpegResult::Written);
 }
