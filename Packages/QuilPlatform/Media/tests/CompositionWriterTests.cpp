@@ -70,6 +70,17 @@ void runFFmpeg(const QStringList &arguments)
     EXPECT_EQ(ffmpeg.exitCode(), 0);
 }
 
+// A movie at `path` of FFmpeg's test picture and a 440 Hz tone, made by the
+// ffmpeg program with H.264 and AAC and the further `options`.
+void makeTestMovie(const QString &path, const QString &picture, const QString &tone, const QStringList &options)
+{
+    runFFmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("testsrc2=") + picture, QStringLiteral("-f"), QStringLiteral("lavfi"),
+                          QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:") + tone,
+                          QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac")}
+              + options + QStringList{path});
+}
+
 // The movie's sound as 48 kHz mono 16-bit samples, decoded by the ffmpeg program.
 QByteArray decodeMonoSound(const QString &path)
 {
@@ -232,11 +243,8 @@ TEST(CompositionWriter, SoundAfterAGapKeepsItsOwnTime)
     QTemporaryDir dir;
     // Half a second of tone, a half-second gap in the timestamps, then a second of tone.
     const QString take = dir.filePath(QStringLiteral("gap.mp4"));
-    runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-               QStringLiteral("testsrc2=size=160x120:rate=30:duration=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-               QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1.5"),
-               QStringLiteral("-af"), QStringLiteral("asetpts='if(gte(T,0.5),PTS+0.5/TB,PTS)'"), QStringLiteral("-c:v"),
-               QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), take});
+    makeTestMovie(take, QStringLiteral("size=160x120:rate=30:duration=2"), QStringLiteral("duration=1.5"),
+                  {QStringLiteral("-af"), QStringLiteral("asetpts='if(gte(T,0.5),PTS+0.5/TB,PTS)'")});
     ASSERT_FALSE(testing::Test::HasFailure());
     const QByteArray sound = soundOfWhole(take, dir.filePath(QStringLiteral("out.mp4")));
     EXPECT_GT(peak(sound, 0.1, 0.4), 1200);
@@ -251,14 +259,10 @@ TEST(CompositionWriter, SoundWhoseChannelsChangeMidStreamIsResampledAnew)
     // recording or a cut-together file can hold.
     auto part = [&](const char *name, int channels, int offset) {
         const QString path = dir.filePath(QString::fromUtf8(name));
-        runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("testsrc2=size=160x120:rate=30:duration=1"), QStringLiteral("-f"),
-                   QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"), QStringLiteral("-ac"),
-                   QString::number(channels), QStringLiteral("-output_ts_offset"), QString::number(offset),
-                   QStringLiteral("-muxdelay"), QStringLiteral("0"), QStringLiteral("-muxpreload"), QStringLiteral("0"),
-                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                   QStringLiteral("-f"), QStringLiteral("mpegts"), path});
+        makeTestMovie(path, QStringLiteral("size=160x120:rate=30:duration=1"), QStringLiteral("duration=1"),
+                      {QStringLiteral("-ac"), QString::number(channels), QStringLiteral("-output_ts_offset"),
+                       QString::number(offset), QStringLiteral("-muxdelay"), QStringLiteral("0"),
+                       QStringLiteral("-muxpreload"), QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("mpegts")});
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
@@ -280,11 +284,9 @@ TEST(CompositionWriter, DamagedSamplesAreLeftOutAndTheRestIsWritten)
     QTemporaryDir dir;
     // x264's usual preset (CABAC, B-frames): its decoder reports damage with -1.
     const QString take = dir.filePath(QStringLiteral("take.mp4"));
-    runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-               QStringLiteral("testsrc2=size=320x240:rate=30:duration=3"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-               QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=3"),
-               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-               QStringLiteral("-movflags"), QStringLiteral("+faststart"), take});
+    makeTestMovie(take, QStringLiteral("size=320x240:rate=30:duration=3"), QStringLiteral("duration=3"),
+                  {QStringLiteral("-movflags"), QStringLiteral("+faststart")});
+    ASSERT_FALSE(testing::Test::HasFailure());
     QByteArray bytes;
     {
         QFile file(take);
