@@ -775,6 +775,28 @@ TEST(AVFoundationPipeline, PresetExportWritesTheSizeClassAndReportsTheErrorDetai
               QStringLiteral("POSIX#2 gone {}"));
 }
 
+TEST(AVFoundationPipeline, EncodeOfPartsWithoutAnyReadablePictureFailsAsWriterEncode)
+{
+    QTemporaryDir dir;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), small(1.0, true));
+    // The index stays, every sample is noise.
+    QByteArray bytes = readBytes(take);
+    const qsizetype mdat = bytes.indexOf("mdat");
+    ASSERT_GT(mdat, 4);
+    const auto *size = reinterpret_cast<const uchar *>(bytes.constData() + mdat - 4);
+    const qsizetype end = mdat - 4 + ((qsizetype(size[0]) << 24) | (size[1] << 16) | (size[2] << 8) | size[3]);
+    ASSERT_LE(end, bytes.size());
+    for (qsizetype i = mdat + 4; i < end; ++i)
+        bytes[i] = char(0x5a);
+    writeBytes(take, bytes);
+    const QString output = dir.filePath(QStringLiteral("out/encoded.mp4"));
+    const PipelineError error = expectThrows<PipelineError>(
+        AVFoundationPipeline::encode({url(take)}, url(output), QSizeF(160, 120), 30, 28, CancelToken()));
+    EXPECT_EQ(error.kind(), PipelineError::Kind::ExportFailed);
+    EXPECT_TRUE(error.message().startsWith(QStringLiteral("writerEncode: "))) << error.text().toStdString();
+    EXPECT_TRUE(entries(dir.filePath(QStringLiteral("out"))).isEmpty());
+}
+
 TEST(AVFoundationPipeline, CancelledCompositionLeavesNothing)
 {
     QTemporaryDir dir;
