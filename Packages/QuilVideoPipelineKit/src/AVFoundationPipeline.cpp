@@ -206,16 +206,19 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
         });
         co_await std::move(job);
     }
-    token.throwIfCancelled();
     if (!work::fileExists(output))
         throw PipelineError::outputMissing(request.outputURL);
 
     std::exception_ptr thumbnailFailure;
     std::optional<QUrl> thumbnail;
     try {
+        token.throwIfCancelled();
         QCoro::Task<QUrl> writing = writeThumbnail(request.inputURL, request, token);
         thumbnail = co_await std::move(writing);
     } catch (const CancellationError &) {
+        // The movie is already in place, but a cancelled call reports none: leave none behind.
+        work::removeQuietly(output);
+        work::removeQuietly(output + QStringLiteral(".jpg"));
         throw;
     } catch (...) {
         thumbnailFailure = std::current_exception();

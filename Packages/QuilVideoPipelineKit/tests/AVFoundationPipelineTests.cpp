@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace quil;
 using namespace quil::test::pipeline;
@@ -560,6 +563,16 @@ TEST(AVFoundationPipeline, QuickTimeBrandedTakeWithoutSoundLeavesNoCopy)
     quil::test::await(AVFoundationPipeline(std::nullopt).process(requestFor(take, output), CancelToken()));
     EXPECT_EQ(entries(dir.path()),
               QStringList({QStringLiteral("master.mp4"), QStringLiteral("master.mp4.jpg"), QStringLiteral("take.mp4")}));
+
+    // One that lists its sound is used as it is, without any copy.
+    MovieSpec withSound = small(1.0, true);
+    withSound.majorBrand = QByteArray("qt  ");
+    const QString sounding = MediaFixtures::makeMovie(dir.path(), QStringLiteral("sounding.mov"), withSound);
+    ASSERT_EQ(AVFoundationPipeline::majorBrand(url(sounding)), QStringLiteral("qt  "));
+    const auto unchanged = quil::test::await(AVFoundationPipeline::compatibleInput(url(sounding)));
+    EXPECT_EQ(unchanged.usableInput, url(sounding));
+    EXPECT_EQ(unchanged.temporaryCopy, std::nullopt);
+    EXPECT_EQ(entries(dir.path()).size(), 4);
 }
 
 TEST(AVFoundationPipeline, OddRenderSizeIsRoundedDownToEven)
@@ -697,6 +710,93 @@ TEST(AVFoundationPipeline, TakeAloneSkipsTheCacheAndMissingChapters)
     EXPECT_FALSE(QFileInfo::exists(cache));
 }
 
+TEST(AVFoundationPipeline, OnlyTheLeadOutOnDiskRunsTheChapterPathWithTakeAndLeadOut)
+{
+    QTemporaryDir dir;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), small(1.0, true));
+    const QString outro = MediaFixtures::makeMovie(dir.path(), QStringLiteral("outro.mp4"), small(1.0, false));
+    const QString output = dir.filePath(QStringLiteral("master.mp4"));
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    quil::test::await(AVFoundationPipeline(url(cache)).process(
+        requestFor(take, output, dir.filePath(QStringLiteral("gone-intro.mp4")), outro), CancelToken()));
+    EXPECT_EQ(stream(output, QStringLiteral("video")).frames, 60);
+    const QStringList cached = entries(cache);
+    ASSERT_EQ(cached.size(), 1);
+    EXPECT_TRUE(cached[0].startsWith(QStringLiteral("conform-outro-"))) << cached[0].toStdString();
+    // The take's sound comes first, then the lead-out's silence.
+    const std::vector<std::int16_t> sound = decodeSound(output);
+    EXPECT_NEAR(double(firstLoud(sound)), 0, 1024);
+    EXPECT_NEAR(double(lastLoud(sound)), 48000, 1024);
+}
+
+TEST(AVFoundationPipeline, JoiningNothingWithPicturesLeavesAnOlderOutputAlone)
+{
+    QTemporaryDir dir;
+    MovieSpec soundOnly = small(1.0, true);
+    soundOnly.video = false;
+    const QString sound = MediaFixtures::makeMovie(dir.path(), QStringLiteral("sound.m4a"), soundOnly);
+    const QString output = dir.filePath(QStringLiteral("joined.mp4"));
+    writeBytes(output, QByteArray("older movie"));
+    const QList<QList<QUrl>> cases = {{}, {url(sound)}};
+    for (const QList<QUrl> &parts : cases) {
+        SCOPED_TRACE(parts.size());
+        EXPECT_EQ(expectThrows<PipelineError>(AVFoundationPipeline::passthroughConcat(parts, url(output), CancelToken())),
+                  PipelineError::noVideoTrack());
+        EXPECT_EQ(readBytes(output), QByteArray("older movie"));
+    }
+}
+
+TEST(AVFoundationPipeline, PresetExportWritesTheSizeClassAndReportsTheErrorDetail)
+{
+    QTemporaryDir dir;
+    const QString part = MediaFixtures::makeMovie(dir.path(), QStringLiteral("part.mp4"), small(1.0, true, 320, 240));
+    const QString output = dir.filePath(QStringLiteral("out/exported.MOV"));
+    QDir(dir.path()).mkpath(QStringLiteral("out"));
+    writeBytes(output, QByteArray("older movie"));
+    MediaComposition composition =
+        quil::test::await(AVFoundationPipeline::makeComposition({url(part)}, QSizeF(200, 150), 25));
+    quil::test::await(AVFoundationPipeline::exportComposition(composition, QSizeF(200, 150), url(output), CancelToken()));
+    EXPECT_TRUE(formatName(output).contains(QStringLiteral("mov")));
+    const StreamFacts video = stream(output, QStringLiteral("video"));
+    EXPECT_EQ(video.width, 200);
+    EXPECT_EQ(video.height, 150);
+    EXPECT_EQ(video.frames, 25);
+    EXPECT_TRUE(stream(output, QStringLiteral("audio")).present);
+
+    // A part gone by the time it is written: the platform error's detail, and no file left.
+    QFile::remove(part);
+    const PipelineError error = expectThrows<PipelineError>(
+        AVFoundationPipeline::exportComposition(composition, QSizeF(200, 150), url(output), CancelToken()));
+    EXPECT_EQ(error.kind(), PipelineError::Kind::ExportFailed);
+    EXPECT_TRUE(error.message().startsWith(QStringLiteral("FFmpeg#"))) << error.text().toStdString();
+    EXPECT_TRUE(error.message().contains(part)) << error.text().toStdString();
+    EXPECT_TRUE(entries(dir.filePath(QStringLiteral("out"))).isEmpty());
+    EXPECT_EQ(AVFoundationPipeline::errorDetail(PlatformError(QStringLiteral("POSIX"), 2, QStringLiteral("gone"))),
+              QStringLiteral("POSIX#2 gone {}"));
+}
+
+TEST(AVFoundationPipeline, EncodeOfPartsWithoutAnyReadablePictureFailsAsWriterEncode)
+{
+    QTemporaryDir dir;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), small(1.0, true));
+    // The index stays, every sample is noise.
+    QByteArray bytes = readBytes(take);
+    const qsizetype mdat = bytes.indexOf("mdat");
+    ASSERT_GT(mdat, 4);
+    const auto *size = reinterpret_cast<const uchar *>(bytes.constData() + mdat - 4);
+    const qsizetype end = mdat - 4 + ((qsizetype(size[0]) << 24) | (size[1] << 16) | (size[2] << 8) | size[3]);
+    ASSERT_LE(end, bytes.size());
+    for (qsizetype i = mdat + 4; i < end; ++i)
+        bytes[i] = char(0x5a);
+    writeBytes(take, bytes);
+    const QString output = dir.filePath(QStringLiteral("out/encoded.mp4"));
+    const PipelineError error = expectThrows<PipelineError>(
+        AVFoundationPipeline::encode({url(take)}, url(output), QSizeF(160, 120), 30, 28, CancelToken()));
+    EXPECT_EQ(error.kind(), PipelineError::Kind::ExportFailed);
+    EXPECT_TRUE(error.message().startsWith(QStringLiteral("writerEncode: "))) << error.text().toStdString();
+    EXPECT_TRUE(entries(dir.filePath(QStringLiteral("out"))).isEmpty());
+}
+
 TEST(AVFoundationPipeline, CancelledCompositionLeavesNothing)
 {
     QTemporaryDir dir;
@@ -714,4 +814,36 @@ TEST(AVFoundationPipeline, CancelledCompositionLeavesNothing)
                                                                           QSizeF(160, 120), token)),
                  CancellationError);
     EXPECT_TRUE(entries(cache).isEmpty());
+}
+
+TEST(AVFoundationPipeline, CancelledOnceTheMovieIsInPlaceLeavesNothing)
+{
+    QTemporaryDir dir;
+    MovieSpec spec = small(2.0, true);
+    spec.keyframeInterval = 60;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    QDir(dir.path()).mkpath(QStringLiteral("out"));
+    const QString output = dir.filePath(QStringLiteral("out/master.mp4"));
+    CancelToken token;
+    // Cancelled the moment the movie appears, while the thumbnail is still to come.
+    std::atomic<bool> stop = false;
+    std::thread canceller([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stop && std::chrono::steady_clock::now() < deadline) {
+            if (QFileInfo::exists(output)) {
+                token.cancel();
+                return;
+            }
+        }
+    });
+    bool cancelled = false;
+    try {
+        quil::test::await(AVFoundationPipeline(std::nullopt).process(requestFor(take, output), token));
+    } catch (const CancellationError &) {
+        cancelled = true;
+    }
+    stop = true;
+    canceller.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(entries(dir.filePath(QStringLiteral("out"))).isEmpty());
 }

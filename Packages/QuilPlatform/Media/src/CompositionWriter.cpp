@@ -152,25 +152,24 @@ public:
     {
     }
 
+    SegmentAudio(const SegmentAudio &) = delete;
+    SegmentAudio &operator=(const SegmentAudio &) = delete;
+    ~SegmentAudio() { av_channel_layout_uninit(&m_inputLayout); }
+
     void add(const AVFrame *frame, MediaTime localTime)
     {
-        if (!m_resampler) {
-            AVChannelLayout inLayout;
-            if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-                av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
-            else
-                check(av_channel_layout_copy(&inLayout, &frame->ch_layout), QStringLiteral("resample"));
-            AVChannelLayout outLayout;
-            av_channel_layout_default(&outLayout, kChannels);
-            SwrContext *raw = nullptr;
-            const int made = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, kSampleRate, &inLayout,
-                                                 AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-            av_channel_layout_uninit(&inLayout);
-            av_channel_layout_uninit(&outLayout);
-            check(made, QStringLiteral("set up resampling"));
-            m_resampler.reset(raw);
-            check(swr_init(m_resampler.get()), QStringLiteral("set up resampling"));
+        // A decoder may change its channels, rate or sample format mid-stream
+        // (a cut-together or broadcast file); the resampler reads its input as
+        // set up, so the old one is drained and a new one follows on.
+        if (m_resampler && !sameInput(frame)) {
+            convert(nullptr, 0);
+            m_resampler.reset();
+        }
+        if (!m_resampler)
+            setUp(frame);
+        if (!m_started) {
             // The first frame places the track; later ones follow on.
+            m_started = true;
             m_position = localTime.isValid() ? unitsAt(localTime, kSampleRate) : 0;
         } else if (localTime.isValid()) {
             // A gap in the recording (or an overlap) moves the sound back to
@@ -190,7 +189,7 @@ public:
     }
 
     // Where decoding has got to: every sample before it is final.
-    std::int64_t decodedUntil() const { return m_resampler ? m_position : 0; }
+    std::int64_t decodedUntil() const { return m_started ? m_position : 0; }
 
     // Hands over the final samples before `until` not handed over yet, so
     // that sound is written alongside the pictures of the same time.
@@ -205,6 +204,36 @@ public:
     std::int64_t length() const { return std::int64_t(m_left.size()); }
 
 private:
+    bool sameInput(const AVFrame *frame) const
+    {
+        return frame->format == m_inputFormat && frame->sample_rate == m_inputRate
+            && av_channel_layout_compare(&frame->ch_layout, &m_inputLayout) == 0;
+    }
+
+    void setUp(const AVFrame *frame)
+    {
+        av_channel_layout_uninit(&m_inputLayout);
+        check(av_channel_layout_copy(&m_inputLayout, &frame->ch_layout), QStringLiteral("resample"));
+        m_inputFormat = frame->format;
+        m_inputRate = frame->sample_rate;
+        AVChannelLayout inLayout;
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
+        else
+            check(av_channel_layout_copy(&inLayout, &frame->ch_layout), QStringLiteral("resample"));
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, kChannels);
+        SwrContext *raw = nullptr;
+        const int made = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, kSampleRate, &inLayout,
+                                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+        SwrPtr resampler(raw);
+        check(made, QStringLiteral("set up resampling"));
+        check(swr_init(resampler.get()), QStringLiteral("set up resampling"));
+        m_resampler = std::move(resampler);
+    }
+
     void convert(const uint8_t **input, int count)
     {
         for (;;) {
@@ -234,6 +263,11 @@ private:
     std::int64_t m_keepFrom;
     std::int64_t m_keepUntil;
     SwrPtr m_resampler;
+    // What m_resampler was set up to read.
+    AVChannelLayout m_inputLayout = {};
+    int m_inputFormat = -1;
+    int m_inputRate = 0;
+    bool m_started = false;
     std::int64_t m_position = 0;
     std::int64_t m_taken = 0;
     std::vector<float> m_scratchLeft;
@@ -297,12 +331,13 @@ private:
             encoder->gop_size = m_settings.keyFrameInterval;
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av_opt_set(encoder->priv_data, "preset", m_settings.speedPreset.toLatin1().constData(), 0);
-        av_opt_set(encoder->priv_data, "profile", "high", 0);
+        const QString configure = QStringLiteral("configure the H.264 encoder");
+        check(av_opt_set(encoder->priv_data, "preset", m_settings.speedPreset.toLatin1().constData(), 0), configure);
+        check(av_opt_set(encoder->priv_data, "profile", "high", 0), configure);
         if (m_settings.averageBitRate > 0)
             encoder->bit_rate = m_settings.averageBitRate;
         else
-            av_opt_set_double(encoder->priv_data, "crf", m_settings.constantQuality, 0);
+            check(av_opt_set_double(encoder->priv_data, "crf", m_settings.constantQuality, 0), configure);
         check(avcodec_open2(encoder, codec, nullptr), QStringLiteral("open the H.264 encoder"));
         m_videoStream = avformat_new_stream(m_output.get(), nullptr);
         if (!m_videoStream)
@@ -391,7 +426,8 @@ private:
         auto receive = [&](AVCodecContext *decoder, bool isVideo) {
             for (;;) {
                 const int result = avcodec_receive_frame(decoder, decoded.get());
-                if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+                // A damaged frame is left out; decoding goes on with the next packet.
+                if (result == AVERROR(EAGAIN) || result == AVERROR_EOF || isDamagedData(result))
                     return;
                 check(result, QStringLiteral("decode ") + segment.path);
                 if (isVideo) {
@@ -408,7 +444,7 @@ private:
         auto send = [&](AVCodecContext *decoder, const AVPacket *packet, bool isVideo) {
             const int result = avcodec_send_packet(decoder, packet);
             // A damaged packet is skipped, as players do; the rest still plays.
-            if (result == AVERROR_INVALIDDATA)
+            if (isDamagedData(result))
                 return;
             if (result != AVERROR_EOF)
                 check(result, QStringLiteral("decode ") + segment.path);

@@ -79,7 +79,8 @@ ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QStri
     auto receive = [&]() -> bool {
         for (;;) {
             const int result = avcodec_receive_frame(decoder.get(), frame.get());
-            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            // A damaged picture is passed over; a later one may do.
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF || isDamagedData(result))
                 return false;
             check(result, QStringLiteral("decode ") + m_moviePath);
             const MediaTime at = mediaTime(frame->best_effort_timestamp, stream->time_base);
@@ -98,14 +99,16 @@ ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QStri
         check(result, QStringLiteral("read ") + m_moviePath);
         if (packet->stream_index == stream->index) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            if (sent != AVERROR_INVALIDDATA)
+            if (!isDamagedData(sent))
                 check(sent, QStringLiteral("decode ") + m_moviePath);
             found = receive();
         }
         av_packet_unref(packet.get());
     }
     if (!found) {
-        avcodec_send_packet(decoder.get(), nullptr);
+        const int flushed = avcodec_send_packet(decoder.get(), nullptr);
+        if (flushed != AVERROR_EOF && !isDamagedData(flushed))
+            check(flushed, QStringLiteral("decode ") + m_moviePath);
         found = receive();
     }
     // Past the end, the last picture is the nearest one.

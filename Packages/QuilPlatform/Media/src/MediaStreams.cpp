@@ -65,8 +65,8 @@ void writeHeader(AVFormatContext *output, const QString &path)
     const QByteArray local = QFile::encodeName(path);
     check(avio_open(&output->pb, local.constData(), AVIO_FLAG_WRITE), QStringLiteral("open ") + path);
     AVDictionary *rawOptions = nullptr;
-    av_dict_set(&rawOptions, "movflags", "+faststart", 0);
-    const int result = avformat_write_header(output, &rawOptions);
+    const int set = av_dict_set(&rawOptions, "movflags", "+faststart", 0);
+    const int result = set < 0 ? set : avformat_write_header(output, &rawOptions);
     DictionaryPtr options(rawOptions);
     check(result, QStringLiteral("write the header of ") + path);
 }
@@ -85,6 +85,11 @@ void encodeAndWrite(AVCodecContext *encoder, const AVFrame *frame, AVFormatConte
         // Takes the packet's reference, success or not.
         check(av_interleaved_write_frame(output, packet), QStringLiteral("write a packet"));
     }
+}
+
+bool isDamagedData(int code)
+{
+    return code < 0 && code != AVERROR(ENOMEM) && code != AVERROR(EAGAIN) && code != AVERROR_EOF;
 }
 
 void require(bool condition, const QString &what)

@@ -31,6 +31,11 @@ void writeHeader(AVFormatContext *output, const QString &path);
 void encodeAndWrite(AVCodecContext *encoder, const AVFrame *frame, AVFormatContext *output, AVStream *stream,
                     AVPacket *packet);
 
+// Whether a decoder's failure means damaged data, which is left out as
+// players leave it out (decoders report it with many codes, -1 included),
+// rather than a failure of the decoder itself (out of memory).
+bool isDamagedData(int code);
+
 // Throws PlatformError(EINVAL) with `what` when `condition` does not hold.
 void require(bool condition, const QString &what);
 

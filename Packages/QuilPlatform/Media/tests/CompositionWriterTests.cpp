@@ -7,6 +7,7 @@
 #include <QuilTestSupport/MediaFixtures.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace quil;
 using quil::test::MediaFixtures;
@@ -55,6 +58,60 @@ MediaComposition backToBack(const QStringList &paths, QSizeF size, int rate)
         composition.duration += segment.videoDuration;
     }
     return composition;
+}
+
+// Runs the ffmpeg program quietly and expects it to succeed.
+void runFFmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(MediaFixtures::ffmpegProgram(),
+                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")} + arguments);
+    EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+    EXPECT_EQ(ffmpeg.exitCode(), 0);
+}
+
+// A movie at `path` of FFmpeg's test picture and a 440 Hz tone, made by the
+// ffmpeg program with H.264 and AAC and the further `options`.
+void makeTestMovie(const QString &path, const QString &picture, const QString &tone, const QStringList &options)
+{
+    runFFmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("testsrc2=") + picture, QStringLiteral("-f"), QStringLiteral("lavfi"),
+                          QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:") + tone,
+                          QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac")}
+              + options + QStringList{path});
+}
+
+// The movie's sound as 48 kHz mono 16-bit samples, decoded by the ffmpeg program.
+QByteArray decodeMonoSound(const QString &path)
+{
+    QProcess decode;
+    decode.start(MediaFixtures::ffmpegProgram(),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("48000"),
+                  QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    EXPECT_TRUE(decode.waitForFinished(60000));
+    return decode.readAllStandardOutput();
+}
+
+// Writes the whole of `take` at 160x120 and 30 frames per second to `output`
+// and returns the written sound.
+QByteArray soundOfWhole(const QString &take, const QString &output)
+{
+    CompositionWriter::VideoSettings video;
+    video.size = QSize(160, 120);
+    CompositionWriter::write(backToBack({take}, QSizeF(160, 120), 30), output, MovieFileType::MPEG4, video,
+                             CancelToken());
+    return decodeMonoSound(output);
+}
+
+// The loudest sample between two times, in seconds.
+int peak(const QByteArray &sound, double from, double to)
+{
+    const auto *samples = reinterpret_cast<const qint16 *>(sound.constData());
+    int loudest = 0;
+    for (qsizetype i = qsizetype(from * 48000); i < qsizetype(to * 48000) && i < sound.size() / 2; ++i)
+        loudest = std::max(loudest, std::abs(int(samples[i])));
+    return loudest;
 }
 
 QJsonObject firstStream(const QString &path, const QString &type)
@@ -186,37 +243,79 @@ TEST(CompositionWriter, SoundAfterAGapKeepsItsOwnTime)
     QTemporaryDir dir;
     // Half a second of tone, a half-second gap in the timestamps, then a second of tone.
     const QString take = dir.filePath(QStringLiteral("gap.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(MediaFixtures::ffmpegProgram(),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x120:rate=30:duration=2"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1.5"), QStringLiteral("-af"),
-                  QStringLiteral("asetpts='if(gte(T,0.5),PTS+0.5/TB,PTS)'"), QStringLiteral("-c:v"),
-                  QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), take});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0);
-    const QString output = dir.filePath(QStringLiteral("out.mp4"));
-    CompositionWriter::VideoSettings video;
-    video.size = QSize(160, 120);
-    CompositionWriter::write(backToBack({take}, QSizeF(160, 120), 30), output, MovieFileType::MPEG4, video,
-                             CancelToken());
+    makeTestMovie(take, QStringLiteral("size=160x120:rate=30:duration=2"), QStringLiteral("duration=1.5"),
+                  {QStringLiteral("-af"), QStringLiteral("asetpts='if(gte(T,0.5),PTS+0.5/TB,PTS)'")});
+    ASSERT_FALSE(testing::Test::HasFailure());
+    const QByteArray sound = soundOfWhole(take, dir.filePath(QStringLiteral("out.mp4")));
+    EXPECT_GT(peak(sound, 0.1, 0.4), 1200);
+    EXPECT_LT(peak(sound, 0.6, 0.9), 200);
+    EXPECT_GT(peak(sound, 1.1, 1.9), 1200);
+}
 
-    QProcess decode;
-    decode.start(MediaFixtures::ffmpegProgram(),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), output,
-                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"),
-                  QStringLiteral("-")});
-    ASSERT_TRUE(decode.waitForFinished(60000));
-    const QByteArray bytes = decode.readAllStandardOutput();
-    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
-    auto loudness = [&](double from, double to) {
-        int peak = 0;
-        for (qsizetype i = qsizetype(from * 48000); i < qsizetype(to * 48000) && i < bytes.size() / 2; ++i)
-            peak = std::max(peak, std::abs(int(samples[i])));
-        return peak;
+TEST(CompositionWriter, SoundWhoseChannelsChangeMidStreamIsResampledAnew)
+{
+    QTemporaryDir dir;
+    // A stereo second followed by a mono one in one stream, as a broadcast
+    // recording or a cut-together file can hold.
+    auto part = [&](const char *name, int channels, int offset) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        makeTestMovie(path, QStringLiteral("size=160x120:rate=30:duration=1"), QStringLiteral("duration=1"),
+                      {QStringLiteral("-ac"), QString::number(channels), QStringLiteral("-output_ts_offset"),
+                       QString::number(offset), QStringLiteral("-muxdelay"), QStringLiteral("0"),
+                       QStringLiteral("-muxpreload"), QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("mpegts")});
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
     };
-    EXPECT_GT(loudness(0.1, 0.4), 1200);
-    EXPECT_LT(loudness(0.6, 0.9), 200);
-    EXPECT_GT(loudness(1.1, 1.9), 1200);
+    const QString take = dir.filePath(QStringLiteral("mixed.ts"));
+    {
+        const QByteArray bytes = part("stereo.ts", 2, 0) + part("mono.ts", 1, 1);
+        QFile file(take);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const QByteArray sound = soundOfWhole(take, dir.filePath(QStringLiteral("out.mp4")));
+    EXPECT_GT(peak(sound, 0.2, 0.9), 1200);
+    EXPECT_GT(peak(sound, 1.1, 1.8), 1200);
+}
+
+TEST(CompositionWriter, DamagedSamplesAreLeftOutAndTheRestIsWritten)
+{
+    QTemporaryDir dir;
+    // x264's usual preset (CABAC, B-frames): its decoder reports damage with -1.
+    const QString take = dir.filePath(QStringLiteral("take.mp4"));
+    makeTestMovie(take, QStringLiteral("size=320x240:rate=30:duration=3"), QStringLiteral("duration=3"),
+                  {QStringLiteral("-movflags"), QStringLiteral("+faststart")});
+    ASSERT_FALSE(testing::Test::HasFailure());
+    QByteArray bytes;
+    {
+        QFile file(take);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    // Scribble over the samples, not the index: decoders then report damage
+    // in their own ways (-1, invalid data) on some packets.
+    const qsizetype mdat = bytes.indexOf("mdat");
+    ASSERT_GT(mdat, 4);
+    const auto *size = reinterpret_cast<const uchar *>(bytes.constData() + mdat - 4);
+    const qsizetype end = mdat - 4 + ((qsizetype(size[0]) << 24) | (size[1] << 16) | (size[2] << 8) | size[3]);
+    ASSERT_LE(end, bytes.size());
+    std::mt19937 random(3);
+    for (int i = 0; i < 40; ++i) {
+        const qsizetype at = mdat + 2000 + qsizetype(random() % quint32(end - mdat - 2100));
+        for (int j = 0; j < 8; ++j)
+            bytes[at + j] = char(random() & 0xff);
+    }
+    {
+        QFile file(take);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const QString output = dir.filePath(QStringLiteral("out.mp4"));
+    const QByteArray sound = soundOfWhole(take, output);
+    EXPECT_EQ(firstStream(output, QStringLiteral("video")).value(QStringLiteral("nb_frames")).toString().toInt(), 90);
+    EXPECT_NEAR(double(sound.size() / 2), 3.0 * 48000, 1024);
+    EXPECT_EQ(ImageGenerator(take, ImageGenerator::Orientation::Upright)
+                  .writeJpeg(MediaTime(3, 2), dir.filePath(QStringLiteral("take.jpg")), 85, CancelToken()),
+              ImageGenerator::JpegResult::Written);
 }
