@@ -1,6 +1,7 @@
 #include "QuilPlatform/MediaAsset.h"
 
 #include "FFmpegPtr.h"
+#include "MediaStreams.h"
 #include "FFmpegTime.h"
 
 extern "C" {
@@ -72,12 +73,7 @@ QSize MediaAsset::Track::uprightSize() const
 
 MediaAsset MediaAsset::open(const QString &path)
 {
-    const QByteArray local = QFile::encodeName(path);
-    AVFormatContext *raw = nullptr;
-    // On failure FFmpeg frees the context itself.
-    ffmpeg::check(avformat_open_input(&raw, local.constData(), nullptr, nullptr), QStringLiteral("open ") + path);
-    ffmpeg::InputFormatPtr context(raw);
-    ffmpeg::check(avformat_find_stream_info(context.get(), nullptr), QStringLiteral("read the streams of ") + path);
+    const ffmpeg::InputFormatPtr context = ffmpeg::openInput(path, true);
 
     MediaAsset asset;
     asset.m_path = path;

@@ -23,10 +23,13 @@ void quietLibraryLog()
 InputFormatPtr openInput(const QString &path, bool readStreamInfo)
 {
     quietLibraryLog();
-    const QByteArray local = QFile::encodeName(path);
+    // A movie is a local file and nothing else: the "file:" prefix keeps a
+    // name with a colon from being read as a protocol, and FFmpeg's file
+    // protocol then allows only local files for whatever the movie refers to.
+    const QByteArray url = "file:" + QFile::encodeName(path);
     AVFormatContext *raw = nullptr;
     // On failure FFmpeg frees the context itself.
-    check(avformat_open_input(&raw, local.constData(), nullptr, nullptr), QStringLiteral("open ") + path);
+    check(avformat_open_input(&raw, url.constData(), nullptr, nullptr), QStringLiteral("open ") + path);
     InputFormatPtr input(raw);
     if (readStreamInfo)
         check(avformat_find_stream_info(input.get(), nullptr), QStringLiteral("read the streams of ") + path);

@@ -1,8 +1,10 @@
 #include <QuilPlatform/MediaAsset.h>
 #include <QuilPlatform/PlatformError.h>
 
+#include <QuilTestSupport/HttpServer.h>
 #include <QuilTestSupport/MediaFixtures.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -113,4 +115,40 @@ TEST(MediaAsset, MissingOrCorruptFilesThrow)
     const QString cut = dir.filePath(QStringLiteral("cut.mp4"));
     writeFile(cut, source.read(source.size() / 2));
     EXPECT_THROW(MediaAsset::open(cut), PlatformError);
+}
+
+TEST(MediaAsset, OpensOnlyLocalFilesWhateverTheName)
+{
+    QTemporaryDir dir;
+    test::MovieSpec spec;
+    spec.seconds = 0.5;
+    spec.audio = false;
+    // A relative name that looks like a protocol is still the local file.
+    test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("http:clip.mp4"), spec);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_NO_THROW(MediaAsset::open(QStringLiteral("http:clip.mp4")));
+    QDir::setCurrent(saved);
+
+    // A playlist may point at other protocols; FFmpeg must fetch nothing.
+    test::HttpServer server;
+    QFile movie(dir.path() + QStringLiteral("/http:clip.mp4"));
+    ASSERT_TRUE(movie.open(QIODevice::ReadOnly));
+    const QByteArray bytes = movie.readAll();
+    server.respond(QStringLiteral("GET"), QStringLiteral("/clip.mp4"), [bytes](const test::HttpServer::Request &) {
+        test::HttpServer::Response response;
+        response.body = bytes;
+        response.contentType = "video/mp4";
+        return response;
+    });
+    QFile playlist(dir.path() + QStringLiteral("/list.m3u8"));
+    ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+    playlist.write("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + server.baseUrl().toUtf8()
+                   + "clip.mp4\n#EXT-X-ENDLIST\n");
+    playlist.close();
+    try {
+        MediaAsset::open(playlist.fileName());
+    } catch (const PlatformError &) {
+    }
+    EXPECT_EQ(server.requestCount(), 0);
 }
