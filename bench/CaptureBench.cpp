@@ -11,7 +11,6 @@
 #include <QuilPlatform/CapturePreviewOutput.h>
 #include <QuilPlatform/CaptureSession.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -221,12 +220,3 @@ void StopToFinishReport(benchmark::State &state)
 BENCHMARK(StopToFinishReport)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

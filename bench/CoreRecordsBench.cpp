@@ -6,7 +6,6 @@
 #include <QuilVideoCore/RecordingJob.h>
 #include <QuilVideoCore/VideoJobQueue.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -137,12 +136,3 @@ void ReferenceReaddirLoop(benchmark::State &state)
 BENCHMARK(ReferenceReaddirLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,7 +9,6 @@
 #include <QuilLog/LogEntry.h>
 #include <QuilLog/RotatingFileLogSink.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -153,12 +152,3 @@ void DrainRateBesideWriteAndFdatasync(benchmark::State &state)
 BENCHMARK(DrainRateBesideWriteAndFdatasync)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

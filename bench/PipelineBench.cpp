@@ -219,12 +219,3 @@ void ReferenceFFmpegThumbnail(benchmark::State &state)
 BENCHMARK(ReferenceFFmpegThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

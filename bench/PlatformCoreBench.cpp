@@ -5,7 +5,6 @@
 #include <QuilPlatform/SerialExecutor.h>
 #include <QuilPlatform/UserDefaults.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -97,15 +96,3 @@ void ReferenceVariantMapRead(benchmark::State &state)
 BENCHMARK(ReferenceVariantMapRead);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Settings written by the benchmarks stay out of the user's own folders.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

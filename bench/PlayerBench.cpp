@@ -178,12 +178,3 @@ void PlaybackCpuPerSecondOf1080pBesideFfmpegDecode(benchmark::State &state)
 BENCHMARK(PlaybackCpuPerSecondOf1080pBesideFfmpegDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
