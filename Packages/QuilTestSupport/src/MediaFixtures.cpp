@@ -328,6 +328,19 @@ int readUprightCounter(const QImage &image)
 
 } // namespace
 
+QString MediaFixtures::makeNonMovie(const QString &folder, const QString &fileName)
+{
+    const QString path = QDir(folder).filePath(fileName);
+    // Varied bytes rather than one repeated: a probe must not find a pattern to sync on.
+    QByteArray junk(64 * 1024, '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919) & 0xff);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(junk) != junk.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+    return path;
+}
+
 int MediaFixtures::readFrameCounter(const QImage &frame)
 {
     if (frame.isNull())

@@ -5,7 +5,6 @@
 #include <QuilTestSupport/MediaFixtures.h>
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,26 +19,12 @@ protected:
     static void SetUpTestSuite()
     {
         s_folder = new QTemporaryDir;
-        MovieSpec spec;
-        spec.width = 160;
-        spec.height = 120;
-        spec.seconds = 3;
-        spec.frameCounter = true;
-        spec.keyframeInterval = 30;
-        s_counter = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), spec);
-        MovieSpec shortSpec;
-        shortSpec.width = 160;
-        shortSpec.height = 120;
-        shortSpec.seconds = 1;
+        s_counter = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), MovieSpec::counter(3, 30));
+        MovieSpec shortSpec = MovieSpec::counter(1, 0);
+        shortSpec.frameCounter = false;
         shortSpec.container = MovieSpec::Container::QuickTime;
         s_short = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("short.mov"), shortSpec);
-        s_corrupt = s_folder->filePath(QStringLiteral("corrupt.mp4"));
-        QFile corrupt(s_corrupt);
-        corrupt.open(QIODevice::WriteOnly);
-        QByteArray junk(64 * 1024, '\0');
-        for (int i = 0; i < junk.size(); ++i)
-            junk[i] = char((i * 7919) & 0xff);
-        corrupt.write(junk);
+        s_corrupt = MediaFixtures::makeNonMovie(s_folder->path(), QStringLiteral("corrupt.mp4"));
     }
     static void TearDownTestSuite()
     {
@@ -54,15 +39,8 @@ protected:
     static QString corruptMovie() { return s_corrupt; }
     static QString minuteMovie()
     {
-        if (s_minute.isEmpty()) {
-            MovieSpec spec;
-            spec.width = 160;
-            spec.height = 120;
-            spec.seconds = 60;
-            spec.frameCounter = true;
-            spec.keyframeInterval = 60;
-            s_minute = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("minute.mp4"), spec);
-        }
+        if (s_minute.isEmpty())
+            s_minute = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("minute.mp4"), MovieSpec::counter(60, 60));
         return s_minute;
     }
     static int shownFrame(const MoviePlayer &player) { return MediaFixtures::readFrameCounter(player.currentFrame()); }

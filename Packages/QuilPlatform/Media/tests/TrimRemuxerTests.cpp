@@ -25,13 +25,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_folder = new QTemporaryDir;
-        MovieSpec spec;
-        spec.width = 160;
-        spec.height = 120;
-        spec.seconds = 60;
-        spec.frameCounter = true;
-        spec.keyframeInterval = 60;
-        s_movie = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("minute.mp4"), spec);
+        s_movie = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("minute.mp4"), MovieSpec::counter(60, 60));
     }
     static void TearDownTestSuite()
     {

@@ -5,7 +5,6 @@
 #include <QuilTestSupport/MediaFixtures.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTransform>
 #include <QTemporaryDir>
 
@@ -24,20 +23,8 @@ protected:
     static void SetUpTestSuite()
     {
         s_folder = new QTemporaryDir;
-        MovieSpec spec;
-        spec.width = 160;
-        spec.height = 120;
-        spec.seconds = 3;
-        spec.frameCounter = true;
-        spec.keyframeInterval = 30;
-        s_movie = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), spec);
-        s_corrupt = s_folder->filePath(QStringLiteral("corrupt.mp4"));
-        QFile corrupt(s_corrupt);
-        corrupt.open(QIODevice::WriteOnly);
-        QByteArray junk(64 * 1024, '\0');
-        for (int i = 0; i < junk.size(); ++i)
-            junk[i] = char((i * 7919) & 0xff);
-        corrupt.write(junk);
+        s_movie = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), MovieSpec::counter(3, 30));
+        s_corrupt = MediaFixtures::makeNonMovie(s_folder->path(), QStringLiteral("corrupt.mp4"));
     }
     static void TearDownTestSuite()
     {

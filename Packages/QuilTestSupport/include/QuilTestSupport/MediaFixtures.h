@@ -32,6 +32,19 @@ struct MovieSpec {
     int keyframeInterval = 0; // 0: encoder default; else a keyframe every N frames
     QByteArray majorBrand;    // e.g. "qt  " for a QuickTime-branded MP4; empty: the muxer's default
     double sineFrequency = 440;
+
+    // A small 160x120 movie with a frame counter and sound, the usual subject
+    // of playback and cutting tests.
+    static MovieSpec counter(double seconds, int keyframeInterval)
+    {
+        MovieSpec spec;
+        spec.width = 160;
+        spec.height = 120;
+        spec.seconds = seconds;
+        spec.frameCounter = true;
+        spec.keyframeInterval = keyframeInterval;
+        return spec;
+    }
 };
 
 // Movies made on the fly with the ffmpeg program, for tests. Every call
@@ -41,6 +54,8 @@ class MediaFixtures {
 public:
     // Writes folder/fileName (the extension is the caller's) and returns its path.
     static QString makeMovie(const QString &folder, const QString &fileName, const MovieSpec &spec);
+    // Writes folder/fileName with bytes that no demuxer takes for a movie and returns its path.
+    static QString makeNonMovie(const QString &folder, const QString &fileName);
 
     // The frame index burnt in by frameCounter, or -1 when the image carries
     // none. The picture may be turned by any multiple of 90 degrees, as a
