@@ -4,12 +4,12 @@
 #include <QuilLog/Log.h>
 #include <QuilLog/MemoryLogSink.h>
 
+#include <QuilTestSupport/OpenedUrls.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -51,16 +51,6 @@ QStringList items(const QComboBox *box)
         result.append(box->itemText(i));
     return result;
 }
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class LogConsoleViewTest : public testing::Test {
 protected:
@@ -223,17 +213,13 @@ TEST_F(LogConsoleViewTest, RevealShowsTheFileOrItsFolder)
     EXPECT_EQ(child<QLabel>(view, "countLabel")->text(), QStringLiteral("0 of 0 lines"));
 
     // No file manager on the test bus: the folder is opened instead.
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    test::OpenedUrls opened;
     child<QPushButton>(view, "revealButton")->click();
-    ASSERT_TRUE(test::waitFor([&] { return catcher.opened.size() == 1; }));
-    EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(dir.path()));
+    ASSERT_TRUE(test::waitFor([&] { return opened.urls.size() == 1; }));
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(dir.path()));
 
     LogConsoleView missing(&sink, dir.path() + QStringLiteral("/gone/q.log"));
     missing.reveal();
-    ASSERT_TRUE(test::waitFor([&] { return catcher.opened.size() == 2; }));
-    EXPECT_EQ(catcher.opened[1], QUrl::fromLocalFile(dir.path()));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_TRUE(test::waitFor([&] { return opened.urls.size() == 2; }));
+    EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile(dir.path()));
 }
-
-#include "LogConsoleViewTests.moc"

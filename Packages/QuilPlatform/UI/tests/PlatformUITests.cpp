@@ -2,12 +2,12 @@
 #include <QuilPlatform/SystemImage.h>
 #include <QuilPlatform/Workspace.h>
 
+#include <QuilTestSupport/OpenedUrls.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
@@ -35,16 +35,6 @@ public Q_SLOTS:
     }
 };
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
 } // namespace
 
 TEST(Workspace, RevealAsksTheFileManagerToShowTheFiles)
@@ -55,15 +45,13 @@ TEST(Workspace, RevealAsksTheFileManagerToShowTheFiles)
     ASSERT_TRUE(peer.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                     QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(peer.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    test::OpenedUrls opened;
 
     Workspace::revealFiles({QStringLiteral("/tmp/logs/Quil one.log")});
     EXPECT_TRUE(test::waitFor([&] { return manager.calls == 1; }));
     EXPECT_EQ(manager.shown, QStringList{QStringLiteral("file:///tmp/logs/Quil%20one.log")});
-    EXPECT_TRUE(catcher.opened.isEmpty());
+    EXPECT_TRUE(opened.urls.isEmpty());
 
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     peer.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     peer.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
     QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
@@ -73,12 +61,10 @@ TEST(Workspace, WithoutAFileManagerTheFolderIsOpened)
 {
     ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
         QStringLiteral("org.freedesktop.FileManager1")));
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    test::OpenedUrls opened;
     Workspace::revealFiles({QStringLiteral("/tmp/logs/Quil.log")});
-    EXPECT_TRUE(test::waitFor([&] { return !catcher.opened.isEmpty(); }));
-    EXPECT_EQ(catcher.opened.value(0), QUrl::fromLocalFile(QStringLiteral("/tmp/logs")));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(test::waitFor([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls.value(0), QUrl::fromLocalFile(QStringLiteral("/tmp/logs")));
 }
 
 TEST(Pasteboard, TextAndFileUris)
