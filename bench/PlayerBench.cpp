@@ -4,7 +4,8 @@
 //   program doing the same cut with "-ss … -to … -c copy" (aim: not slower),
 //   also with the program's start-up time taken out;
 // - the CPU time one second of 1080p playback costs through the software
-//   render path, beside ffmpeg decoding the same movie in real time to nothing.
+//   render path, beside ffmpeg decoding the same movie in real time to nothing,
+//   and the share of it the main thread pays per frame shown.
 #include <QuilPlatform/MoviePlayer.h>
 #include <QuilVideoPlayerKit/TrimExporter.h>
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -60,14 +62,19 @@ const QString &movie()
     return path;
 }
 
+// Sleeps in the event loop between events (a spinning loop would be charged
+// to the main thread and to the playback figure); the tick only lets the
+// deadline be seen.
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds deadline)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(100);
     while (!condition()) {
         if (timer.elapsed() > deadline.count())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -155,6 +162,7 @@ void PlaybackCpuPerSecondOf1080pBesideFfmpegDecode(benchmark::State &state)
                 return;
             }
             const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+            const double mainBefore = cpuSeconds(RUSAGE_THREAD);
             const quint64 framesBefore = player.renderedFrameCount();
             QElapsedTimer wall;
             wall.start();
@@ -162,8 +170,13 @@ void PlaybackCpuPerSecondOf1080pBesideFfmpegDecode(benchmark::State &state)
             runUntil([&] { return player.position() >= kPlaybackSeconds; }, std::chrono::seconds(60));
             const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
             const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+            // Everything the main thread did meanwhile: frame handovers, events
+            // and the waiting loop's own wake-ups.
+            const double mainCpu = cpuSeconds(RUSAGE_THREAD) - mainBefore;
+            const quint64 frames = player.renderedFrameCount() - framesBefore;
             oursPerSecond = cpu / player.position();
-            state.counters["rendered_fps"] = double(player.renderedFrameCount() - framesBefore) / wallSeconds;
+            state.counters["rendered_fps"] = double(frames) / wallSeconds;
+            state.counters["main_thread_ms_per_frame"] = mainCpu * 1000 / double(std::max<quint64>(frames, 1));
             state.counters["realtime_factor"] = player.position() / wallSeconds;
         }
         const double childBefore = cpuSeconds(RUSAGE_CHILDREN);

@@ -10,8 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace quil {
@@ -29,6 +34,9 @@ constexpr std::uint64_t kMute = 8;
 
 // mpv's software renderer is fastest with 64-byte aligned rows and buffers.
 constexpr qsizetype kRowAlignment = 64;
+// Buffers kept for reuse: the frame on show, the one waiting for the main
+// thread and the one being drawn.
+constexpr std::size_t kPooledBuffers = 3;
 
 void checkMpv(int code, const char *action)
 {
@@ -36,6 +44,79 @@ void checkMpv(int code, const char *action)
         throw PlatformError(QStringLiteral("mpv"), code,
                             QString::fromUtf8(action) + QStringLiteral(": ") + QString::fromUtf8(mpv_error_string(code)));
 }
+
+// The pixel buffers frames are drawn into. A buffer goes back to the pool only
+// when the last image using it is gone, so a frame that a view still paints is
+// never drawn over. Shared by the render thread, the main thread and every copy
+// of a frame, which may outlive the player.
+class FramePool : public std::enable_shared_from_this<FramePool> {
+public:
+    ~FramePool()
+    {
+        for (void *buffer : m_spare)
+            std::free(buffer);
+    }
+
+    // An image of `size` on a free buffer; null when memory ran out.
+    QImage take(QSize size)
+    {
+        const qsizetype stride = (qsizetype(size.width()) * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+        const std::size_t bytes = std::size_t(stride) * std::size_t(size.height());
+        void *buffer = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_bytes != bytes) {
+                for (void *old : m_spare)
+                    std::free(old);
+                m_spare.clear();
+                m_bytes = bytes;
+            }
+            if (!m_spare.empty()) {
+                buffer = m_spare.back();
+                m_spare.pop_back();
+            }
+        }
+        if (!buffer) {
+            buffer = std::aligned_alloc(kRowAlignment, bytes);
+            if (!buffer)
+                return {};
+            std::memset(buffer, 0, bytes);
+        }
+        auto *release = new Release{shared_from_this(), buffer, bytes};
+        return QImage(static_cast<uchar *>(buffer), size.width(), size.height(), stride, QImage::Format_RGB32,
+                      &FramePool::onImageGone, release);
+    }
+
+private:
+    struct Release {
+        std::shared_ptr<FramePool> pool;
+        void *buffer;
+        std::size_t bytes;
+    };
+
+    // Runs on whichever thread drops the last copy of an image.
+    static void onImageGone(void *info)
+    {
+        std::unique_ptr<Release> release(static_cast<Release *>(info));
+        release->pool->give(release->buffer, release->bytes);
+    }
+
+    void give(void *buffer, std::size_t bytes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (bytes == m_bytes && m_spare.size() < kPooledBuffers) {
+                m_spare.push_back(buffer);
+                return;
+            }
+        }
+        std::free(buffer);
+    }
+
+    std::mutex m_mutex;
+    std::size_t m_bytes = 0;
+    std::vector<void *> m_spare;
+};
 
 } // namespace
 
@@ -46,7 +127,25 @@ struct MoviePlayer::Impl {
 
     // Set by libmpv's threads, cleared on the main thread: one queued call at a time.
     std::atomic<bool> eventsQueued{false};
-    std::atomic<bool> renderQueued{false};
+
+    // Shared between the main thread and the render thread, under `mutex`.
+    // Neither thread calls libmpv while holding it, and the render thread
+    // never waits for the main thread, which may itself be waiting on the core.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    bool updateWanted = false;  // mpv has something new for the renderer
+    bool redrawWanted = false;  // draw the current frame again, new or not
+    QSize target;               // the size to draw at; empty: nothing to show
+    quint64 generation = 0;     // frames drawn before the picture was cleared are stale
+    QImage finished;            // the newest frame, not yet taken by the main thread
+    quint64 finishedGeneration = 0;
+    bool deliveryQueued = false;
+    // A plain std::thread: the loop waits on `wake` and needs no event loop.
+    std::thread renderThread;
+    // Render thread only.
+    std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
+    std::vector<unsigned char> scratch;
 
     // The open() waiting for its movie, and the playlist entry it loads.
     std::optional<Completion<std::optional<double>>> pendingOpen;
@@ -69,7 +168,6 @@ struct MoviePlayer::Impl {
     int videoWidth = 0;
     int videoHeight = 0;
     QImage frame;
-    std::vector<unsigned char> scratch;
     quint64 renderedFrames = 0;
 
     static void onWakeup(void *context);
@@ -78,7 +176,11 @@ struct MoviePlayer::Impl {
     void drainEvents();
     void handleProperty(const mpv_event_property &property, std::uint64_t id);
     enum class Redraw { IfNew, Always };
-    void renderFrame(Redraw redraw = Redraw::IfNew);
+    void setTarget(Redraw redraw = Redraw::IfNew);
+    void stopRendering();
+    void renderLoop();
+    void renderFrame(bool update, bool redraw, QSize size, quint64 generation);
+    void takeFrame();
     void finishOpen(std::optional<double> duration);
     void settleSeek();
     void applyRotation();
@@ -99,11 +201,15 @@ void MoviePlayer::Impl::onWakeup(void *context)
         QMetaObject::invokeMethod(impl->owner, [impl] { impl->drainEvents(); }, Qt::QueuedConnection);
 }
 
+// libmpv forbids rendering from here: only wake the render thread.
 void MoviePlayer::Impl::onRenderUpdate(void *context)
 {
     auto *impl = static_cast<Impl *>(context);
-    if (!impl->renderQueued.exchange(true))
-        QMetaObject::invokeMethod(impl->owner, [impl] { impl->renderFrame(); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(impl->mutex);
+        impl->updateWanted = true;
+    }
+    impl->wake.notify_one();
 }
 
 void MoviePlayer::Impl::drainEvents()
@@ -117,6 +223,7 @@ void MoviePlayer::Impl::drainEvents()
         case MPV_EVENT_START_FILE:
             currentEntry = static_cast<mpv_event_start_file *>(event->data)->playlist_entry_id;
             endReached = false;
+            setTarget();
             break;
         case MPV_EVENT_FILE_LOADED:
             applyRotation();
@@ -137,6 +244,7 @@ void MoviePlayer::Impl::drainEvents()
                 finishOpen(std::nullopt);
             if (end->playlist_entry_id == currentEntry) {
                 currentEntry = -1;
+                setTarget();
                 clearFrame();
             }
             break;
@@ -190,8 +298,7 @@ void MoviePlayer::Impl::handleProperty(const mpv_event_property &property, std::
     case kHeight:
         (id == kWidth ? videoWidth : videoHeight) = integer();
         // The size may come after the frame it belongs to: draw that frame again.
-        if (videoWidth > 0 && videoHeight > 0 && currentEntry >= 0)
-            renderFrame(Redraw::Always);
+        setTarget(Redraw::Always);
         break;
     case kRate:
         if (const double value = number(rate); value != rate) {
@@ -216,22 +323,63 @@ void MoviePlayer::Impl::handleProperty(const mpv_event_property &property, std::
     }
 }
 
-void MoviePlayer::Impl::renderFrame(Redraw redraw)
+// Main thread: tells the render thread what to draw at.
+void MoviePlayer::Impl::setTarget(Redraw redraw)
 {
-    if (!renderer)
-        return;
-    if (redraw == Redraw::IfNew) {
-        renderQueued = false;
-        if (!(mpv_render_context_update(renderer.get()) & MPV_RENDER_UPDATE_FRAME))
+    const bool showing = videoWidth > 0 && videoHeight > 0 && currentEntry >= 0;
+    {
+        std::lock_guard lock(mutex);
+        target = showing ? QSize(videoWidth, videoHeight) : QSize();
+        if (!showing || redraw == Redraw::IfNew)
             return;
+        redrawWanted = true;
     }
-    if (videoWidth <= 0 || videoHeight <= 0 || currentEntry < 0) {
+    wake.notify_one();
+}
+
+void MoviePlayer::Impl::stopRendering()
+{
+    if (!renderThread.joinable())
+        return;
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_one();
+    renderThread.join();
+}
+
+// Render thread: the only caller of the render API once started. It calls no
+// other libmpv function, since those may wait for the video output, which in
+// turn waits for this thread.
+void MoviePlayer::Impl::renderLoop()
+{
+    std::unique_lock lock(mutex);
+    while (true) {
+        wake.wait(lock, [this] { return stopping || updateWanted || redrawWanted; });
+        if (stopping)
+            return;
+        const bool update = std::exchange(updateWanted, false);
+        const bool redraw = std::exchange(redrawWanted, false);
+        const QSize size = target;
+        const quint64 drawnFor = generation;
+        lock.unlock();
+        renderFrame(update, redraw, size, drawnFor);
+        lock.lock();
+    }
+}
+
+void MoviePlayer::Impl::renderFrame(bool update, bool redraw, QSize size, quint64 drawnFor)
+{
+    if (update && !(mpv_render_context_update(renderer.get()) & MPV_RENDER_UPDATE_FRAME) && !redraw)
+        return;
+    if (size.isEmpty()) {
         // Nothing to show, but mpv still expects the frame to be taken.
-        int size[2] = {16, 16};
+        int scratchSize[2] = {16, 16};
         scratch.resize(16 * 16 * 4);
         size_t stride = 16 * 4;
         mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_SW_SIZE, size},
+            {MPV_RENDER_PARAM_SW_SIZE, scratchSize},
             {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("bgr0")},
             {MPV_RENDER_PARAM_SW_STRIDE, &stride},
             {MPV_RENDER_PARAM_SW_POINTER, scratch.data()},
@@ -240,22 +388,16 @@ void MoviePlayer::Impl::renderFrame(Redraw redraw)
         mpv_render_context_render(renderer.get(), params);
         return;
     }
-    if (frame.width() != videoWidth || frame.height() != videoHeight) {
-        const qsizetype stride = (qsizetype(videoWidth) * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-        void *buffer = std::aligned_alloc(kRowAlignment, size_t(stride) * size_t(videoHeight));
-        if (!buffer)
-            return;
-        std::memset(buffer, 0, size_t(stride) * size_t(videoHeight));
-        frame = QImage(static_cast<uchar *>(buffer), videoWidth, videoHeight, stride, QImage::Format_RGB32,
-                       [](void *data) { std::free(data); }, buffer);
-    }
-    int size[2] = {frame.width(), frame.height()};
-    size_t stride = size_t(frame.bytesPerLine());
+    QImage image = pool->take(size);
+    if (image.isNull())
+        return;
+    int imageSize[2] = {image.width(), image.height()};
+    size_t stride = size_t(image.bytesPerLine());
     // bits() on the const image: the buffer is ours and must not be detached.
-    void *pixels = const_cast<uchar *>(std::as_const(frame).constBits());
+    void *pixels = const_cast<uchar *>(std::as_const(image).constBits());
     // "bgr0" is QImage::Format_RGB32 on a little-endian machine.
     mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, size},
+        {MPV_RENDER_PARAM_SW_SIZE, imageSize},
         {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("bgr0")},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
         {MPV_RENDER_PARAM_SW_POINTER, pixels},
@@ -263,6 +405,40 @@ void MoviePlayer::Impl::renderFrame(Redraw redraw)
     };
     if (mpv_render_context_render(renderer.get(), params) < 0)
         return;
+    QImage replaced;
+    bool queue = false;
+    {
+        std::lock_guard lock(mutex);
+        // A frame the main thread has not taken yet is dropped for the newer one.
+        replaced = std::exchange(finished, std::move(image));
+        finishedGeneration = drawnFor;
+        queue = !std::exchange(deliveryQueued, true);
+    }
+    if (queue)
+        QMetaObject::invokeMethod(owner, [this] { takeFrame(); }, Qt::QueuedConnection);
+}
+
+// Main thread: shows the newest finished frame.
+void MoviePlayer::Impl::takeFrame()
+{
+    QImage next;
+    bool stale = false;
+    {
+        std::lock_guard lock(mutex);
+        deliveryQueued = false;
+        next = std::exchange(finished, QImage());
+        stale = finishedGeneration != generation;
+        // A frame drawn before the picture was cleared is not shown. It may
+        // still have been the next movie's first one, drawn before its end
+        // event came here: then the current frame is drawn again.
+        if (stale && !target.isEmpty())
+            redrawWanted = true;
+    }
+    if (stale)
+        wake.notify_one();
+    if (next.isNull() || stale)
+        return;
+    frame = std::move(next);
     ++renderedFrames;
     Q_EMIT owner->frameChanged();
 }
@@ -337,6 +513,12 @@ void MoviePlayer::Impl::setPosition(double value)
 
 void MoviePlayer::Impl::clearFrame()
 {
+    QImage stale;
+    {
+        std::lock_guard lock(mutex);
+        ++generation;
+        stale = std::exchange(finished, QImage());
+    }
     if (frame.isNull())
         return;
     frame = QImage();
@@ -393,12 +575,17 @@ MoviePlayer::MoviePlayer(AudioOutput audio, QObject *parent)
     mpv_observe_property(d.core.get(), kVolume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(d.core.get(), kMute, "mute", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(d.core.get(), &Impl::onWakeup, &d);
+    // Started last: nothing after it may throw.
+    d.renderThread = std::thread([&d] { d.renderLoop(); });
 }
 
 MoviePlayer::~MoviePlayer()
 {
     Impl &d = *m_impl;
     mpv_set_wakeup_callback(d.core.get(), nullptr, nullptr);
+    // The render thread ends before the context it renders with. Its queued
+    // frame handovers die with this QObject, undelivered.
+    d.stopRendering();
     // Freeing the render context waits for any update callback still running.
     d.renderer.reset();
     if (d.pendingOpen)
@@ -441,6 +628,7 @@ void MoviePlayer::close()
     const char *command[] = {"stop", nullptr};
     mpv_command(d.core.get(), command);
     d.currentEntry = -1;
+    d.setTarget();
     d.clearFrame();
     d.setPosition(0);
 }

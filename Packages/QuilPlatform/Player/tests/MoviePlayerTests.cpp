@@ -4,13 +4,16 @@
 
 #include <QuilTestSupport/MediaFixtures.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTransform>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace quil;
 using namespace quil::test;
@@ -196,6 +199,51 @@ TEST_F(MoviePlayerTest, CloseRemovesThePicture)
     // And the next movie opens as on a new player.
     EXPECT_TRUE(openMovie(player, s_movie).has_value());
     EXPECT_TRUE(waitFor([&] { return shownFrame(player) == 0; }, 10s));
+}
+
+TEST_F(MoviePlayerTest, PlayedFramesArriveOnTheMainThreadAndAFrameInUseIsNeverDrawnOver)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    ASSERT_TRUE(openMovie(player, s_movie));
+    ASSERT_TRUE(waitFor([&] { return shownFrame(player) == 0; }, 10s));
+    // A view painting the first frame holds it, as this copy does.
+    const QImage held = player.currentFrame();
+    const QImage heldPixels = held.copy();
+
+    int lastShown = 0;
+    int advances = 0;
+    bool offMainThread = false;
+    QObject::connect(&player, &MoviePlayer::frameChanged, &player, [&] {
+        offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+        const int shown = shownFrame(player);
+        advances += shown > lastShown ? 1 : 0;
+        lastShown = std::max(lastShown, shown);
+    }, Qt::DirectConnection);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return advances >= 10; }, 10s)) << advances;
+    EXPECT_FALSE(offMainThread);
+    EXPECT_TRUE(held == heldPixels) << "the held frame now reads " << MediaFixtures::readFrameCounter(held);
+}
+
+TEST_F(MoviePlayerTest, APlayingPlayerIsDestroyedCleanly)
+{
+    // Destroyed with frames being drawn, handed over, or just asked for; a
+    // frame kept by its caller outlives its player.
+    QImage kept;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        auto player = std::make_unique<MoviePlayer>(MoviePlayer::AudioOutput::None);
+        ASSERT_TRUE(openMovie(*player, s_movie));
+        player->play();
+        if (round % 2 == 0) {
+            const quint64 before = player->renderedFrameCount();
+            ASSERT_TRUE(waitFor([&] { return player->renderedFrameCount() > before + 2; }, 10s));
+            kept = player->currentFrame();
+        }
+        player.reset();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(MediaFixtures::readFrameCounter(kept), 0);
 }
 
 TEST_F(MoviePlayerTest, RateVolumeAndMuteAreApplied)

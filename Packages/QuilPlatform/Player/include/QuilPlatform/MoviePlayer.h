@@ -12,8 +12,15 @@ namespace quil {
 
 // One movie player on libmpv. Its video is rendered once, in software, into an
 // image that every view of this player paints, so one player can be shown in
-// several windows. Created, used and destroyed on the main thread; libmpv's own
-// threads only wake it through queued calls.
+// several windows.
+//
+// Threads: created, used and destroyed on the main thread, where every signal
+// is emitted and every getter's state changes. The player owns one render
+// thread that draws each new frame into a spare buffer and hands it to the main
+// thread by a queued call; a frame not yet taken there is replaced by the
+// next, and the buffer of a frame still in use (being painted, or a copy kept
+// by a caller) is never drawn over. libmpv's own threads only wake the main
+// thread or the render thread. Destruction stops the render thread first.
 class MoviePlayer : public QObject {
     Q_OBJECT
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
@@ -55,7 +62,7 @@ public:
 
     // The latest video frame at the movie's own size; null when there is none.
     const QImage &currentFrame() const;
-    // How many frames have been rendered since the player was made.
+    // How many rendered frames have been shown since the player was made.
     quint64 renderedFrameCount() const;
 
 Q_SIGNALS:
