@@ -236,8 +236,8 @@ TEST_F(MoviePlayerTest, APlayingPlayerIsDestroyedCleanly)
         ASSERT_TRUE(openMovie(*player, s_movie));
         player->play();
         if (round % 2 == 0) {
-            const quint64 before = player->renderedFrameCount();
-            ASSERT_TRUE(waitFor([&] { return player->renderedFrameCount() > before + 2; }, 10s));
+            // A frame past the first: the first may be drawn more than once.
+            ASSERT_TRUE(waitFor([&] { return shownFrame(*player) > 0; }, 10s));
             kept = player->currentFrame();
         }
         player.reset();
