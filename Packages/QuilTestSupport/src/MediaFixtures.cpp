@@ -203,75 +203,75 @@ void writeRotation(const QString &path, int degrees, int width, int height)
         fail(QStringLiteral("cannot write the rotation of %1: %2").arg(path, file.errorString()));
 }
 
-void checkSpec(const MovieSpec &spec)
+void checkRecipe(const MovieRecipe &recipe)
 {
-    if (!spec.video && !spec.audio)
+    if (!recipe.video && !recipe.audio)
         fail(QStringLiteral("a movie needs video or audio"));
-    if (spec.seconds <= 0)
+    if (recipe.seconds <= 0)
         fail(QStringLiteral("a movie needs a positive length"));
-    if (spec.video && (spec.width <= 0 || spec.height <= 0 || spec.frameRate <= 0))
+    if (recipe.video && (recipe.width <= 0 || recipe.height <= 0 || recipe.frameRate <= 0))
         fail(QStringLiteral("a video needs a positive size and frame rate"));
-    if (spec.audio && (spec.audioSampleRate <= 0 || spec.audioChannels <= 0))
+    if (recipe.audio && (recipe.audioSampleRate <= 0 || recipe.audioChannels <= 0))
         fail(QStringLiteral("audio needs a positive sample rate and channel count"));
-    if (spec.rotationDegrees != 0 && spec.rotationDegrees != 90 && spec.rotationDegrees != 180
-        && spec.rotationDegrees != 270)
+    if (recipe.rotationDegrees != 0 && recipe.rotationDegrees != 90 && recipe.rotationDegrees != 180
+        && recipe.rotationDegrees != 270)
         fail(QStringLiteral("rotation must be 0, 90, 180 or 270 degrees"));
-    if (spec.rotationDegrees != 0 && !spec.video)
+    if (recipe.rotationDegrees != 0 && !recipe.video)
         fail(QStringLiteral("only a video track can be rotated"));
 }
 
 } // namespace
 
-QString MediaFixtures::makeMovie(const QString &folder, const QString &fileName, const MovieSpec &spec)
+QString MediaFixtures::makeMovie(const QString &folder, const QString &fileName, const MovieRecipe &recipe)
 {
-    checkSpec(spec);
+    checkRecipe(recipe);
     if (!QDir().mkpath(folder))
         fail(QStringLiteral("cannot create %1").arg(folder));
     const QString path = QDir(folder).filePath(fileName);
-    const QString length = number(spec.seconds);
+    const QString length = number(recipe.seconds);
 
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
                      QStringLiteral("error"), QStringLiteral("-y")};
-    if (spec.video) {
+    if (recipe.video) {
         QString source = QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                             .arg(spec.width)
-                             .arg(spec.height)
-                             .arg(number(spec.frameRate), length);
-        if (spec.frameCounter)
+                             .arg(recipe.width)
+                             .arg(recipe.height)
+                             .arg(number(recipe.frameRate), length);
+        if (recipe.frameCounter)
             source += QLatin1Char(',') + counterFilter();
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << source;
     }
-    if (spec.audio) {
+    if (recipe.audio) {
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3")
-                    .arg(number(spec.sineFrequency))
-                    .arg(spec.audioSampleRate)
+                    .arg(number(recipe.sineFrequency))
+                    .arg(recipe.audioSampleRate)
                     .arg(length);
     }
-    if (spec.video) {
-        args << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-c:v") << spec.videoCodec;
-        if (isX264Family(spec.videoCodec))
+    if (recipe.video) {
+        args << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-c:v") << recipe.videoCodec;
+        if (isX264Family(recipe.videoCodec))
             args << QStringLiteral("-preset") << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt")
                  << QStringLiteral("yuv420p");
-        if (spec.keyframeInterval > 0)
+        if (recipe.keyframeInterval > 0)
             // No extra keyframes at scene cuts: tests rely on the exact interval.
-            args << QStringLiteral("-g") << QString::number(spec.keyframeInterval) << QStringLiteral("-sc_threshold")
+            args << QStringLiteral("-g") << QString::number(recipe.keyframeInterval) << QStringLiteral("-sc_threshold")
                  << QStringLiteral("0");
     }
-    if (spec.audio) {
-        args << QStringLiteral("-map") << QStringLiteral("%1:a").arg(spec.video ? 1 : 0) << QStringLiteral("-c:a")
-             << spec.audioCodec << QStringLiteral("-ar") << QString::number(spec.audioSampleRate)
-             << QStringLiteral("-ac") << QString::number(spec.audioChannels);
+    if (recipe.audio) {
+        args << QStringLiteral("-map") << QStringLiteral("%1:a").arg(recipe.video ? 1 : 0) << QStringLiteral("-c:a")
+             << recipe.audioCodec << QStringLiteral("-ar") << QString::number(recipe.audioSampleRate)
+             << QStringLiteral("-ac") << QString::number(recipe.audioChannels);
     }
     args << QStringLiteral("-t") << length << QStringLiteral("-f")
-         << (spec.container == MovieSpec::Container::QuickTime ? QStringLiteral("mov") : QStringLiteral("mp4"));
-    if (!spec.majorBrand.isEmpty())
-        args << QStringLiteral("-brand") << QString::fromLatin1(spec.majorBrand);
+         << (recipe.container == MovieRecipe::Container::QuickTime ? QStringLiteral("mov") : QStringLiteral("mp4"));
+    if (!recipe.majorBrand.isEmpty())
+        args << QStringLiteral("-brand") << QString::fromLatin1(recipe.majorBrand);
     args << path;
 
     runTool(ffmpegProgram(), args);
-    if (spec.video && spec.rotationDegrees != 0)
-        writeRotation(path, spec.rotationDegrees, spec.width, spec.height);
+    if (recipe.video && recipe.rotationDegrees != 0)
+        writeRotation(path, recipe.rotationDegrees, recipe.width, recipe.height);
     return path;
 }
 

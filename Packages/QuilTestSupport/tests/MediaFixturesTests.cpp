@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 using quil::test::MediaFixtures;
-using quil::test::MovieSpec;
+using quil::test::MovieRecipe;
 
 namespace {
 
@@ -31,12 +31,12 @@ QString formatTag(const QJsonObject &probe, const QString &tag)
     return probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject().value(tag).toString();
 }
 
-MovieSpec counterSpec()
+MovieRecipe counterRecipe()
 {
-    MovieSpec spec;
-    spec.audio = false;
-    spec.frameCounter = true;
-    return spec;
+    MovieRecipe recipe;
+    recipe.audio = false;
+    recipe.frameCounter = true;
+    return recipe;
 }
 
 } // namespace
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(MediaFixturesTest, FrameCounterReadsBackEveryFrameAfterCompression)
 {
-    const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("count.mp4"), counterSpec());
+    const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("count.mp4"), counterRecipe());
     const QList<QImage> frames = MediaFixtures::decodeFrames(path);
     ASSERT_EQ(frames.size(), 60);
     for (int i = 0; i < frames.size(); ++i) {
@@ -59,7 +59,7 @@ TEST_F(MediaFixturesTest, FrameCounterReadsBackEveryFrameAfterCompression)
 
 TEST_F(MediaFixturesTest, FrameCounterSurvivesScaling)
 {
-    const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("count.mp4"), counterSpec());
+    const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("count.mp4"), counterRecipe());
     for (const QSize size : {QSize(160, 120), QSize(176, 144), QSize(640, 480)}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         const QList<QImage> frames = MediaFixtures::decodeFrames(path, size);
@@ -76,16 +76,16 @@ TEST_F(MediaFixturesTest, FrameCounterSurvivesScaling)
 
 TEST_F(MediaFixturesTest, FrameCounterReadsInAnyQuarterTurn)
 {
-    MovieSpec spec = counterSpec();
-    spec.seconds = 0.5;
-    const QImage frame = MediaFixtures::decodeFrames(MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("c.mp4"), spec)).at(13);
+    MovieRecipe recipe = counterRecipe();
+    recipe.seconds = 0.5;
+    const QImage frame = MediaFixtures::decodeFrames(MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("c.mp4"), recipe)).at(13);
     for (const int degrees : {90, 180, 270}) {
         SCOPED_TRACE(degrees);
         EXPECT_EQ(MediaFixtures::readFrameCounter(frame.transformed(QTransform().rotate(degrees))), 13);
     }
     // As a player shows a movie with rotation metadata (ffmpeg applies it by default).
-    spec.rotationDegrees = 90;
-    const QString rotated = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("r.mp4"), spec);
+    recipe.rotationDegrees = 90;
+    const QString rotated = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("r.mp4"), recipe);
     QProcess ffmpeg;
     ffmpeg.start(MediaFixtures::ffmpegProgram(),
                  {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), rotated,
@@ -101,10 +101,10 @@ TEST_F(MediaFixturesTest, FrameCounterWorksWithOtherCodecs)
 {
     for (const char *codec : {"mpeg4", "mjpeg"}) {
         SCOPED_TRACE(codec);
-        MovieSpec spec = counterSpec();
-        spec.videoCodec = QString::fromLatin1(codec);
-        spec.seconds = 1;
-        const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("%1.mov").arg(codec), spec);
+        MovieRecipe recipe = counterRecipe();
+        recipe.videoCodec = QString::fromLatin1(codec);
+        recipe.seconds = 1;
+        const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("%1.mov").arg(codec), recipe);
         EXPECT_EQ(streamsOfType(MediaFixtures::probe(path), QStringLiteral("video"))
                       .at(0)
                       .toObject()
@@ -120,10 +120,10 @@ TEST_F(MediaFixturesTest, FrameCounterWorksWithOtherCodecs)
 
 TEST_F(MediaFixturesTest, ImagesWithoutCounterReadAsNone)
 {
-    MovieSpec spec;
-    spec.audio = false;
-    spec.seconds = 0.5;
-    const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("plain.mp4"), spec);
+    MovieRecipe recipe;
+    recipe.audio = false;
+    recipe.seconds = 0.5;
+    const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("plain.mp4"), recipe);
     for (const QImage &frame : MediaFixtures::decodeFrames(path))
         EXPECT_EQ(MediaFixtures::readFrameCounter(frame), -1);
 
@@ -140,14 +140,14 @@ TEST_F(MediaFixturesTest, ImagesWithoutCounterReadAsNone)
 
 TEST_F(MediaFixturesTest, MovieHasTheRequestedStreams)
 {
-    MovieSpec spec;
-    spec.width = 640;
-    spec.height = 360;
-    spec.frameRate = 25;
-    spec.seconds = 1.5;
-    spec.audioSampleRate = 44100;
-    spec.audioChannels = 1;
-    const QJsonObject probe = MediaFixtures::probe(MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("both.mp4"), spec));
+    MovieRecipe recipe;
+    recipe.width = 640;
+    recipe.height = 360;
+    recipe.frameRate = 25;
+    recipe.seconds = 1.5;
+    recipe.audioSampleRate = 44100;
+    recipe.audioChannels = 1;
+    const QJsonObject probe = MediaFixtures::probe(MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("both.mp4"), recipe));
 
     const QJsonArray video = streamsOfType(probe, QStringLiteral("video"));
     ASSERT_EQ(video.size(), 1);
@@ -172,13 +172,13 @@ TEST_F(MediaFixturesTest, MovieHasTheRequestedStreams)
 
 TEST_F(MediaFixturesTest, AudioOnlyAndVideoOnly)
 {
-    MovieSpec audioOnly;
+    MovieRecipe audioOnly;
     audioOnly.video = false;
     const QJsonObject a = MediaFixtures::probe(MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("a.m4a"), audioOnly));
     EXPECT_EQ(streamsOfType(a, QStringLiteral("video")).size(), 0);
     EXPECT_EQ(streamsOfType(a, QStringLiteral("audio")).size(), 1);
 
-    MovieSpec videoOnly;
+    MovieRecipe videoOnly;
     videoOnly.audio = false;
     const QJsonObject v = MediaFixtures::probe(MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("v.mp4"), videoOnly));
     EXPECT_EQ(streamsOfType(v, QStringLiteral("video")).size(), 1);
@@ -188,23 +188,23 @@ TEST_F(MediaFixturesTest, AudioOnlyAndVideoOnly)
 TEST_F(MediaFixturesTest, ContainerAndBrand)
 {
     struct Case {
-        MovieSpec::Container container;
+        MovieRecipe::Container container;
         QByteArray brand;
         const char *fileName;
         const char *expectedBrand;
     };
     const Case cases[] = {
-        {MovieSpec::Container::QuickTime, {}, "movie.mov", "qt  "},
-        {MovieSpec::Container::MP4, "qt  ", "branded.mp4", "qt  "},
-        {MovieSpec::Container::MP4, "mp42", "mp42.mp4", "mp42"},
+        {MovieRecipe::Container::QuickTime, {}, "movie.mov", "qt  "},
+        {MovieRecipe::Container::MP4, "qt  ", "branded.mp4", "qt  "},
+        {MovieRecipe::Container::MP4, "mp42", "mp42.mp4", "mp42"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fileName);
-        MovieSpec spec;
-        spec.seconds = 0.5;
-        spec.container = c.container;
-        spec.majorBrand = c.brand;
-        const QString path = MediaFixtures::makeMovie(m_dir.path(), QString::fromLatin1(c.fileName), spec);
+        MovieRecipe recipe;
+        recipe.seconds = 0.5;
+        recipe.container = c.container;
+        recipe.majorBrand = c.brand;
+        const QString path = MediaFixtures::makeMovie(m_dir.path(), QString::fromLatin1(c.fileName), recipe);
         const QJsonObject probe = MediaFixtures::probe(path);
         EXPECT_EQ(formatTag(probe, QStringLiteral("major_brand")), QString::fromLatin1(c.expectedBrand));
         EXPECT_EQ(streamsOfType(probe, QStringLiteral("video")).size(), 1);
@@ -216,20 +216,20 @@ TEST_F(MediaFixturesTest, RotationIsWrittenAsDisplayMatrix)
 {
     struct Case {
         int degrees;
-        MovieSpec::Container container;
+        MovieRecipe::Container container;
     };
-    const Case cases[] = {{0, MovieSpec::Container::MP4},
-                          {90, MovieSpec::Container::MP4},
-                          {180, MovieSpec::Container::MP4},
-                          {270, MovieSpec::Container::MP4},
-                          {90, MovieSpec::Container::QuickTime}};
+    const Case cases[] = {{0, MovieRecipe::Container::MP4},
+                          {90, MovieRecipe::Container::MP4},
+                          {180, MovieRecipe::Container::MP4},
+                          {270, MovieRecipe::Container::MP4},
+                          {90, MovieRecipe::Container::QuickTime}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.degrees);
-        MovieSpec spec = counterSpec();
-        spec.seconds = 0.2;
-        spec.rotationDegrees = c.degrees;
-        spec.container = c.container;
-        const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("r%1-%2.mov").arg(c.degrees).arg(int(c.container)), spec);
+        MovieRecipe recipe = counterRecipe();
+        recipe.seconds = 0.2;
+        recipe.rotationDegrees = c.degrees;
+        recipe.container = c.container;
+        const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("r%1-%2.mov").arg(c.degrees).arg(int(c.container)), recipe);
         const QJsonObject video = streamsOfType(MediaFixtures::probe(path), QStringLiteral("video")).at(0).toObject();
         int rotation = 0;
         for (const QJsonValue &side : video.value(QStringLiteral("side_data_list")).toArray()) {
@@ -248,10 +248,10 @@ TEST_F(MediaFixturesTest, RotationIsWrittenAsDisplayMatrix)
 
 TEST_F(MediaFixturesTest, KeyframeInterval)
 {
-    MovieSpec spec;
-    spec.audio = false;
-    spec.keyframeInterval = 10;
-    const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("gop.mp4"), spec);
+    MovieRecipe recipe;
+    recipe.audio = false;
+    recipe.keyframeInterval = 10;
+    const QString path = MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("gop.mp4"), recipe);
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v"),
@@ -271,7 +271,7 @@ TEST_F(MediaFixturesTest, KeyframeInterval)
 
 TEST_F(MediaFixturesTest, FailuresThrowWithFFmpegsReason)
 {
-    MovieSpec badCodec;
+    MovieRecipe badCodec;
     badCodec.videoCodec = QStringLiteral("no-such-encoder");
     try {
         MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("bad.mp4"), badCodec);
@@ -280,19 +280,19 @@ TEST_F(MediaFixturesTest, FailuresThrowWithFFmpegsReason)
         EXPECT_NE(std::string(error.what()).find("no-such-encoder"), std::string::npos) << error.what();
     }
 
-    MovieSpec nothing;
+    MovieRecipe nothing;
     nothing.video = false;
     nothing.audio = false;
     EXPECT_THROW(MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("none.mp4"), nothing), std::runtime_error);
 
-    MovieSpec tilted;
+    MovieRecipe tilted;
     tilted.rotationDegrees = 45;
     EXPECT_THROW(MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("tilt.mp4"), tilted), std::runtime_error);
 
     QFile blocker(m_dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_THROW(MediaFixtures::makeMovie(m_dir.filePath(QStringLiteral("file/sub")), QStringLiteral("x.mp4"), MovieSpec{}),
+    EXPECT_THROW(MediaFixtures::makeMovie(m_dir.filePath(QStringLiteral("file/sub")), QStringLiteral("x.mp4"), MovieRecipe{}),
                  std::runtime_error);
     EXPECT_THROW(MediaFixtures::probe(m_dir.filePath(QStringLiteral("missing.mp4"))), std::runtime_error);
 }

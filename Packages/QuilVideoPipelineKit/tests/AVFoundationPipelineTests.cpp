@@ -25,7 +25,7 @@
 using namespace quil;
 using namespace quil::test::pipeline;
 using quil::test::MediaFixtures;
-using quil::test::MovieSpec;
+using quil::test::MovieRecipe;
 
 namespace {
 
@@ -44,15 +44,15 @@ PipelineRequest requestFor(const QString &input, const QString &output, std::opt
                            QStringLiteral("superfast"), std::nullopt, false, 0, 0.4);
 }
 
-MovieSpec small(double seconds, bool audio, int width = 160, int height = 120, double rate = 30)
+MovieRecipe small(double seconds, bool audio, int width = 160, int height = 120, double rate = 30)
 {
-    MovieSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.seconds = seconds;
-    spec.frameRate = rate;
-    spec.audio = audio;
-    return spec;
+    MovieRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.seconds = seconds;
+    recipe.frameRate = rate;
+    recipe.audio = audio;
+    return recipe;
 }
 
 template<typename Error, typename Task>
@@ -89,11 +89,11 @@ struct ThreeParts {
     {
         intro = MediaFixtures::makeMovie(dir.path(), QStringLiteral("intro.mp4"), small(1.0, false));
         take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mov"), [] {
-            MovieSpec spec = small(2.0, true, 320, 240, 25);
-            spec.container = MovieSpec::Container::QuickTime;
-            spec.audioSampleRate = 44100;
-            spec.audioChannels = 1;
-            return spec;
+            MovieRecipe recipe = small(2.0, true, 320, 240, 25);
+            recipe.container = MovieRecipe::Container::QuickTime;
+            recipe.audioSampleRate = 44100;
+            recipe.audioChannels = 1;
+            return recipe;
         }());
         outro = MediaFixtures::makeMovie(dir.path(), QStringLiteral("outro.mp4"), small(1.0, false));
         QDir(dir.path()).mkpath(QStringLiteral("out"));
@@ -406,10 +406,10 @@ TEST(AVFoundationPipeline, PassthroughJoinsAndFillsASilentPart)
 TEST(AVFoundationPipeline, RotatedTakeComposesUprightWithPortraitThumbnail)
 {
     QTemporaryDir dir;
-    MovieSpec spec = small(1.0, true);
-    spec.rotationDegrees = 90;
-    spec.frameCounter = true;
-    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    MovieRecipe recipe = small(1.0, true);
+    recipe.rotationDegrees = 90;
+    recipe.frameCounter = true;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), recipe);
     const QString output = dir.filePath(QStringLiteral("master.mp4"));
     const PipelineResult result = quil::test::await(AVFoundationPipeline(std::nullopt)
                                                         .process(requestFor(take, output, std::nullopt, std::nullopt,
@@ -452,10 +452,10 @@ TEST(AVFoundationPipeline, ThumbnailFailureIsReportedBesideAGoodResult)
 TEST(AVFoundationPipeline, ThumbnailTimeIsMeasuredInTheTake)
 {
     QTemporaryDir dir;
-    MovieSpec spec = small(2.0, false);
-    spec.frameCounter = true;
-    spec.keyframeInterval = 1;
-    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    MovieRecipe recipe = small(2.0, false);
+    recipe.frameCounter = true;
+    recipe.keyframeInterval = 1;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), recipe);
     const QString intro = MediaFixtures::makeMovie(dir.path(), QStringLiteral("intro.mp4"), small(1.0, false));
     const QString output = dir.filePath(QStringLiteral("master.mp4"));
     struct Case {
@@ -477,9 +477,9 @@ TEST(AVFoundationPipeline, ThumbnailTimeIsMeasuredInTheTake)
 TEST(AVFoundationPipeline, AudioOnlyTakeIsNoVideoTrackBeforeAnyFile)
 {
     QTemporaryDir dir;
-    MovieSpec spec = small(1.0, true);
-    spec.video = false;
-    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.m4a"), spec);
+    MovieRecipe recipe = small(1.0, true);
+    recipe.video = false;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.m4a"), recipe);
     const QString intro = MediaFixtures::makeMovie(dir.path(), QStringLiteral("intro.mp4"), small(1.0, false));
     const QString cache = dir.filePath(QStringLiteral("cache"));
     const PipelineError error = expectThrows<PipelineError>(AVFoundationPipeline(url(cache)).process(
@@ -551,9 +551,9 @@ TEST(AVFoundationPipeline, TruncatedTakeFailsWithTheExportError)
 TEST(AVFoundationPipeline, QuickTimeBrandedTakeWithoutSoundLeavesNoCopy)
 {
     QTemporaryDir dir;
-    MovieSpec spec = small(1.0, false);
-    spec.majorBrand = QByteArray("qt  ");
-    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    MovieRecipe recipe = small(1.0, false);
+    recipe.majorBrand = QByteArray("qt  ");
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), recipe);
     const auto compatible = quil::test::await(AVFoundationPipeline::compatibleInput(url(take)));
     EXPECT_EQ(compatible.usableInput, url(take));
     EXPECT_EQ(compatible.temporaryCopy, std::nullopt);
@@ -565,7 +565,7 @@ TEST(AVFoundationPipeline, QuickTimeBrandedTakeWithoutSoundLeavesNoCopy)
               QStringList({QStringLiteral("master.mp4"), QStringLiteral("master.mp4.jpg"), QStringLiteral("take.mp4")}));
 
     // One that lists its sound is used as it is, without any copy.
-    MovieSpec withSound = small(1.0, true);
+    MovieRecipe withSound = small(1.0, true);
     withSound.majorBrand = QByteArray("qt  ");
     const QString sounding = MediaFixtures::makeMovie(dir.path(), QStringLiteral("sounding.mov"), withSound);
     ASSERT_EQ(AVFoundationPipeline::majorBrand(url(sounding)), QStringLiteral("qt  "));
@@ -655,10 +655,10 @@ TEST(AVFoundationPipeline, MakeCompositionLaysPartsBackToBack)
 {
     QTemporaryDir dir;
     const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"), small(1.0, true, 320, 180));
-    MovieSpec turned = small(2.0, false, 320, 180);
+    MovieRecipe turned = small(2.0, false, 320, 180);
     turned.rotationDegrees = 90;
     const QString b = MediaFixtures::makeMovie(dir.path(), QStringLiteral("b.mp4"), turned);
-    MovieSpec soundOnly = small(1.0, true);
+    MovieRecipe soundOnly = small(1.0, true);
     soundOnly.video = false;
     const QString c = MediaFixtures::makeMovie(dir.path(), QStringLiteral("c.m4a"), soundOnly);
     const MediaComposition composition = quil::test::await(
@@ -732,7 +732,7 @@ TEST(AVFoundationPipeline, OnlyTheLeadOutOnDiskRunsTheChapterPathWithTakeAndLead
 TEST(AVFoundationPipeline, JoiningNothingWithPicturesLeavesAnOlderOutputAlone)
 {
     QTemporaryDir dir;
-    MovieSpec soundOnly = small(1.0, true);
+    MovieRecipe soundOnly = small(1.0, true);
     soundOnly.video = false;
     const QString sound = MediaFixtures::makeMovie(dir.path(), QStringLiteral("sound.m4a"), soundOnly);
     const QString output = dir.filePath(QStringLiteral("joined.mp4"));
@@ -819,9 +819,9 @@ TEST(AVFoundationPipeline, CancelledCompositionLeavesNothing)
 TEST(AVFoundationPipeline, CancelledOnceTheMovieIsInPlaceLeavesNothing)
 {
     QTemporaryDir dir;
-    MovieSpec spec = small(2.0, true);
-    spec.keyframeInterval = 60;
-    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    MovieRecipe recipe = small(2.0, true);
+    recipe.keyframeInterval = 60;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), recipe);
     QDir(dir.path()).mkpath(QStringLiteral("out"));
     const QString output = dir.filePath(QStringLiteral("out/master.mp4"));
     CancelToken token;

@@ -30,16 +30,6 @@ QUrl file(const QString &path)
     return QUrl::fromLocalFile(path);
 }
 
-test::MovieSpec part(int width, int height, double seconds, bool audio)
-{
-    test::MovieSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.seconds = seconds;
-    spec.audio = audio;
-    return spec;
-}
-
 // The loudest sample between two times, in dB; about -91 for digital silence.
 double loudestBetween(const QString &movie, double from, double to)
 {
@@ -91,12 +81,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFileInfo::exists(kScript));
-        m_intro = test::MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("intro.mp4"), part(640, 360, 1, true));
-        auto take = part(320, 240, 2, false);
+        m_intro = test::MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("intro.mp4"),
+            test::MovieRecipe::sized(640, 360, 1, true));
+        auto take = test::MovieRecipe::sized(320, 240, 2, false);
         take.rotationDegrees = 90;
-        take.container = test::MovieSpec::Container::QuickTime;
+        take.container = test::MovieRecipe::Container::QuickTime;
         m_take = test::MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("take one.mov"), take);
-        auto outro = part(640, 360, 1, true);
+        auto outro = test::MovieRecipe::sized(640, 360, 1, true);
         outro.frameRate = 25;
         outro.audioSampleRate = 44100;
         outro.audioChannels = 1;
@@ -221,7 +212,8 @@ TEST_F(ComposingScript, PicturesAndSoundThatStartApartKeepTheirOffset)
 
 TEST_F(ComposingScript, VeryShortTakeWithTheQuickestReplays)
 {
-    const QString take = test::MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("short.mp4"), part(320, 240, 0.2, true));
+    const QString take = test::MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("short.mp4"),
+        test::MovieRecipe::sized(320, 240, 0.2, true));
     const QString output = QDir(m_masters).filePath(QStringLiteral("Short.mp4"));
     auto quick = request(take, output);
     quick.loopCount = 2;

@@ -19,11 +19,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_folder = new QTemporaryDir;
-        s_counter = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), MovieSpec::counter(3, 30));
-        MovieSpec shortSpec = MovieSpec::counter(1, 0);
-        shortSpec.frameCounter = false;
-        shortSpec.container = MovieSpec::Container::QuickTime;
-        s_short = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("short.mov"), shortSpec);
+        s_counter = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), MovieRecipe::counter(3, 30));
+        MovieRecipe shortRecipe = MovieRecipe::counter(1, 0);
+        shortRecipe.frameCounter = false;
+        shortRecipe.container = MovieRecipe::Container::QuickTime;
+        s_short = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("short.mov"), shortRecipe);
         s_corrupt = MediaFixtures::makeNonMovie(s_folder->path(), QStringLiteral("corrupt.mp4"));
     }
     static void TearDownTestSuite()
@@ -40,7 +40,7 @@ protected:
     static QString minuteMovie()
     {
         if (s_minute.isEmpty())
-            s_minute = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("minute.mp4"), MovieSpec::counter(60, 60));
+            s_minute = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("minute.mp4"), MovieRecipe::counter(60, 60));
         return s_minute;
     }
     static int shownFrame(const MoviePlayer &player) { return MediaFixtures::readFrameCounter(player.currentFrame()); }

@@ -21,19 +21,9 @@
 
 using namespace quil;
 using quil::test::MediaFixtures;
-using quil::test::MovieSpec;
+using quil::test::MovieRecipe;
 
 namespace {
-
-MovieSpec movie(int width, int height, double seconds, bool audio)
-{
-    MovieSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.seconds = seconds;
-    spec.audio = audio;
-    return spec;
-}
 
 // Every file's whole length, one after the other, as the engine lays them out.
 MediaComposition backToBack(const QStringList &paths, QSizeF size, int rate)
@@ -142,10 +132,11 @@ TEST(CompositionWriter, EvenSizeTable)
 TEST(CompositionWriter, WritesAtTheFrameSizeRateAndLength)
 {
     QTemporaryDir dir;
-    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"), movie(320, 240, 1.0, true));
-    MovieSpec spec = movie(160, 120, 1.5, false);
-    spec.frameRate = 24;
-    const QString b = MediaFixtures::makeMovie(dir.path(), QStringLiteral("b.mp4"), spec);
+    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"),
+        MovieRecipe::sized(320, 240, 1.0, true));
+    MovieRecipe recipe = MovieRecipe::sized(160, 120, 1.5, false);
+    recipe.frameRate = 24;
+    const QString b = MediaFixtures::makeMovie(dir.path(), QStringLiteral("b.mp4"), recipe);
     const QString output = dir.filePath(QStringLiteral("out.mov"));
     CompositionWriter::VideoSettings video;
     video.size = QSize(200, 100);
@@ -173,7 +164,8 @@ TEST(CompositionWriter, WritesAtTheFrameSizeRateAndLength)
 TEST(CompositionWriter, CancelledWriteThrows)
 {
     QTemporaryDir dir;
-    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"), movie(160, 120, 1.0, true));
+    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"),
+        MovieRecipe::sized(160, 120, 1.0, true));
     CancelToken token;
     token.cancel();
     CompositionWriter::VideoSettings video;
@@ -186,8 +178,10 @@ TEST(CompositionWriter, CancelledWriteThrows)
 TEST(MediaJoiner, RefusesPartsOfAnotherEncodingBeforeWriting)
 {
     QTemporaryDir dir;
-    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"), movie(160, 120, 1.0, true));
-    const QString b = MediaFixtures::makeMovie(dir.path(), QStringLiteral("b.mp4"), movie(176, 144, 1.0, true));
+    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"),
+        MovieRecipe::sized(160, 120, 1.0, true));
+    const QString b = MediaFixtures::makeMovie(dir.path(), QStringLiteral("b.mp4"),
+        MovieRecipe::sized(176, 144, 1.0, true));
     const QString output = dir.filePath(QStringLiteral("joined.mp4"));
     try {
         MediaJoiner::join(backToBack({a, b}, QSizeF(1, 1), 1), output, MovieFileType::MPEG4, CancelToken());
@@ -202,7 +196,8 @@ TEST(MediaJoiner, RefusesPartsOfAnotherEncodingBeforeWriting)
 TEST(MediaJoiner, JoinsPartsOfOneEncodingWithoutDecoding)
 {
     QTemporaryDir dir;
-    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"), movie(160, 120, 1.0, true));
+    const QString a = MediaFixtures::makeMovie(dir.path(), QStringLiteral("a.mp4"),
+        MovieRecipe::sized(160, 120, 1.0, true));
     const QString output = dir.filePath(QStringLiteral("joined.mp4"));
     MediaJoiner::join(backToBack({a, a, a}, QSizeF(1, 1), 1), output, MovieFileType::MPEG4, CancelToken());
     const QJsonObject picture = firstStream(output, QStringLiteral("video"));
@@ -215,11 +210,11 @@ TEST(MediaJoiner, JoinsPartsOfOneEncodingWithoutDecoding)
 TEST(ImageGenerator, WritesAnUprightJpeg)
 {
     QTemporaryDir dir;
-    MovieSpec spec = movie(160, 120, 1.0, false);
-    spec.rotationDegrees = 270;
-    spec.frameCounter = true;
-    spec.keyframeInterval = 1;
-    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    MovieRecipe recipe = MovieRecipe::sized(160, 120, 1.0, false);
+    recipe.rotationDegrees = 270;
+    recipe.frameCounter = true;
+    recipe.keyframeInterval = 1;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), recipe);
     const QString jpeg = dir.filePath(QStringLiteral("take.jpg"));
     const ImageGenerator upright(take, ImageGenerator::Orientation::Upright);
     EXPECT_EQ(upright.writeJpeg(MediaTime(1, 2), jpeg, 85, CancelToken()), ImageGenerator::JpegResult::Written);

@@ -29,12 +29,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
 TEST(MediaAsset, ProbesTracksSizeRateAndLength)
 {
     QTemporaryDir dir;
-    test::MovieSpec spec;
-    spec.frameRate = 25;
-    spec.seconds = 2.0;
-    spec.audioSampleRate = 44100;
-    spec.audioChannels = 1;
-    const QString path = test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), spec);
+    test::MovieRecipe recipe;
+    recipe.frameRate = 25;
+    recipe.seconds = 2.0;
+    recipe.audioSampleRate = 44100;
+    recipe.audioChannels = 1;
+    const QString path = test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), recipe);
     const MediaAsset asset = MediaAsset::open(path);
     EXPECT_EQ(asset.path(), path);
     EXPECT_EQ(asset.majorBrand(), QStringLiteral("isom"));
@@ -64,12 +64,12 @@ TEST(MediaAsset, ReadsTheTurnFromTheDisplayMatrix)
     QTemporaryDir dir;
     for (const int degrees : {90, 180, 270}) {
         SCOPED_TRACE(degrees);
-        test::MovieSpec spec;
-        spec.seconds = 0.5;
-        spec.audio = false;
-        spec.container = test::MovieSpec::Container::QuickTime;
-        spec.rotationDegrees = degrees;
-        const QString path = test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("turned-%1.mov").arg(degrees), spec);
+        test::MovieRecipe recipe;
+        recipe.seconds = 0.5;
+        recipe.audio = false;
+        recipe.container = test::MovieRecipe::Container::QuickTime;
+        recipe.rotationDegrees = degrees;
+        const QString path = test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("turned-%1.mov").arg(degrees), recipe);
         const auto video = *MediaAsset::open(path).firstTrack(Kind::Video);
         EXPECT_EQ(video.rotationDegrees, degrees);
         EXPECT_EQ(video.naturalSize, QSize(320, 240));
@@ -80,12 +80,12 @@ TEST(MediaAsset, ReadsTheTurnFromTheDisplayMatrix)
 TEST(MediaAsset, QuickTimeBrandAndMissingAudio)
 {
     QTemporaryDir dir;
-    test::MovieSpec spec;
-    spec.seconds = 0.5;
-    spec.audio = false;
-    spec.container = test::MovieSpec::Container::QuickTime;
-    spec.majorBrand = "qt  ";
-    const QString path = test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("silent.mov"), spec);
+    test::MovieRecipe recipe;
+    recipe.seconds = 0.5;
+    recipe.audio = false;
+    recipe.container = test::MovieRecipe::Container::QuickTime;
+    recipe.majorBrand = "qt  ";
+    const QString path = test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("silent.mov"), recipe);
     const MediaAsset asset = MediaAsset::open(path);
     EXPECT_EQ(asset.majorBrand(), QStringLiteral("qt  "));
     EXPECT_TRUE(asset.tracks(Kind::Audio).isEmpty());
@@ -120,11 +120,11 @@ TEST(MediaAsset, MissingOrCorruptFilesThrow)
 TEST(MediaAsset, OpensOnlyLocalFilesWhateverTheName)
 {
     QTemporaryDir dir;
-    test::MovieSpec spec;
-    spec.seconds = 0.5;
-    spec.audio = false;
+    test::MovieRecipe recipe;
+    recipe.seconds = 0.5;
+    recipe.audio = false;
     // A relative name that looks like a protocol is still the local file.
-    test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("http:clip.mp4"), spec);
+    test::MediaFixtures::makeMovie(dir.path(), QStringLiteral("http:clip.mp4"), recipe);
     const QString saved = QDir::currentPath();
     QDir::setCurrent(dir.path());
     EXPECT_NO_THROW(MediaAsset::open(QStringLiteral("http:clip.mp4")));

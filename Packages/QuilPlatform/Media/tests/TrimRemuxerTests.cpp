@@ -25,7 +25,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_folder = new QTemporaryDir;
-        s_movie = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("minute.mp4"), MovieSpec::counter(60, 60));
+        s_movie = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("minute.mp4"), MovieRecipe::counter(60, 60));
     }
     static void TearDownTestSuite()
     {
@@ -95,12 +95,12 @@ TEST_F(TrimRemuxerTest, WritesTheWholeMovieAndTheQuickTimeContainer)
 
 TEST_F(TrimRemuxerTest, KeepsTheTurnOfTheSource)
 {
-    MovieSpec spec;
-    spec.width = 160;
-    spec.height = 120;
-    spec.seconds = 2;
-    spec.rotationDegrees = 90;
-    const QString turned = MediaFixtures::makeMovie(m_out.path(), QStringLiteral("turned.mov"), spec);
+    MovieRecipe recipe;
+    recipe.width = 160;
+    recipe.height = 120;
+    recipe.seconds = 2;
+    recipe.rotationDegrees = 90;
+    const QString turned = MediaFixtures::makeMovie(m_out.path(), QStringLiteral("turned.mov"), recipe);
     const QString cut = output(QStringLiteral("turned-cut.mov"));
     TrimRemuxer::open(turned).write(cut, MovieFileType::QuickTime, MediaTime(300, 600), MediaTime(900, 600));
     const auto video = MediaAsset::open(cut).firstTrack(MediaAsset::TrackKind::Video);

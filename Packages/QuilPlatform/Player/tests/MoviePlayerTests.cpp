@@ -26,7 +26,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_folder = new QTemporaryDir;
-        s_movie = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), MovieSpec::counter(3, 30));
+        s_movie = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("counter.mp4"), MovieRecipe::counter(3, 30));
         s_corrupt = MediaFixtures::makeNonMovie(s_folder->path(), QStringLiteral("corrupt.mp4"));
     }
     static void TearDownTestSuite()
@@ -75,13 +75,13 @@ TEST_F(MoviePlayerTest, ATurnedMovieIsShownUpright)
 {
     for (int degrees : {90, 180, 270}) {
         SCOPED_TRACE(degrees);
-        MovieSpec spec;
-        spec.width = 160;
-        spec.height = 120;
-        spec.seconds = 1;
-        spec.frameCounter = true;
-        spec.rotationDegrees = degrees;
-        const QString turned = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("turned%1.mp4").arg(degrees), spec);
+        MovieRecipe recipe;
+        recipe.width = 160;
+        recipe.height = 120;
+        recipe.seconds = 1;
+        recipe.frameCounter = true;
+        recipe.rotationDegrees = degrees;
+        const QString turned = MediaFixtures::makeMovie(s_folder->path(), QStringLiteral("turned%1.mp4").arg(degrees), recipe);
         MoviePlayer player(MoviePlayer::AudioOutput::None);
         ASSERT_TRUE(openMovie(player, turned));
         player.seek(0.5);

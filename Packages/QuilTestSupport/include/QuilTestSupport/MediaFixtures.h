@@ -11,7 +11,7 @@ class QImage;
 namespace quil::test {
 
 // What makeMovie writes: FFmpeg's test picture (testsrc2) and a sine tone.
-struct MovieSpec {
+struct MovieRecipe {
     int width = 320;
     int height = 240;
     double frameRate = 30;
@@ -33,17 +33,24 @@ struct MovieSpec {
     QByteArray majorBrand;    // e.g. "qt  " for a QuickTime-branded MP4; empty: the muxer's default
     double sineFrequency = 440;
 
+    static MovieRecipe sized(int width, int height, double seconds, bool audio = true)
+    {
+        MovieRecipe recipe;
+        recipe.width = width;
+        recipe.height = height;
+        recipe.seconds = seconds;
+        recipe.audio = audio;
+        return recipe;
+    }
+
     // A small 160x120 movie with a frame counter and sound, the usual subject
     // of playback and cutting tests.
-    static MovieSpec counter(double seconds, int keyframeInterval)
+    static MovieRecipe counter(double seconds, int keyframeInterval)
     {
-        MovieSpec spec;
-        spec.width = 160;
-        spec.height = 120;
-        spec.seconds = seconds;
-        spec.frameCounter = true;
-        spec.keyframeInterval = keyframeInterval;
-        return spec;
+        MovieRecipe recipe = sized(160, 120, seconds);
+        recipe.frameCounter = true;
+        recipe.keyframeInterval = keyframeInterval;
+        return recipe;
     }
 };
 
@@ -53,7 +60,7 @@ struct MovieSpec {
 class MediaFixtures {
 public:
     // Writes folder/fileName (the extension is the caller's) and returns its path.
-    static QString makeMovie(const QString &folder, const QString &fileName, const MovieSpec &spec);
+    static QString makeMovie(const QString &folder, const QString &fileName, const MovieRecipe &recipe);
     // Writes folder/fileName with bytes that no demuxer takes for a movie and returns its path.
     static QString makeNonMovie(const QString &folder, const QString &fileName);
 
