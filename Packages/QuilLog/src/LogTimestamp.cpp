@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -126,8 +127,28 @@ QString formatLogTimestamp(const QDateTime &time)
     return text;
 }
 
+bool hasLogTimestampShape(QStringView text)
+{
+    // "yyyy-MM-dd HH:mm:ss.SSS": ASCII digits and these separators only. ICU
+    // alone is no guard: it reads any number of fraction digits, rounding a
+    // long fraction into another millisecond and dying of a division by zero
+    // past 34 digits.
+    static constexpr char16_t kShape[] = u"dddd-dd-dd dd:dd:dd.ddd";
+    constexpr qsizetype kLength = qsizetype(std::size(kShape)) - 1;
+    if (text.size() != kLength)
+        return false;
+    for (qsizetype i = 0; i < kLength; ++i) {
+        const char16_t c = text[i].unicode();
+        if (kShape[i] == u'd' ? (c < u'0' || c > u'9') : c != kShape[i])
+            return false;
+    }
+    return true;
+}
+
 std::optional<QDateTime> parseLogTimestamp(const QString &text)
 {
+    if (!hasLogTimestampShape(text))
+        return std::nullopt;
     ThreadFormats &formats = threadFormats();
     if (!formats.full)
         return std::nullopt;

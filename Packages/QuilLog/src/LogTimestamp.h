@@ -20,7 +20,12 @@ void appendLogTimestamp(QString &to, const QDateTime &time);
 void appendLogLineUtf8(QByteArray &out, const QDateTime &time, QChar letter, QStringView category,
                        QStringView message);
 
-// The inverse; nothing when `text` does not follow the pattern.
+// Whether `text` is exactly 23 characters of that form: the one check every
+// reader of log lines makes before a timestamp goes near ICU.
+bool hasLogTimestampShape(QStringView text);
+
+// The inverse; nothing when `text` does not have that shape or is no real
+// time (a 13th month, say).
 std::optional<QDateTime> parseLogTimestamp(const QString &text);
 
 // "yyyy-MM-dd HH:mm:ss" in the user's own locale and time zone, for the

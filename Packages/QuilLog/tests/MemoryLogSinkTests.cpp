@@ -1,5 +1,6 @@
 #include <QuilLog/MemoryLogSink.h>
 
+#include <QuilTestSupport/Fuzz.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <thread>
 
 using namespace quil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -147,4 +149,78 @@ TEST(MemoryLogSink, LoadTailPutsTheFilesLastLinesFirst)
     untouched.loadTail(dir.path() + QStringLiteral("/missing.log"), 5);
     untouched.loadTail(writeFile(dir, QByteArray("bad \xff\xfe utf8\n")), 5);
     EXPECT_TRUE(untouched.entries().isEmpty());
+}
+
+TEST(MemoryLogSink, ATimestampOfAnyOtherShapeIsNoTime)
+{
+    // ICU reads any number of fraction digits: 35 and more of them killed the
+    // process (a division by zero inside ICU), fewer or more than three made
+    // up another millisecond.
+    const QString longFraction = QStringLiteral("2024-03-05 07:08:09.") + QString(35, QLatin1Char('1'));
+    const QString veryLongFraction = QStringLiteral("2024-03-05 07:08:09.") + QString(400, QLatin1Char('9'));
+    const QString stamps[] = {
+        longFraction,
+        veryLongFraction,
+        QStringLiteral("2024-03-05 07:08:09.0100"),
+        QStringLiteral("2024-03-05 07:08:09.01"),
+        QStringLiteral("2024-03-05 07:08:09.1"),
+        QStringLiteral("2024-03-05 07:08:09"),
+        QStringLiteral("2024-3-05 07:08:09.010"),
+        QStringLiteral("02024-03-05 07:08:09.010"),
+        QStringLiteral("+024-03-05 07:08:09.010"),
+        QStringLiteral("2024-03-05 07:08:09,010"),
+        QStringLiteral("2024-03-05T07:08:09.010"),
+        QString::fromUtf8("2024-03-05 07:08:09.Ù Ù¡Ù "), // Arabic-Indic digits
+        QString::fromUtf8("ï¼ï¼ï¼ï¼-03-05 07:08:09.010"), // full-width
+    };
+    for (const QString &stamp : stamps) {
+        const QString line = stamp + QStringLiteral(" [E] [app] bad");
+        SCOPED_TRACE(line.left(60).toStdString());
+        const auto e = MemoryLogSink::parseLine(line);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->timestamp, QDateTime::fromMSecsSinceEpoch(0));
+        EXPECT_EQ(e->level, LogLevel::Info);
+        EXPECT_EQ(e->message, line);
+    }
+
+    // The tail loader goes through the same parser.
+    QTemporaryDir dir;
+    MemoryLogSink sink(10);
+    sink.loadTail(writeFile(dir, (longFraction + QStringLiteral(" [I] [app] x\n")).toUtf8()), 10);
+    ASSERT_EQ(sink.entries().size(), 1);
+    EXPECT_EQ(sink.entries().front().timestamp, QDateTime::fromMSecsSinceEpoch(0));
+}
+
+TEST(MemoryLogSink, FuzzedLinesParseToTheirOwnTimeOrNone)
+{
+    const QList<QByteArray> seeds{
+        entry("started", LogLevel::Info, "app").lineText().toUtf8(),
+        entry("bad ] [x] more", LogLevel::Error, "jobs").lineText().toUtf8(),
+        QByteArray("2024-12-31 23:59:59.999 [D] [] \xc3\xa9"),
+        QByteArray("2024-03-05 07:08:09.") + QByteArray(40, '7') + " [I] [a] b",
+    };
+    const QList<QByteArray> dictionary{"1111111111111111111111111111111111111", ".", " [", "] ", "-", ":", "\n"};
+    test::fuzz(seeds, [](const QByteArray &bytes) {
+        const QString line = QString::fromUtf8(bytes);
+        const std::optional<LogEntry> e = MemoryLogSink::parseLine(line);
+        if (line.isEmpty()) {
+            EXPECT_FALSE(e.has_value());
+            return;
+        }
+        ASSERT_TRUE(e.has_value());
+        if (e->timestamp == QDateTime::fromMSecsSinceEpoch(0))
+            return;
+        // A time was read: it is the one the line shows, to the millisecond.
+        LogEntry again = *e;
+        EXPECT_EQ(again.lineText().left(23), line.left(23));
+        EXPECT_EQ(line.mid(23, 2), QStringLiteral(" ["));
+    }, dictionary);
+
+    // Whole files through the tail loader: no crash, at most one entry per line.
+    QTemporaryDir dir;
+    test::fuzz({seeds.join('\n') + '\n'}, [&dir](const QByteArray &bytes) {
+        MemoryLogSink sink(1000);
+        sink.loadTail(writeFile(dir, bytes), 1000);
+        EXPECT_LE(sink.entries().size(), bytes.count('\n') + 1);
+    }, dictionary, 500ms);
 }
