@@ -95,10 +95,7 @@ RotatingFileLogSink::RotatingFileLogSink(QString folder, std::optional<QString> 
       m_osLog(std::make_unique<SystemJournal>(journalSubsystem(), QStringLiteral("QuilLog"))),
       m_queue(QStringLiteral("RotatingFileLogSink.serial"))
 {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(encodedPath(m_folder).toStdString()), error);
-    if (error)
-        m_createDirectoryError = posixError(error.value());
+    createFolder();
     recoverInterruptedRotation();
     // Runs before the sink is shared, so not through the queue.
     reopen();
@@ -303,22 +300,28 @@ void RotatingFileLogSink::writeOnQueue(QByteArrayView line)
         bytes = buffer;
     }
 
-    int failure = 0;
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_handle, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = errno;
-            break;
+    int failure = writeAndFlush(bytes);
+    if (!failure && isDeleted()) {
+        // The file (or its whole folder) was deleted while open: what was just
+        // written is in no file anyone can read. Write it again, after a note,
+        // into a new file in a re-created folder.
+        const QString text = QStringLiteral("log file was deleted while in use: ") + currentFilePath()
+            + QStringLiteral("; writing to a new one");
+        m_osLog->send(SystemJournal::Priority::Error, text);
+        closeHandle();
+        createFolder();
+        m_lastReopenAttempt = m_clock.steadyNow();
+        reopen();
+        if (m_handle < 0) { // a failing period has started; this line is its first loss
+            ++m_lostLines;
+            return;
         }
-        data += written;
-        left -= written;
+        QByteArray again = noteLine(text);
+        again += bytes;
+        buffer = std::move(again);
+        bytes = buffer;
+        failure = writeAndFlush(bytes);
     }
-    if (!failure && ::fdatasync(m_handle) != 0)
-        failure = errno;
     if (failure) {
         noteFailure(QStringLiteral("log file write failed: ") + currentFilePath() + QStringLiteral(" — ")
                     + errorText(posixError(failure)));
@@ -336,6 +339,72 @@ void RotatingFileLogSink::writeOnQueue(QByteArrayView line)
     }
     m_pendingNote.clear();
     m_currentSize += bytes.size();
+}
+
+int RotatingFileLogSink::writeAndFlush(QByteArrayView bytes)
+{
+    if (m_fragmentLeft) {
+        // An earlier half-written line could not be cut off: end it, so that
+        // this one starts a line of its own.
+        if (::write(m_handle, "\n", 1) != 1)
+            return errno ? errno : EIO;
+        m_fragmentLeft = false;
+        ++m_currentSize;
+    }
+    int failure = 0;
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_handle, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = errno;
+            break;
+        }
+        data += written;
+        left -= written;
+    }
+    if (!failure && ::fdatasync(m_handle) != 0)
+        failure = errno;
+    if (failure)
+        cutBack(bytes.size() - left);
+    return failure;
+}
+
+void RotatingFileLogSink::cutBack(qsizetype written)
+{
+    // A full disk stops a write part-way: the fragment would glue the next
+    // line (the recovery note) onto it. The bytes of a failed write are
+    // counted as lost, so none of them may stay.
+    if (written <= 0)
+        return;
+    struct stat status {};
+    if (::fstat(m_handle, &status) == 0 && status.st_size >= written) {
+        int result = 0;
+        do {
+            result = ::ftruncate(m_handle, status.st_size - written);
+        } while (result != 0 && errno == EINTR);
+        if (result == 0)
+            return;
+    }
+    m_fragmentLeft = true;
+}
+
+bool RotatingFileLogSink::isDeleted() const
+{
+    struct stat status {};
+    return ::fstat(m_handle, &status) == 0 && status.st_nlink == 0;
+}
+
+void RotatingFileLogSink::createFolder()
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(encodedPath(m_folder).toStdString()), error);
+    if (error)
+        m_createDirectoryError = posixError(error.value());
+    else
+        m_createDirectoryError.reset();
 }
 
 void RotatingFileLogSink::rotate()

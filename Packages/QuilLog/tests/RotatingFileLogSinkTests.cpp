@@ -16,6 +16,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -488,4 +490,92 @@ TEST(RotatingFileLogSink, AFileLeftAsideByAnInterruptedRotationIsBroughtBack)
     EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), "left aside\n");
     EXPECT_EQ(readAll(d + QStringLiteral("/q-interrupted.log")), "again\n");
     EXPECT_EQ(names(sink.logFiles()), (QStringList{"q.log", "q-interrupted.log"}));
+}
+
+TEST(RotatingFileLogSink, AWriteStoppedHalfWayLeavesOnlyWholeLines)
+{
+    QTemporaryDir dir;
+    ManualClock clock(kStart);
+    RotatingFileLogSink sink(dir.path(), QStringLiteral("q"), 10000, 3, clock);
+    const LogEntry first = entryOfSize(40, 'a');
+    sink.write(first);
+    sink.flush();
+
+    // A disk that takes 20 more bytes: the next 40-byte line stops half-way.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 60;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    sink.write(entryOfSize(40, 'b'));
+    sink.flush();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(sink.fileLoggingError().has_value());
+
+    const LogEntry third = entryOfSize(40, 'c');
+    sink.write(third);
+    sink.flush();
+    const QList<QByteArray> lines = linesOf(readAll(dir.path() + QStringLiteral("/q.log")));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0] + '\n', lineOf(first));
+    EXPECT_TRUE(lines[1].startsWith("2024-03-05 07:08:09.010 [E] [log] log file was unwritable from "));
+    EXPECT_TRUE(lines[1].contains(" (1 lines lost): log file write failed: "));
+    EXPECT_EQ(lines[2] + '\n', lineOf(third));
+    EXPECT_EQ(sink.fileLoggingError(), std::nullopt);
+}
+
+TEST(RotatingFileLogSink, AFolderDeletedWhileOpenIsMadeAgainAndTheLineWrittenThere)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Logs/Quil");
+    ManualClock clock(kStart);
+    RotatingFileLogSink sink(folder, QStringLiteral("q"), 10000, 3, clock);
+    sink.write(entryOfSize(40, 'a'));
+    sink.flush();
+
+    ASSERT_TRUE(QDir(dir.path() + QStringLiteral("/Logs")).removeRecursively());
+    const LogEntry after = entryOfSize(40, 'b');
+    sink.write(after);
+    sink.write(entryOfSize(40, 'c'));
+    sink.flush();
+
+    const QList<QByteArray> lines = linesOf(readAll(folder + QStringLiteral("/q.log")));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "2024-03-05 07:08:09.010 [E] [log] log file was deleted while in use: "
+                            + QFile::encodeName(folder) + "/q.log; writing to a new one");
+    EXPECT_EQ(lines[1] + '\n', lineOf(after));
+    EXPECT_EQ(lines[2] + '\n', lineOf(entryOfSize(40, 'c')));
+    EXPECT_EQ(sink.fileLoggingError(), std::nullopt);
+}
+
+TEST(RotatingFileLogSink, AFolderThatCannotBeMadeAgainStartsACountedFailingPeriod)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Logs");
+    ManualClock clock(kStart);
+    RotatingFileLogSink sink(folder, QStringLiteral("q"), 10000, 3, clock);
+    sink.write(entryOfSize(40, 'a'));
+    sink.flush();
+
+    // A file where the folder was: the folder cannot come back.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(folder, "x");
+    sink.write(entryOfSize(40, 'b'));
+    sink.write(entryOfSize(40, 'c')); // within 5 s of the failed reopen: lost without a retry
+    sink.flush();
+    ASSERT_TRUE(sink.fileLoggingError().has_value());
+    EXPECT_TRUE(sink.fileLoggingError()->startsWith(QStringLiteral("log file cannot be opened: ") + folder));
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    clock.advance(6s);
+    const LogEntry back = entryOfSize(40, 'd');
+    sink.write(back);
+    sink.flush();
+    const QList<QByteArray> lines = linesOf(readAll(folder + QStringLiteral("/q.log")));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(" (2 lines lost): log file cannot be opened: "));
+    EXPECT_EQ(lines[1] + '\n', lineOf(back));
 }

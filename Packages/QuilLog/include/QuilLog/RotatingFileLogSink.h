@@ -28,7 +28,10 @@ class SystemJournal;
 // logging thread never waits for the disk. When the disk fails the sink
 // counts the lines it loses, retries opening at most every 5 seconds (driven
 // by incoming lines), reports why in `fileLoggingError`, and writes a note
-// with the count once writing works again.
+// with the count once writing works again. A write that stops part-way (a
+// full disk) is cut back to the last whole line; a file deleted while open
+// (its folder removed, say) is noticed after the next write, which is then
+// written again, after a note, into a new file in a re-created folder.
 // Created and released by its owner; `write` and the queries may be called
 // from any thread. Release writes out the lines already queued.
 class RotatingFileLogSink final : public LogSink {
@@ -83,6 +86,10 @@ private:
     void noteFailure(const QString &text);
     void drainPending();
     void writeOnQueue(QByteArrayView line);
+    int writeAndFlush(QByteArrayView bytes); // 0 or errno
+    void cutBack(qsizetype written);
+    bool isDeleted() const;
+    void createFolder();
     void rotate();
     void removeLogFiles();
     void setFileLoggingError(std::optional<QString> text);
@@ -102,6 +109,7 @@ private:
     qint64 m_lostLines = 0;
     std::optional<Clock::SteadyTime> m_lastReopenAttempt; // none: the distant past
     QByteArray m_pendingNote;
+    bool m_fragmentLeft = false; // a failed write's bytes could not be cut off
 
     // Lines handed over but not yet taken by the queue, back to back, with
     // the end of each. The queue swaps them with buffers of its own, so in a
