@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,14 @@ namespace {
 // copies: both are bounded before libplist sees the input.
 constexpr int kMaxDepth = 512;
 constexpr std::uint64_t kMaxExpandedObjects = 4'000'000;
+// The expansion is bounded by what the input can honestly hold. Writers share
+// texts, numbers and data, never arrays or dictionaries, and every reference
+// takes at least one byte: an honest list expands to fewer objects than it
+// has bytes. A shared text or data may be repeated, so their expanded bytes
+// get some room beyond the input's size; a 250-byte list that shares arrays
+// into millions of objects gets none.
+constexpr std::uint64_t kExpandedBytesPerInputByte = 32;
+constexpr std::uint64_t kExpandedBytesAlways = 1 << 20;
 
 constexpr char kBinaryMagic[] = "bplist00";
 
@@ -255,9 +264,11 @@ private:
         return offset;
     }
 
-    // The objects a container refers to, in order (keys then values for a dictionary).
-    std::vector<std::uint64_t> children(std::uint64_t object) const
+    // The objects a container refers to, in order (keys then values for a
+    // dictionary); `payload` gets the bytes of a text's or data's content.
+    std::vector<std::uint64_t> children(std::uint64_t object, std::uint64_t &payload) const
     {
+        payload = 0;
         std::uint64_t at = offsetOf(object);
         const unsigned marker = m_data[at];
         const unsigned kind = marker >> 4;
@@ -266,7 +277,13 @@ private:
         if (marker == 0x14)
             checkWideInteger(at + 1);
         if (kind == 0x5 || kind == 0x6) {
-            checkText(kind, at);
+            payload = checkText(kind, at);
+            return {};
+        }
+        if (kind == 0x4) {
+            payload = countAt(at);
+            if (payload > m_tableOffset - at)
+                bad(QStringLiteral("data out of bounds"));
             return {};
         }
         if (kind != 0xA && kind != 0xC && kind != 0xD)
@@ -291,16 +308,21 @@ private:
     void walk(std::uint64_t top)
     {
         enum : unsigned char { Unseen, Open, Done };
+        const std::uint64_t maxObjects = std::min(kMaxExpandedObjects, m_size);
+        const std::uint64_t maxBytes = kExpandedBytesAlways + kExpandedBytesPerInputByte * m_size;
         std::vector<unsigned char> state(m_objectCount, Unseen);
         std::vector<int> depth(m_objectCount, 0);
         std::vector<std::uint64_t> weight(m_objectCount, 0);
+        std::vector<std::uint64_t> bytes(m_objectCount, 0);
         struct Frame {
             std::uint64_t object;
             std::vector<std::uint64_t> refs;
             std::size_t next = 0;
         };
         std::vector<Frame> stack;
-        stack.push_back({top, children(top)});
+        std::uint64_t payload = 0;
+        stack.push_back({top, children(top, payload)});
+        bytes[top] = payload;
         state[top] = Open;
         while (!stack.empty()) {
             Frame &frame = stack.back();
@@ -310,7 +332,8 @@ private:
                     bad(QStringLiteral("an object contains itself"));
                 if (state[child] == Unseen) {
                     state[child] = Open;
-                    auto refs = children(child);
+                    auto refs = children(child, payload);
+                    bytes[child] = payload;
                     stack.push_back({child, std::move(refs)});
                     if (stack.size() > std::size_t(kMaxDepth) + 1)
                         bad(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
@@ -320,17 +343,22 @@ private:
             const bool container = !frame.refs.empty() || isContainer(frame.object);
             int childDepth = 0;
             std::uint64_t total = 1;
+            std::uint64_t totalBytes = bytes[frame.object];
             for (const std::uint64_t child : frame.refs) {
                 childDepth = std::max(childDepth, depth[child]);
-                total = std::min(total + weight[child], kMaxExpandedObjects + 1);
+                total = std::min(total + weight[child], maxObjects + 1);
+                totalBytes = std::min(totalBytes + bytes[child], maxBytes + 1);
             }
             depth[frame.object] = childDepth + (container ? 1 : 0);
             weight[frame.object] = total;
+            bytes[frame.object] = totalBytes;
             state[frame.object] = Done;
             if (depth[frame.object] > kMaxDepth)
                 bad(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
-            if (total > kMaxExpandedObjects)
-                bad(QStringLiteral("more than %1 objects").arg(kMaxExpandedObjects));
+            if (total > maxObjects)
+                bad(QStringLiteral("%1 bytes expand to more than %2 objects").arg(m_size).arg(maxObjects));
+            if (totalBytes > maxBytes)
+                bad(QStringLiteral("%1 bytes expand to more than %2 bytes of text and data").arg(m_size).arg(maxBytes));
             stack.pop_back();
         }
     }
@@ -354,8 +382,8 @@ private:
     }
 
     // libplist 2.2 aborts on a dictionary key with a NUL in it, and no text of ours
-    // carries one.
-    void checkText(unsigned kind, std::uint64_t at) const
+    // carries one. Returns the text's size in bytes.
+    std::uint64_t checkText(unsigned kind, std::uint64_t at) const
     {
         const std::uint64_t count = countAt(at);
         const unsigned unit = kind == 0x6 ? 2 : 1;
@@ -365,6 +393,7 @@ private:
             if (readUInt(at + i * unit, unit) == 0)
                 bad(QStringLiteral("text with a NUL character"));
         }
+        return count * unit;
     }
 
     // A 16-byte integer holds what 64 bits cannot; libplist 2.2 would hand back its

@@ -1,6 +1,8 @@
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/PropertyList.h>
 
+#include <QuilTestSupport/Fuzz.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -44,7 +47,9 @@ QString differenceAt(const QVariant &expected, const QVariant &actual, const QSt
                 return d;
         return {};
     }
-    if (expected != actual)
+    const bool bothNaN = expected.metaType().id() == QMetaType::Double && std::isnan(expected.toDouble())
+                         && std::isnan(actual.toDouble());
+    if (expected != actual && !bothNaN)
         return QStringLiteral("%1: %2, expected %3").arg(path, actual.toString(), expected.toString());
     return {};
 }
@@ -327,6 +332,78 @@ TEST(PropertyList, MalformedBinaryIsAnError)
             EXPECT_EQ(error.code(), errorCode(PropertyList::ErrorCode::Malformed));
         }
     }
+}
+
+TEST(PropertyList, BinarySharingIsBoundedByTheInputsSize)
+{
+    // 21 levels of arrays that each hold the next twice: 2 million objects
+    // from 300 bytes, which took seconds and most of a gigabyte to decode.
+    QList<QByteArray> doubling;
+    for (quint32 i = 0; i < 21; ++i)
+        doubling.append(QByteArray("\xA2") + ref(i + 1) + ref(i + 1));
+    doubling.append(QByteArray("\x09"));
+    // An array of 15 references to an array of 15 references to a 60 kB data.
+    QList<QByteArray> wide;
+    for (quint32 i = 0; i < 2; ++i) {
+        QByteArray array("\xAF\x10\x0F");
+        for (int k = 0; k < 15; ++k)
+            array += ref(i + 1);
+        wide.append(array);
+    }
+    wide.append(QByteArray("\x4F\x11\xEA\x60") + QByteArray(60000, 'x'));
+    // A 20 kB data shared 2000 times: 40 MB from 28 kB.
+    QList<QByteArray> sharedData{QByteArray("\xAF\x11\x07\xD0")};
+    for (int k = 0; k < 2000; ++k)
+        sharedData[0] += ref(1);
+    sharedData.append(QByteArray("\x4F\x11\x4E\x20") + QByteArray(20000, 'd'));
+
+    for (const QByteArray &input : {binaryPlist(doubling), binaryPlist(wide), binaryPlist(sharedData)}) {
+        SCOPED_TRACE(input.size());
+        try {
+            PropertyList::fromData(input);
+            ADD_FAILURE() << "accepted";
+        } catch (const PlatformError &error) {
+            EXPECT_EQ(error.code(), errorCode(PropertyList::ErrorCode::Malformed));
+            EXPECT_TRUE(error.description().contains(QStringLiteral("expand to more than"))) << error.description().toStdString();
+        }
+    }
+
+    // What writers share honestly still reads: one text and one number in
+    // every one of many dictionaries.
+    QVariantList rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append(QVariantMap{{QStringLiteral("name"), QString(200, QLatin1Char('n'))},
+                                {QStringLiteral("count"), qlonglong(7)}});
+    const QVariantMap honest{{QStringLiteral("rows"), rows}, {QStringLiteral("tree"), sampleTree()}};
+    const QByteArray written = PropertyList::toData(honest, Format::Binary);
+    EXPECT_LT(written.size(), 100000); // the text is stored once
+    EXPECT_EQ(differenceBetween(honest, PropertyList::fromData(written)), "");
+}
+
+TEST(PropertyList, FuzzedBinaryListsReadWhollyOrFailAsMalformed)
+{
+    QList<QByteArray> doubling;
+    for (quint32 i = 0; i < 12; ++i)
+        doubling.append(QByteArray("\xA2") + ref(i + 1) + ref(i + 1));
+    doubling.append(QByteArray("\x5F\x10\x20") + QByteArray(32, 's'));
+    const QList<QByteArray> seeds{
+        PropertyList::toData(sampleTree(), Format::Binary),
+        binaryPlist(doubling),
+        binaryPlist({QByteArray("\xD1") + ref(1) + ref(2), QByteArray("\x53" "a\x01b", 4), "\x09"}),
+    };
+    const QList<QByteArray> dictionary{"\xA2", "\xAF\x10\x0F", "\xD1", "\x4F\x11\xEA\x60", "\x00\x00\x00\x01",
+                                       "\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "\x33"};
+    test::fuzz(seeds, [](const QByteArray &bytes) {
+        QVariant value;
+        try {
+            value = PropertyList::fromData(bytes);
+        } catch (const PlatformError &error) {
+            EXPECT_EQ(error.code(), errorCode(PropertyList::ErrorCode::Malformed)) << error.description().toStdString();
+            return;
+        }
+        // Whatever reads, writes again in the same format and reads back the same.
+        EXPECT_EQ(differenceBetween(value, PropertyList::fromData(PropertyList::toData(value, Format::Binary))), "");
+    }, dictionary);
 }
 
 TEST(PropertyList, DamagedBinaryNeverCrashes)
