@@ -3,6 +3,7 @@
 #include "QuilPlatform/PlatformError.h"
 #include "QuilPlatform/PropertyList.h"
 #include "QuilPlatform/StandardPaths.h"
+#include "QuilPlatform/SystemJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +48,42 @@ bool sameValue(const QVariant &a, const QVariant &b)
 QVariantMap normalized(const QVariantMap &values)
 {
     return PropertyList::fromData(PropertyList::toData(values, PropertyList::Format::Xml)).toMap();
+}
+
+// A key as a message can show it, control characters made visible.
+QString visibleKey(const QString &key)
+{
+    QString shown;
+    for (const QChar c : key) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
+// The stored domain as set() would have kept it. A file may hold what the XML
+// the domain is saved in cannot carry (a control character in a key or text of
+// a binary list): kept, it would make every later save fail and so lose every
+// later change. Such a setting was never written by set(), which refuses it,
+// and no code of ours can ask for its key, so it is dropped, and said so in
+// `dropped`, rather than rewritten into a value nobody stored.
+QVariantMap saveable(const QVariantMap &stored, QStringList &dropped)
+{
+    try {
+        return normalized(stored);
+    } catch (const PlatformError &) {
+    }
+    QVariantMap kept;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        try {
+            kept.insert(normalized({{it.key(), it.value()}}));
+        } catch (const PlatformError &error) {
+            dropped.append(visibleKey(it.key()) + QStringLiteral(": ") + error.description());
+        }
+    }
+    return kept;
 }
 
 // "-key value" pairs; a value that reads as a property-list value keeps that type.
@@ -114,9 +151,15 @@ UserDefaults::UserDefaults(const QString &domain, Access access, const QStringLi
         try {
             const QVariant stored = PropertyList::readFile(m_filePath);
             if (stored.metaType().id() == QMetaType::QVariantMap)
-                m_persistent = stored.toMap();
+                m_persistent = saveable(stored.toMap(), m_droppedOnLoad);
         } catch (const PlatformError &) {
         }
+    }
+    if (!m_droppedOnLoad.isEmpty()) {
+        const SystemJournal journal(QStringLiteral("QuilPlatform"), QStringLiteral("UserDefaults"));
+        for (const QString &what : std::as_const(m_droppedOnLoad))
+            journal.send(SystemJournal::Priority::Error,
+                         QStringLiteral("setting dropped on load from %1: %2").arg(m_filePath, what));
     }
 
     m_saveTimer.setSingleShot(true);

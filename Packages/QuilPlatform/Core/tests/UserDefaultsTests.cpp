@@ -3,6 +3,7 @@
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
 
+#include <QuilTestSupport/Fuzz.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace quil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -353,4 +355,73 @@ TEST(UserDefaults, DomainMustBeAPlainFileName)
         EXPECT_THROW(UserDefaults(QString::fromLatin1(name), UserDefaults::Access::ReadOnly, kNoArguments),
                      PlatformError);
     }
+}
+
+TEST(UserDefaults, ALoadedDomainIsAlwaysSaveable)
+{
+    // A binary list can hold control characters, which the XML the domain is
+    // saved in cannot: kept, they made every later save fail, and every later
+    // change was lost at the next start.
+    const QString domain = freshDomain();
+    const QString path = StandardPaths::preferences() + QLatin1Char('/') + domain + QStringLiteral(".plist");
+    const QVariantMap stored{
+        {QStringLiteral("kept"), QStringLiteral("fine\ttext")},
+        {QStringLiteral("bell\u0007key"), qlonglong(1)},
+        {QStringLiteral("text"), QStringLiteral("escape \u001b[31m")},
+        {QStringLiteral("deep"), QVariantList{QVariantMap{{QStringLiteral("x"), QStringLiteral("\u0001")}}}},
+        {QStringLiteral("list"), QVariantList{qlonglong(2), QStringLiteral("two")}},
+    };
+    PropertyList::writeFile(path, stored, PropertyList::Format::Binary);
+
+    UserDefaults defaults(domain, UserDefaults::Access::ReadWrite, kNoArguments);
+    EXPECT_EQ(defaults.persistentDomain(),
+              (QVariantMap{{QStringLiteral("kept"), QStringLiteral("fine\ttext")},
+                           {QStringLiteral("list"), QVariantList{qlonglong(2), QStringLiteral("two")}}}));
+    EXPECT_EQ(defaults.droppedOnLoad().size(), 3);
+    EXPECT_TRUE(defaults.droppedOnLoad().first().startsWith(QStringLiteral("\"bell\\u0007key\": ")))
+        << defaults.droppedOnLoad().first().toStdString();
+    defaults.set(QStringLiteral("later"), QStringLiteral("change"));
+    EXPECT_NO_THROW(defaults.sync());
+
+    UserDefaults restarted(domain, UserDefaults::Access::ReadWrite, kNoArguments);
+    EXPECT_EQ(restarted.stringValue(QStringLiteral("later")), QStringLiteral("change"));
+    EXPECT_EQ(restarted.stringValue(QStringLiteral("kept")), QStringLiteral("fine\ttext"));
+    EXPECT_TRUE(restarted.droppedOnLoad().isEmpty());
+}
+
+TEST(UserDefaults, FuzzedSettingsFilesLoadIntoASaveableDomain)
+{
+    const QString domain = freshDomain();
+    const QString path = StandardPaths::preferences() + QLatin1Char('/') + domain + QStringLiteral(".plist");
+    const QVariantMap sample{
+        {QStringLiteral("flag"), true},
+        {QStringLiteral("count"), qlonglong(3)},
+        {QStringLiteral("ratio"), 0.5},
+        {QStringLiteral("name"), QStringLiteral("Station \u00fc")},
+        {QStringLiteral("when"), QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9), Qt::UTC)},
+        {QStringLiteral("blob"), QByteArray("\x01\x02", 2)},
+        {QStringLiteral("list"), QVariantList{qlonglong(1), QStringLiteral("a"), QVariantMap{{QStringLiteral("k"), false}}}},
+    };
+    const QList<QByteArray> seeds{PropertyList::toData(sample, PropertyList::Format::Xml),
+                                  PropertyList::toData(sample, PropertyList::Format::Binary)};
+    const QList<QByteArray> dictionary{"<key>", "</key>", "<string>", "<dict>", "<array>", "<integer>", "\x01",
+                                       "\x5F", "\xA2", "\xD1"};
+    test::fuzz(seeds, [&](const QByteArray &bytes) {
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        UserDefaults defaults(domain, UserDefaults::Access::ReadWrite, kNoArguments);
+        const QVariantMap loaded = defaults.persistentDomain();
+        defaults.set(QStringLiteral("fuzzProbe"), qlonglong(1));
+        ASSERT_NO_THROW(defaults.sync());
+        // What was loaded comes back after a restart as it was read before it.
+        UserDefaults restarted(domain, UserDefaults::Access::ReadWrite, kNoArguments);
+        QVariantMap expected = loaded;
+        expected.insert(QStringLiteral("fuzzProbe"), qlonglong(1));
+        EXPECT_TRUE(PropertyList::toData(restarted.persistentDomain(), PropertyList::Format::Xml)
+                    == PropertyList::toData(expected, PropertyList::Format::Xml));
+        EXPECT_TRUE(restarted.droppedOnLoad().isEmpty());
+    }, dictionary);
 }

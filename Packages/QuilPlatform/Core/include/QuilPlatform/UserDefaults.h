@@ -48,6 +48,11 @@ public:
     QString domain() const { return m_domain; }
     QString filePath() const { return m_filePath; }
     bool isReadOnly() const { return m_access == Access::ReadOnly; }
+    // The settings the file held but the saved form cannot carry (a control
+    // character in a key or text of a binary list), dropped on load so that
+    // the domain stays saveable: one "\"key\": reason" each, for the host's
+    // log; each is also sent to the system journal.
+    const QStringList &droppedOnLoad() const { return m_droppedOnLoad; }
 
     // The value as stored, with its own type; an invalid QVariant when no domain has it.
     QVariant value(const QString &key) const;
@@ -106,6 +111,7 @@ private:
     QVariantMap m_arguments;
     QVariantMap m_persistent;
     QVariantMap m_registered;
+    QStringList m_droppedOnLoad;
     bool m_dirty = false;
     QTimer m_saveTimer;
 };
