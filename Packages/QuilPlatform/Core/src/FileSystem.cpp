@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -62,6 +63,8 @@ public:
 private:
     QByteArray m_path;
 };
+
+constexpr char kTemporarySuffix[] = ".part";
 
 QByteArray encoded(const QString &path)
 {
@@ -137,10 +140,11 @@ QByteArray copyToTemporary(const QString &from, const QString &to)
     if (!S_ISREG(status.st_mode))
         throw PlatformError(QStringLiteral("POSIX"), EINVAL, QStringLiteral("copy %1: not a regular file").arg(from));
 
-    // Keep the temporary name within NAME_MAX whatever the target's length.
+    // Keep the temporary name within NAME_MAX whatever the target's length;
+    // the ".part" ending is what removeStaleTemporaries() recognises.
     QByteArray base = encoded(QFileInfo(to).fileName()).left(200);
-    QByteArray temporaryPath = encoded(folderOf(to)) + "/." + base + ".XXXXXX";
-    FileDescriptor target(::mkostemp(temporaryPath.data(), O_CLOEXEC));
+    QByteArray temporaryPath = encoded(folderOf(to)) + "/." + base + ".XXXXXX" + kTemporarySuffix;
+    FileDescriptor target(::mkostemps(temporaryPath.data(), int(std::strlen(kTemporarySuffix)), O_CLOEXEC));
     if (!target.isValid())
         throw PlatformError::fromErrno(errno, QStringLiteral("create a temporary file beside ") + to);
     TemporaryFileGuard guard(temporaryPath);
@@ -285,6 +289,33 @@ void FileSystem::syncFolder(const QString &folder)
     // EINVAL: the file system cannot sync a folder, and has nothing to flush.
     if (::fsync(fd.get()) != 0 && errno != EINVAL)
         throw PlatformError::fromErrno(errno, action);
+}
+
+bool FileSystem::isTemporaryName(const QString &name)
+{
+    const QLatin1String suffix(kTemporarySuffix);
+    return name.size() > 1 + suffix.size() && name.startsWith(QLatin1Char('.')) && name.endsWith(suffix);
+}
+
+void FileSystem::removeStaleTemporaries(const QString &folder, const std::function<bool(const QString &)> &isTemporary,
+                                        Clock &clock, std::chrono::seconds lifetime)
+{
+    const qint64 cutoff = clock.now().toSecsSinceEpoch() - lifetime.count();
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &name : names) {
+        if (!isTemporary(name))
+            continue;
+        const QByteArray path = encoded(joined(folder, name));
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        // The status change time moves with every write, rename and link,
+        // and no one can set it back.
+        const qint64 touched = std::max<qint64>(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
+        if (touched < cutoff)
+            ::unlink(path.constData());
+    }
 }
 
 } // namespace quil

@@ -1,4 +1,5 @@
 #include <QuilPlatform/FileSystem.h>
+#include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/PlatformError.h>
 
 #include <QDir>
@@ -14,6 +15,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quil;
 
@@ -308,4 +311,55 @@ TEST(FileSystem, SyncFolderReportsAMissingFolder)
     QTemporaryDir dir;
     FileSystem::syncFolder(dir.path());
     EXPECT_EQ(expectPlatformError([&] { FileSystem::syncFolder(dir.filePath(QStringLiteral("missing"))); }).code(), ENOENT);
+}
+
+TEST(FileSystem, ACopyKilledPartWayLeavesATemporaryTheSweepRecognises)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("movie.mp4"));
+    writeFile(source, QByteArray(256 * 1024, 'm'));
+    const QString folder = dir.filePath(QStringLiteral("Upload"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    // The kernel stops the child at a 64 kB file size, mid-copy, as a crash would.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const struct rlimit small{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ::signal(SIGXFSZ, SIG_DFL);
+        try {
+            FileSystem::copy(source, folder + QStringLiteral("/movie.mp4"), FileSystem::Overwrite::Refuse);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const QStringList left = entries(folder);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(FileSystem::isTemporaryName(left.first())) << left.first().toStdString();
+
+    // Others beside it: a fresh temporary, files that are no temporaries.
+    writeFile(folder + QStringLiteral("/.fresh.mp4.part"), "f");
+    for (const char *name : {"visible.mp4.part", ".part", ".hidden", "movie2.mp4"})
+        writeFile(folder + QLatin1Char('/') + QLatin1String(name), "x");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/.folder.part")));
+
+    FileSystem::removeStaleTemporaries(folder, FileSystem::isTemporaryName);
+    EXPECT_EQ(entries(folder).size(), 7); // nothing is old yet
+
+    // Two hours on, with the fresh one written 10 minutes before: only the leftover goes.
+    ManualClock later(QDateTime::currentDateTimeUtc().addSecs(2 * 3600));
+    QFile fresh(folder + QStringLiteral("/.fresh.mp4.part"));
+    ASSERT_TRUE(fresh.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(fresh.setFileTime(later.now().addSecs(-600), QFileDevice::FileModificationTime));
+    fresh.close();
+    FileSystem::removeStaleTemporaries(folder, FileSystem::isTemporaryName, later);
+    EXPECT_EQ(entries(folder), (QStringList{QStringLiteral(".folder.part"), QStringLiteral(".fresh.mp4.part"),
+                                            QStringLiteral(".hidden"), QStringLiteral(".part"),
+                                            QStringLiteral("movie2.mp4"), QStringLiteral("visible.mp4.part")}));
 }

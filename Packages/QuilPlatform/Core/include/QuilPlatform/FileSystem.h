@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <optional>
+
+#include "QuilPlatform/Clock.h"
 
 namespace quil {
 
@@ -50,6 +54,26 @@ public:
 
     // Flushes the folder itself, so that a rename into it survives a crash.
     static void syncFolder(const QString &folder); // throws PlatformError
+
+    // Every file this application writes before it is complete lies beside
+    // its final name under a hidden name ending in ".part" (copy() and move()
+    // above included), so that what a killed process left can be told from
+    // anything else in the folder.
+    static bool isTemporaryName(const QString &name);
+
+    // How long the owner of a temporary may leave it untouched while still
+    // using it: past this, no live process writes or renames it any more.
+    static constexpr std::chrono::hours kTemporaryLifetime{1};
+
+    // Removes the entries of `folder` that `isTemporary` recognises and that
+    // nobody has written, renamed or linked for longer than `lifetime`: the
+    // temporaries a killed process left. Age counts from the later of the
+    // file's modification and status change, as copy() gives its temporary
+    // the source's modification time. A fresh temporary another process may
+    // still be writing is never touched; failures are ignored.
+    static void removeStaleTemporaries(const QString &folder, const std::function<bool(const QString &)> &isTemporary,
+                                       Clock &clock = Clock::system(),
+                                       std::chrono::seconds lifetime = kTemporaryLifetime);
 };
 
 } // namespace quil
