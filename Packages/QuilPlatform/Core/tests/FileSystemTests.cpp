@@ -1,6 +1,7 @@
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/PlatformError.h>
+#include <QuilTestSupport/KilledMidWrite.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace quil;
 
@@ -322,23 +321,9 @@ TEST(FileSystem, ACopyKilledPartWayLeavesATemporaryTheSweepRecognises)
     ASSERT_TRUE(QDir().mkpath(folder));
 
     // The kernel stops the child at a 64 kB file size, mid-copy, as a crash would.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const struct rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        const struct rlimit small{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        ::signal(SIGXFSZ, SIG_DFL);
-        try {
-            FileSystem::copy(source, folder + QStringLiteral("/movie.mp4"), FileSystem::Overwrite::Refuse);
-        } catch (...) {
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_TRUE(test::killedMidWrite(64 * 1024, [&] {
+        FileSystem::copy(source, folder + QStringLiteral("/movie.mp4"), FileSystem::Overwrite::Refuse);
+    }));
     const QStringList left = entries(folder);
     ASSERT_EQ(left.size(), 1);
     EXPECT_TRUE(FileSystem::isTemporaryName(left.first())) << left.first().toStdString();
