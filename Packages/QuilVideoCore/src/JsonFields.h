@@ -56,10 +56,13 @@ inline qint64 asInteger(const QJsonValue &value, const QString &key)
 {
     if (!value.isDouble())
         throw RecordDecodingError(RecordDecodingError::Kind::WrongType, key);
-    // Qt keeps integer literals exact; a fraction or an out-of-range number is refused.
+    // Qt reads a whole number that fits into a 64-bit integer, and one below
+    // the range rounds to exactly -2^63 on the way in: that value cannot be
+    // told from a number below the range, so it is refused with them, as are
+    // fractions and numbers above the range.
     constexpr qint64 kSentinel = std::numeric_limits<qint64>::min();
     const qint64 integer = value.toInteger(kSentinel);
-    if (integer == kSentinel && value.toDouble() != double(kSentinel))
+    if (integer == kSentinel)
         throw RecordDecodingError(RecordDecodingError::Kind::WrongType, key);
     return integer;
 }

@@ -2,9 +2,12 @@
 
 #include "JsonFields.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimeZone>
+
+#include <algorithm>
 
 namespace quil {
 
@@ -48,6 +51,36 @@ QUrl parseFileUrl(const QString &text, const QString &key)
     if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty())
         throw RecordDecodingError(Kind::InvalidValue, key);
     return url;
+}
+
+// A lone surrogate escape ("\\ud800") reads into a text that no file name
+// and no ticket written again can hold: it would come back as other bytes.
+// Refused for every text of the ticket, keys included; the error names the
+// ticket's key that holds it.
+bool holdsLoneSurrogate(const QJsonValue &value)
+{
+    if (value.isString())
+        return !QStringView(value.toString()).isValidUtf16();
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(), [](const QJsonValue &item) { return holdsLoneSurrogate(item); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!QStringView(it.key()).isValidUtf16() || holdsLoneSurrogate(it.value()))
+                return true;
+        }
+    }
+    return false;
+}
+
+void refuseLoneSurrogates(const QJsonObject &ticket)
+{
+    for (auto it = ticket.begin(); it != ticket.end(); ++it) {
+        if (!QStringView(it.key()).isValidUtf16() || holdsLoneSurrogate(it.value()))
+            throw RecordDecodingError(Kind::InvalidValue, it.key());
+    }
 }
 
 QJsonObject uploadTargetObject(const RecordingJob::UploadTarget &target)
@@ -175,6 +208,7 @@ RecordingJob RecordingJob::fromTicket(const QByteArray &bytes)
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw RecordDecodingError(Kind::NotAnObject);
     const QJsonObject o = document.object();
+    refuseLoneSurrogates(o);
 
     RecordingJob job;
     job.id = parseUuid(json::requiredString(o, QStringLiteral("id")), QStringLiteral("id"));

@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <optional>
 
 using namespace quil;
@@ -239,6 +240,49 @@ TEST(RecordingJob, StrictReaderRefusals)
     }
     EXPECT_EQ(readError("not json").kind(), Kind::NotAnObject);
     EXPECT_EQ(readError("[1]").kind(), Kind::NotAnObject);
+}
+
+TEST(RecordingJob, NumbersAndTextsThatWouldNotComeBackAreRefused)
+{
+    using Kind = RecordDecodingError::Kind;
+    const QByteArray good = RecordingJob(minimalSetup()).toTicket();
+    ASSERT_TRUE(good.contains("\"seq\": 0,"));
+    const auto withSeq = [&good](const char *seq) {
+        QByteArray ticket = good;
+        return ticket.replace("\"seq\": 0,", "\"seq\": " + QByteArray(seq) + ",");
+    };
+    // Below the range rounds to exactly -2^63 and was taken as that; -2^63
+    // itself cannot be told from those once read, and no queue numbers a job so.
+    for (const char *seq : {"-9223372036854775809", "-9223372036854775810", "-9223372036854777000",
+                            "-9223372036854775808", "9223372036854775808", "-1e19", "1e300", "7.5"}) {
+        SCOPED_TRACE(seq);
+        const auto error = readError(withSeq(seq));
+        EXPECT_EQ(error.kind(), Kind::WrongType);
+        EXPECT_EQ(error.key(), QStringLiteral("seq"));
+    }
+    EXPECT_EQ(RecordingJob::fromTicket(withSeq("-9223372036854775807")).seq, std::numeric_limits<qint64>::min() + 1);
+    EXPECT_EQ(RecordingJob::fromTicket(withSeq("9223372036854775807")).seq, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(RecordingJob::fromTicket(withSeq("7.0")).seq, 7);
+
+    // A lone surrogate escape would be saved again as the bytes of U+FFFD.
+    for (const char *escape : {"\\ud800", "\\udfff", "\\udc00\\ud800", "\\ud83d"}) {
+        SCOPED_TRACE(escape);
+        QByteArray ticket = good;
+        ticket.replace("\"rawURL\": \"file:///data/", "\"rawURL\": \"file:///data/" + QByteArray(escape));
+        const auto error = readError(ticket);
+        EXPECT_EQ(error.kind(), Kind::InvalidValue);
+        EXPECT_EQ(error.key(), QStringLiteral("rawURL"));
+    }
+    QByteArray inCustomerID = good;
+    inCustomerID.replace("\"seq\"", "\"customerID\": \"C\\ud800\",\n    \"seq\"");
+    EXPECT_EQ(readError(inCustomerID).key(), QStringLiteral("customerID"));
+
+    // A proper pair is a character like any other.
+    QByteArray paired = good;
+    paired.replace("\"seq\"", "\"customerID\": \"C\\ud83d\\ude00\",\n    \"seq\"");
+    const RecordingJob back = RecordingJob::fromTicket(paired);
+    EXPECT_EQ(back.customerID, QString::fromUtf8("C\xf0\x9f\x98\x80"));
+    EXPECT_EQ(RecordingJob::fromTicket(back.toTicket()), back);
 }
 
 TEST(RecordingJob, StateNamesAreExact)
