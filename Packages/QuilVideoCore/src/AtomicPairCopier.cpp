@@ -7,7 +7,6 @@
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/PlatformError.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,30 +17,13 @@ namespace {
 
 using CopyError = AtomicPairCopier::CopyError;
 
-// Temporary files older than this are left over from a crash.
-constexpr qint64 kStaleSeconds = 3600;
 constexpr double kInfoImageQuality = 0.9;
 
-const QString kPartSuffix = QStringLiteral(".part");
-
+// ".A_m001.mp4.part": a name FileSystem::removeStaleTemporaries() recognises,
+// as are the temporaries of FileSystem::copy() beside it.
 QString hiddenPart(const QString &name)
 {
-    return QLatin1Char('.') + name + kPartSuffix;
-}
-
-void sweepStaleTemporaries(const QString &folder)
-{
-    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kStaleSeconds);
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        const QString name = entry.fileName();
-        if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(kPartSuffix))
-            continue;
-        const QDateTime modified = entry.lastModified();
-        if (modified.isValid() && modified < cutoff)
-            QFile::remove(entry.filePath());
-    }
+    return QLatin1Char('.') + name + QStringLiteral(".part");
 }
 
 // Copies and flushes `source` to `destination`, then checks both sizes.
@@ -81,7 +63,7 @@ AtomicPairCopier::CopyError::CopyError(Kind kind, QString payload)
 }
 
 QString AtomicPairCopier::copy(const QString &movie, const std::optional<QString> &thumbnail, const QString &folder,
-                               const std::optional<UploadInfo> &info, Overwrite overwrite)
+                               const std::optional<UploadInfo> &info, Overwrite overwrite, Clock &clock)
 {
     if (!QFileInfo(folder).isDir())
         throw CopyError(CopyError::Kind::FolderMissing, folder);
@@ -99,7 +81,9 @@ QString AtomicPairCopier::copy(const QString &movie, const std::optional<QString
             throw CopyError(CopyError::Kind::AlreadyExists, QFileInfo(*inTheWay).fileName());
     }
 
-    sweepStaleTemporaries(folder);
+    // What a copy killed part-way left; the watching program ignores hidden
+    // names, but they would fill the folder.
+    FileSystem::removeStaleTemporaries(folder, FileSystem::isTemporaryName, clock);
 
     const QString temporaryMovie = FileSystem::childPath(folder, hiddenPart(name));
     const QString temporaryThumbnail = FileSystem::childPath(folder, hiddenPart(thumbnailName));

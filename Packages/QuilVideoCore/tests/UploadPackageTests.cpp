@@ -4,7 +4,9 @@
 #include <QuilVideoCore/FulfillmentChannel.h>
 #include <QuilVideoCore/UploadPreparer.h>
 
+#include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/PlatformError.h>
+#include <QuilTestSupport/KilledMidWrite.h>
 
 #include <QDir>
 #include <QFile>
@@ -209,19 +211,44 @@ TEST_F(AtomicPairCopierTest, AShortCopyIsDetected)
 
 TEST_F(AtomicPairCopierTest, SweepsOnlyHiddenPartFilesOlderThanAnHour)
 {
-    const auto age = [&](const QString &name, qint64 seconds) {
+    // Age counts from the later of the last write and the last status change
+    // (which only the clock moves): the sweep runs two hours ahead.
+    ManualClock clock(QDateTime::currentDateTimeUtc().addSecs(7200));
+    const auto touched = [&](const QString &name, qint64 secondsBeforeSweep) {
         const QString path = target + QLatin1Char('/') + name;
         writeFile(path, "x");
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(file.setFileTime(clock.now().addSecs(-secondsBeforeSweep), QFileDevice::FileModificationTime));
     };
-    age(QStringLiteral(".old.mp4.part"), 7200);
-    age(QStringLiteral(".recent.mp4.part"), 600);
-    age(QStringLiteral("visible.mp4.part"), 7200);
-    AtomicPairCopier::copy(movie, std::nullopt, target, std::nullopt, Overwrite::Refuse);
+    touched(QStringLiteral(".old.mp4.part"), 7200 + 3600);
+    touched(QStringLiteral(".recent.mp4.part"), 600);
+    touched(QStringLiteral("visible.mp4.part"), 7200 + 3600);
+    AtomicPairCopier::copy(movie, std::nullopt, target, std::nullopt, Overwrite::Refuse, clock);
     EXPECT_EQ(namesIn(target), (QStringList{QStringLiteral(".recent.mp4.part"), QStringLiteral("A1234_m001.mp4"),
                                             QStringLiteral("visible.mp4.part")}));
+}
+
+TEST_F(AtomicPairCopierTest, WhatACopyKilledPartWayLeftIsGoneAtTheNextCopyOnceStale)
+{
+    // A child copies under a 64 kB file size limit: the kernel kills it in
+    // the middle of writing the 200 kB movie, as a crash would.
+    ASSERT_TRUE(test::killedMidWrite(64 * 1024, [&] {
+        AtomicPairCopier::copy(movie, thumbnail, target, std::nullopt, Overwrite::Refuse);
+    }));
+    const QStringList left = namesIn(target);
+    ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+
+    // Fresh, it may be another copy's: kept.
+    const QString other = sources + QStringLiteral("/B1234_m001.mp4");
+    writeFile(other, "b");
+    AtomicPairCopier::copy(other, std::nullopt, target, std::nullopt, Overwrite::Refuse);
+    EXPECT_TRUE(namesIn(target).contains(left.first()));
+
+    ManualClock later(QDateTime::currentDateTimeUtc().addSecs(2 * 3600));
+    AtomicPairCopier::copy(movie, thumbnail, target, std::nullopt, Overwrite::Refuse, later);
+    EXPECT_EQ(namesIn(target), (QStringList{QStringLiteral("A1234_m001.mp4"), QStringLiteral("A1234_m001.mp4.jpg"),
+                                            QStringLiteral("B1234_m001.mp4")}));
 }
 
 TEST_F(AtomicPairCopierTest, NoPartialFileEverAppearsAndTheMovieComesFirst)

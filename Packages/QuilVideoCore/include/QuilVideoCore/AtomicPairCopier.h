@@ -2,6 +2,8 @@
 
 #include "QuilVideoCore/UploadInfo.h"
 
+#include <QuilPlatform/Clock.h>
+
 #include <QString>
 
 #include <exception>
@@ -45,9 +47,11 @@ public:
     // already present fails with alreadyExists and nothing is written. Replace:
     // the new files are renamed over the old ones, so a failure before they
     // land leaves the old pair as it was. Throws CopyError, ExifPlistError or
-    // PlatformError; on any failure the temporary files are gone.
+    // PlatformError; on any failure the temporary files are gone. First removes
+    // the temporaries a copy killed part-way left in `folder`, once older than
+    // FileSystem::kTemporaryLifetime by `clock`.
     static QString copy(const QString &movie, const std::optional<QString> &thumbnail, const QString &folder,
-                        const std::optional<UploadInfo> &info, Overwrite overwrite);
+                        const std::optional<UploadInfo> &info, Overwrite overwrite, Clock &clock = Clock::system());
 };
 
 } // namespace quil
