@@ -6,6 +6,7 @@
 
 #include <QuilPlatform/Async.h>
 #include <QuilPlatform/CancellationError.h>
+#include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/ImageGenerator.h>
 #include <QuilPlatform/MediaAsset.h>
 #include <QuilPlatform/PlatformError.h>
@@ -37,6 +38,8 @@ bool hasAudio(const QString &path)
         return false;
     }
 }
+
+constexpr char kFeaturePrefix[] = "feature-";
 
 // Removes the repaired copy when the call ends, however it ends.
 class TemporaryCopy {
@@ -127,7 +130,7 @@ void composeWithChaptersNow(const PipelineRequest &request, const QList<QUrl> &p
 {
     work::createFolder(cacheFolder);
     // Unique per call: two compositions with the same output name must not share it.
-    const QString feature = cacheFolder + QStringLiteral("/feature-")
+    const QString feature = cacheFolder + QLatin1Char('/') + QLatin1String(kFeaturePrefix)
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-')
         + QFileInfo(work::localPath(request.outputURL)).fileName();
     try {
@@ -152,8 +155,8 @@ void composeWithChaptersNow(const PipelineRequest &request, const QList<QUrl> &p
 
 } // namespace
 
-AVFoundationPipeline::AVFoundationPipeline(std::optional<QUrl> chapterCacheFolder)
-    : chapterCacheFolder(std::move(chapterCacheFolder))
+AVFoundationPipeline::AVFoundationPipeline(std::optional<QUrl> chapterCacheFolder, Clock &clock)
+    : chapterCacheFolder(std::move(chapterCacheFolder)), m_clock(&clock)
 {
 }
 
@@ -163,6 +166,7 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
         throw PipelineError::inputNotFound(request.inputURL);
     // Read before the first await: the engine value may be gone once we resume.
     const std::optional<QUrl> cacheFolder = chapterCacheFolder;
+    Clock *const clock = m_clock;
 
     // Each task is made before it is awaited: GCC 12 destroys by-value
     // arguments twice when a coroutine call sits inside the co_await expression.
@@ -171,6 +175,23 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
     const TemporaryCopy temporaryCopy(compatible.temporaryCopy);
     request.inputURL = compatible.usableInput;
     const QString takePath = work::localPath(request.inputURL);
+
+    // What a composition killed part-way left: its temporaries beside the
+    // output and in the cache, and its feature file.
+    const QString outputFolder = QFileInfo(work::localPath(request.outputURL)).absolutePath();
+    const std::optional<QString> cachePath = cacheFolder ? std::optional(work::localPath(*cacheFolder)) : std::nullopt;
+    auto sweeping = runInBackground([outputFolder, cachePath, clock] {
+        FileSystem::removeStaleTemporaries(outputFolder, FileSystem::isTemporaryName, *clock);
+        if (cachePath) {
+            FileSystem::removeStaleTemporaries(
+                *cachePath,
+                [](const QString &name) {
+                    return FileSystem::isTemporaryName(name) || name.startsWith(QLatin1String(kFeaturePrefix));
+                },
+                *clock);
+        }
+    });
+    co_await std::move(sweeping);
 
     auto job = runInBackground([takePath] { return MediaAsset::open(takePath); });
 

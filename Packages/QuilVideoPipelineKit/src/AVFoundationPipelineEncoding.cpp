@@ -60,8 +60,9 @@ void createParentFolder(const QString &path)
 QString temporarySibling(const QString &finalPath)
 {
     const QFileInfo info(finalPath);
+    // A hidden ".part" name: what FileSystem::removeStaleTemporaries() recognises.
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".partial");
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".part");
 }
 
 void moveIntoPlace(const QString &temporary, const QString &finalPath)

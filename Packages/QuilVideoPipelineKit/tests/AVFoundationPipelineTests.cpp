@@ -4,6 +4,7 @@
 #include "PipelineTestMedia.h"
 
 #include <QuilPlatform/CancellationError.h>
+#include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/MediaAsset.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilTestSupport/MediaFixtures.h>
@@ -332,6 +333,33 @@ TEST(AVFoundationPipeline, ComposesThreePartsThroughTheChapterCache)
     parts.expectMaster();
     EXPECT_EQ(entries(cache), cached);
     EXPECT_EQ(QFileInfo(QDir(cache).filePath(cached[0])).lastModified(), conformedAt);
+}
+
+TEST(AVFoundationPipeline, WhatAKilledCompositionLeftIsRemovedOnceStale)
+{
+    ThreeParts parts;
+    const QString cache = parts.dir.filePath(QStringLiteral("cache"));
+    QDir().mkpath(cache);
+    const QStringList leftovers{
+        parts.dir.filePath(QStringLiteral("out/.master.mp4-8C1D0B5E-4C51-4F55-9B0A-2F1E7C3D9A11.part")),
+        cache + QStringLiteral("/feature-5E3A2C1B-77D0-4A8E-9F61-0B2C3D4E5F60-master.mp4"),
+        cache + QStringLiteral("/.conform-intro-0-160x120-30-c28.mp4-0A1B2C3D-0000-4000-8000-000000000000.part"),
+    };
+    for (const QString &path : leftovers)
+        writeBytes(path, "half a movie");
+    const QString ours = cache + QStringLiteral("/notes.txt"); // not the engine's: never touched
+    writeBytes(ours, "x");
+
+    // Fresh ones (which may belong to a composition still running) are kept:
+    // see FileSystem's tests. Two hours on these are stale.
+    ManualClock later(QDateTime::currentDateTimeUtc().addSecs(2 * 3600));
+    const AVFoundationPipeline engine(url(cache), later);
+    quil::test::await(
+        engine.process(requestFor(parts.take, parts.output, parts.intro, parts.outro, QSizeF(160, 120)), CancelToken()));
+    parts.expectMaster();
+    for (const QString &path : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(ours));
 }
 
 TEST(AVFoundationPipeline, ComposesThreePartsInOnePassWithoutCache)

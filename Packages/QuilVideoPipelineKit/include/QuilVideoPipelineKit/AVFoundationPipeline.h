@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <QuilPlatform/CancelToken.h>
+#include <QuilPlatform/Clock.h>
 #include <QuilPlatform/MediaComposition.h>
 #include <QuilPlatform/MediaTime.h>
 #include <QuilPlatform/MovieFileType.h>
@@ -34,8 +35,10 @@ class PlatformError;
 class AVFoundationPipeline : public RecordingPipeline {
 public:
     // Without a cache folder, chapters are never cached and every composition
-    // is one re-encode of all parts.
-    explicit AVFoundationPipeline(std::optional<QUrl> chapterCacheFolder);
+    // is one re-encode of all parts. Each composition first removes what a
+    // killed one left in the output and cache folders (temporaries and feature
+    // files), once older than FileSystem::kTemporaryLifetime by `clock`.
+    explicit AVFoundationPipeline(std::optional<QUrl> chapterCacheFolder, Clock &clock = Clock::system());
 
     std::optional<QUrl> chapterCacheFolder;
 
@@ -120,6 +123,9 @@ public:
 
     // QuickTime when the extension, lower-cased, is exactly "mov"; else MPEG-4.
     static MovieFileType outputFileType(const QUrl &output);
+
+private:
+    Clock *m_clock; // never null; clocks outlive the engines that read them
 };
 
 } // namespace quil
