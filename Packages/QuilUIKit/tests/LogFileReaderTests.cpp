@@ -1,5 +1,7 @@
 #include <QuilUIKit/LogFileReader.h>
 
+#include <QuilTestSupport/Fuzz.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -210,4 +212,32 @@ TEST(LogFileContents, DefaultsAndEquality)
     EXPECT_EQ(LogFileContents(lines, true, 7).totalLines, 7);
     EXPECT_NE(LogFileContents(lines, true, 7), LogFileContents(lines, false, 7));
     EXPECT_EQ(LogFileContents::empty(), LogFileContents({}, false, 0));
+}
+
+TEST(LogFileReader, FuzzedLogsReadIntoWellFormedLines)
+{
+    QTemporaryDir dir;
+    const QList<QByteArray> seeds{
+        numberedLines(1, 20),
+        "2024-03-05 07:08:09.010 [E] [app] bad\r\n  \n\tcontinued\n2024-03-05 07:08:09.011 [D] [] \xc3\xa9\n",
+        "2024-03-05 07:08:09." + QByteArray(40, '1') + " [I] [app] a long fraction\n",
+    };
+    const QList<QByteArray> dictionary{" [E] ", " [I] ", " [D] ", "\n", "\r\n", QByteArray(36, '9'), "\xff\xfe"};
+    test::fuzz(seeds, [&dir](const QByteArray &bytes) {
+        const QString path = writeLog(dir, bytes);
+        for (const auto extent : {LogFileReader::Extent::Tail, LogFileReader::Extent::Whole}) {
+            const LogFileContents contents = LogFileReader::read(path, extent, 5, 64);
+            EXPECT_GE(contents.totalLines, contents.lines.size());
+            EXPECT_EQ(contents.totalLines, LogFileReader::countNonBlankLines(bytes));
+            if (extent == LogFileReader::Extent::Whole)
+                EXPECT_FALSE(contents.isTail);
+            else
+                EXPECT_LE(contents.lines.size(), 5);
+            for (const LogLine &line : contents.lines) {
+                EXPECT_FALSE(line.text.trimmed().isEmpty());
+                EXPECT_FALSE(line.text.contains(QLatin1Char('\n')));
+                EXPECT_EQ(line.level, LogFileReader::level(line.text));
+            }
+        }
+    }, dictionary);
 }
