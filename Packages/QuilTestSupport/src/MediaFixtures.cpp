@@ -218,6 +218,8 @@ void checkRecipe(const MovieRecipe &recipe)
         fail(QStringLiteral("rotation must be 0, 90, 180 or 270 degrees"));
     if (recipe.rotationDegrees != 0 && !recipe.video)
         fail(QStringLiteral("only a video track can be rotated"));
+    if (recipe.videoStartSeconds < 0 || (recipe.videoStartSeconds > 0 && !recipe.video))
+        fail(QStringLiteral("only a video track can start late, and never early"));
 }
 
 } // namespace
@@ -229,6 +231,7 @@ QString MediaFixtures::makeMovie(const QString &folder, const QString &fileName,
         fail(QStringLiteral("cannot create %1").arg(folder));
     const QString path = QDir(folder).filePath(fileName);
     const QString length = number(recipe.seconds);
+    const QString fileLength = number(recipe.videoStartSeconds + recipe.seconds);
 
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
                      QStringLiteral("error"), QStringLiteral("-y")};
@@ -239,6 +242,8 @@ QString MediaFixtures::makeMovie(const QString &folder, const QString &fileName,
                              .arg(number(recipe.frameRate), length);
         if (recipe.frameCounter)
             source += QLatin1Char(',') + counterFilter();
+        if (recipe.videoStartSeconds > 0)
+            args << QStringLiteral("-itsoffset") << number(recipe.videoStartSeconds);
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << source;
     }
     if (recipe.audio) {
@@ -246,13 +251,16 @@ QString MediaFixtures::makeMovie(const QString &folder, const QString &fileName,
              << QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3")
                     .arg(number(recipe.sineFrequency))
                     .arg(recipe.audioSampleRate)
-                    .arg(length);
+                    .arg(fileLength);
     }
     if (recipe.video) {
         args << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-c:v") << recipe.videoCodec;
         if (isX264Family(recipe.videoCodec))
             args << QStringLiteral("-preset") << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt")
                  << QStringLiteral("yuv420p");
+        if (recipe.videoStartSeconds > 0)
+            // Keep the late start as a gap: by default ffmpeg fills it with copies of the first picture.
+            args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
         if (recipe.keyframeInterval > 0)
             // No extra keyframes at scene cuts: tests rely on the exact interval.
             args << QStringLiteral("-g") << QString::number(recipe.keyframeInterval) << QStringLiteral("-sc_threshold")
@@ -263,7 +271,7 @@ QString MediaFixtures::makeMovie(const QString &folder, const QString &fileName,
              << recipe.audioCodec << QStringLiteral("-ar") << QString::number(recipe.audioSampleRate)
              << QStringLiteral("-ac") << QString::number(recipe.audioChannels);
     }
-    args << QStringLiteral("-t") << length << QStringLiteral("-f")
+    args << QStringLiteral("-t") << fileLength << QStringLiteral("-f")
          << (recipe.container == MovieRecipe::Container::QuickTime ? QStringLiteral("mov") : QStringLiteral("mp4"));
     if (!recipe.majorBrand.isEmpty())
         args << QStringLiteral("-brand") << QString::fromLatin1(recipe.majorBrand);

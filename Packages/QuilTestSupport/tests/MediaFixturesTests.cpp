@@ -170,6 +170,19 @@ TEST_F(MediaFixturesTest, MovieHasTheRequestedStreams)
     EXPECT_EQ(formatTag(probe, QStringLiteral("major_brand")), QStringLiteral("isom"));
 }
 
+TEST_F(MediaFixturesTest, PicturesCanStartAfterTheSound)
+{
+    MovieRecipe recipe = MovieRecipe::sized(160, 120, 1.0);
+    recipe.videoStartSeconds = 0.5;
+    const QJsonObject probe = MediaFixtures::probe(MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("late.mp4"), recipe));
+    const QJsonObject v = streamsOfType(probe, QStringLiteral("video")).at(0).toObject();
+    EXPECT_NEAR(v.value(QStringLiteral("start_time")).toString().toDouble(), 0.5, 0.01);
+    EXPECT_EQ(v.value(QStringLiteral("nb_frames")).toString(), QStringLiteral("30"));
+    const QJsonObject a = streamsOfType(probe, QStringLiteral("audio")).at(0).toObject();
+    EXPECT_NEAR(a.value(QStringLiteral("start_time")).toString().toDouble(), 0, 0.01);
+    EXPECT_NEAR(a.value(QStringLiteral("duration")).toString().toDouble(), 1.5, 0.05);
+}
+
 TEST_F(MediaFixturesTest, AudioOnlyAndVideoOnly)
 {
     MovieRecipe audioOnly;

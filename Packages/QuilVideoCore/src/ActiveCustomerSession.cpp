@@ -3,6 +3,7 @@
 #include "QuilVideoCore/QuilVideoNaming.h"
 
 #include <QuilPlatform/Clock.h>
+#include <QuilPlatform/FileSystem.h>
 
 namespace quil {
 
@@ -34,7 +35,7 @@ bool ActiveCustomerSession::begin(const QString &code, std::optional<QString> em
 
 bool ActiveCustomerSession::matches(const QString &code) const
 {
-    return m_customerCode && code.trimmed().compare(*m_customerCode, Qt::CaseInsensitive) == 0;
+    return m_customerCode && FileSystem::sameName(code.trimmed(), *m_customerCode);
 }
 
 void ActiveCustomerSession::end()

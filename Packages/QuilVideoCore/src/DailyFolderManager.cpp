@@ -48,17 +48,17 @@ QString nextMovie(const QString &folder, const QString &customerID, const QStrin
             return *existing;
         return FileSystem::childPath(folder, first);
     }
-    // Names as a case-insensitive file system sees them: a1234_m001.mp4 takes
-    // the place of A1234_m001.mp4, as it did where the photo system began.
+    // Names as the photo system's original file system saw them: a1234_m001.mp4
+    // takes the place of A1234_m001.mp4, in either Unicode normal form.
     QSet<QString> taken;
     const QStringList entries =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &entry : entries)
-        taken.insert(entry.normalized(QString::NormalizationForm_C).toCaseFolded());
+        taken.insert(FileSystem::nameKey(entry));
     for (qint64 take = 1;; ++take) {
         const QString name = QuilVideoNaming::movieFileName(customerID, take, extension);
         const QString candidate = FileSystem::childPath(folder, name);
-        if (!localfiles::exists(candidate) && !taken.contains(name.normalized(QString::NormalizationForm_C).toCaseFolded()))
+        if (!localfiles::exists(candidate) && !taken.contains(FileSystem::nameKey(name)))
             return candidate;
     }
 }

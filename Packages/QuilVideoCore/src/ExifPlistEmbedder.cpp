@@ -48,7 +48,7 @@ Exiv2::ExifData sourceExif(const QString &source)
     }
 }
 
-QString commentText(const QString &xml)
+QString commentBody(const QString &xml)
 {
     // Kept in ASCII: a character beyond it becomes an XML character reference,
     // which every property-list reader decodes. Exiv2's "Unicode" charset goes
@@ -62,7 +62,35 @@ QString commentText(const QString &xml)
         else
             ascii += QStringLiteral("&#x") + QString::number(uint(c), 16).toUpper() + QLatin1Char(';');
     }
-    return QStringLiteral("charset=Ascii ") + ascii;
+    return ascii;
+}
+
+// A source may carry the user comment with a type of its own (an editor's
+// ASCII, a camera's numbers). Text assigned to such a tag keeps that type:
+// Exiv2 fails to parse it, silently keeps the old value, and the record would
+// be lost. So the tag is replaced by a comment value, whatever it was.
+void setUserComment(Exiv2::ExifData &exif, const std::string &body)
+{
+    const Exiv2::ExifKey key(kUserComment);
+    for (auto it = exif.findKey(key); it != exif.end(); it = exif.findKey(key))
+        exif.erase(it);
+    Exiv2::CommentValue comment;
+    if (comment.read("charset=Ascii " + body) != 0)
+        throw ExifPlistError(ExifPlistError::Kind::WriteFailed);
+    exif.add(key, &comment);
+}
+
+// The user comment's text without its charset and trailing NULs; none without one.
+std::optional<std::string> userComment(const Exiv2::ExifData &exif)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(kUserComment));
+    if (it == exif.end())
+        return std::nullopt;
+    const auto *comment = dynamic_cast<const Exiv2::CommentValue *>(&it->value());
+    std::string text = comment ? comment->comment() : it->toString();
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -100,9 +128,10 @@ void ExifPlistEmbedder::write(const QVariantMap &plist, const QString &source, c
         image = image.scaled(largestPixelSize, largestPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     Exiv2::ExifData exif = sourceExif(source);
+    const std::string body = commentBody(xml).toStdString();
     QByteArray jpeg;
     try {
-        exif[kUserComment] = commentText(xml).toStdString();
+        setUserComment(exif, body);
         if (size == ImageSize::Thumbnail) {
             // The pixels were turned upright above; a reader must not turn them again.
             exif["Exif.Image.Orientation"] = uint16_t(1);
@@ -127,6 +156,12 @@ void ExifPlistEmbedder::write(const QVariantMap &plist, const QString &source, c
         io.seek(0, Exiv2::BasicIo::beg);
         const Exiv2::DataBuf bytes = io.read(long(io.size()));
         jpeg = QByteArray(reinterpret_cast<const char *>(bytes.pData_), int(bytes.size_));
+
+        // Written is not enough: the upload record must read back from the bytes that go out.
+        auto written = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(jpeg.constData()), long(jpeg.size()));
+        written->readMetadata();
+        if (userComment(written->exifData()) != body)
+            throw ExifPlistError(ExifPlistError::Kind::WriteFailed);
     } catch (const Exiv2::AnyError &) {
         throw ExifPlistError(ExifPlistError::Kind::WriteFailed);
     }
@@ -143,15 +178,10 @@ std::optional<QVariantMap> ExifPlistEmbedder::read(const QString &path)
     try {
         auto image = Exiv2::ImageFactory::open(nativePath(path));
         image->readMetadata();
-        const Exiv2::ExifData &exif = image->exifData();
-        const auto it = exif.findKey(Exiv2::ExifKey(kUserComment));
-        if (it == exif.end())
+        const std::optional<std::string> text = userComment(image->exifData());
+        if (!text)
             return std::nullopt;
-        const auto *comment = dynamic_cast<const Exiv2::CommentValue *>(&it->value());
-        std::string text = comment ? comment->comment() : it->toString();
-        while (!text.empty() && text.back() == '\0')
-            text.pop_back();
-        const QVariant value = PropertyList::fromData(QByteArray::fromStdString(text));
+        const QVariant value = PropertyList::fromData(QByteArray::fromStdString(*text));
         if (value.typeId() != QMetaType::QVariantMap)
             return std::nullopt;
         return value.toMap();

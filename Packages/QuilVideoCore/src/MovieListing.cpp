@@ -2,6 +2,8 @@
 
 #include "NamingRules.h"
 
+#include <QuilPlatform/FileSystem.h>
+
 #include <QFile>
 
 #include <algorithm>
@@ -62,8 +64,8 @@ QStringList listCustomerMovies(const QString &customerID, const QString &folder)
         if (!isMovieExtension(name))
             continue;
         const auto id = QuilVideoNaming::customerIDView(name);
-        // Qt folds case unit by unit, so equal IDs have equal lengths: a cheap first test.
-        if (!id || id->size() != customerID.size() || id->compare(customerID, Qt::CaseInsensitive) != 0)
+        // As the next take's name is chosen: one customer in any letter case or normal form.
+        if (!id || !FileSystem::sameName(*id, customerID))
             continue;
         beyondBasicPlane = beyondBasicPlane || std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSurrogate(); });
         names.append(name);

@@ -96,7 +96,7 @@ QList<RecordingJob> VideoJobQueue::Snapshot::pendingJobs(const QString &customer
 {
     QList<RecordingJob> pending;
     const auto consider = [&](const RecordingJob &job) {
-        if (job.customerID && job.customerID->compare(customerID, Qt::CaseInsensitive) == 0 && !job.savedMasterPath)
+        if (job.customerID && FileSystem::sameName(*job.customerID, customerID) && !job.savedMasterPath)
             pending.append(job);
     };
     if (processing)

@@ -10,6 +10,15 @@
 using namespace quil;
 using namespace std::chrono_literals;
 
+TEST(ActiveCustomerSession, MatchesACodeInAnotherNormalForm)
+{
+    ManualClock clock;
+    ActiveCustomerSession session(clock);
+    EXPECT_TRUE(session.begin(QString::fromUtf16(u"Zo\u00eb")));
+    EXPECT_TRUE(session.matches(QString::fromUtf16(u" ZOE\u0308")));
+    EXPECT_FALSE(session.matches(QStringLiteral("Zoe")));
+}
+
 TEST(ActiveCustomerSession, BeginTrimsAndRefusesEmptyOrUnsafeCodes)
 {
     ManualClock clock;

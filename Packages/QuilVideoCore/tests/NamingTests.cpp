@@ -254,6 +254,33 @@ TEST_F(DailyFolderManagerTest, RefusesNamesThatLeaveTheMastersFolder)
     EXPECT_FALSE(QFileInfo::exists(base));
 }
 
+TEST_F(DailyFolderManagerTest, NamesInAnotherNormalFormAreTheSameCustomer)
+{
+    // Another system wrote "Zoë" decomposed (e + combining diaeresis); the staff type it precomposed.
+    const QString typed = QString::fromUtf16(u"Zo\u00eb");
+    const QString decomposed = QString::fromUtf16(u"Zoe\u0308");
+    const QString upper = QString::fromUtf16(u"ZO\u00cb");
+    ASSERT_TRUE(QDir().mkpath(dayFolder));
+    touch(dayFolder + QLatin1Char('/') + decomposed + QStringLiteral("_m001.mp4"));
+    touch(dayFolder + QLatin1Char('/') + decomposed + QStringLiteral("_m001.mp4.jpg"));
+    touch(dayFolder + QLatin1Char('/') + upper + QStringLiteral("_m002.MP4"));
+    touch(dayFolder + QStringLiteral("/Zoe_m003.mp4")); // another customer
+
+    for (const QString &asked : {typed, decomposed}) {
+        SCOPED_TRACE(asked.toStdString());
+        EXPECT_EQ(fileNames(test::await(manager.movies(asked, day))),
+                  (QStringList{upper + QStringLiteral("_m002.MP4"), decomposed + QStringLiteral("_m001.mp4")}));
+        EXPECT_EQ(test::await(manager.movieCount(asked, day)), 2);
+        EXPECT_EQ(QFileInfo(test::await(manager.nextMovieURL(asked, QStringLiteral("mp4"),
+                                                             DailyFolderManager::Overwrite::NextFreeTake, day)))
+                      .fileName(),
+                  asked + QStringLiteral("_m003.mp4"));
+    }
+    const QList<BrowseClip> clips = test::await(LocalFolderLibrary(base, naming::defaultDayFolderFormat).clips(typed, day));
+    ASSERT_EQ(clips.size(), 2);
+    EXPECT_EQ(clips[1].thumbnailURL, dayFolder + QLatin1Char('/') + decomposed + QStringLiteral("_m001.mp4.jpg"));
+}
+
 TEST_F(DailyFolderManagerTest, ClipsCarryThumbnailsWhenPresent)
 {
     ASSERT_TRUE(QDir().mkpath(dayFolder));

@@ -348,6 +348,42 @@ TEST(ExifPlistEmbedder, TextBeyondAsciiComesBackWhole)
     EXPECT_EQ(ExifPlistEmbedder::read(out), plist);
 }
 
+TEST(ExifPlistEmbedder, ReplacesAUserCommentOfAnyType)
+{
+    // Editors and cameras write the tag with types of their own; the upload
+    // record must replace it all the same, and read back.
+    QTemporaryDir dir;
+    Exiv2::AsciiValue text;
+    text.read("an editor's note");
+    Exiv2::UShortValue numbers;
+    numbers.read("1 2 3");
+    Exiv2::DataValue bytes(Exiv2::undefined);
+    bytes.read("65 66 67");
+    Exiv2::CommentValue unicode;
+    unicode.read("charset=Unicode an older comment");
+    const std::pair<const char *, const Exiv2::Value *> cases[] = {
+        {"ascii", &text}, {"numbers", &numbers}, {"undefined", &bytes}, {"unicode", &unicode}};
+    const QVariantMap plist{{QStringLiteral("uploadInfo"), QVariantMap{{QStringLiteral("f"), QStringLiteral("rq7")}}}};
+    for (const auto &[name, value] : cases) {
+        SCOPED_TRACE(name);
+        const QString source = makeJpeg(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".jpg")), 64, 36);
+        {
+            auto file = Exiv2::ImageFactory::open(QFile::encodeName(source).toStdString());
+            file->readMetadata();
+            Exiv2::ExifData exif = file->exifData();
+            exif.add(Exiv2::ExifKey("Exif.Photo.UserComment"), value);
+            file->setExifData(exif);
+            file->writeMetadata();
+        }
+        const QString out = dir.filePath(QString::fromLatin1(name) + QStringLiteral("-info.jpg"));
+        for (const auto size : {ExifPlistEmbedder::ImageSize::Thumbnail, ExifPlistEmbedder::ImageSize::Full}) {
+            QFile::remove(out);
+            ExifPlistEmbedder::write(plist, source, out, 1280, size, 0.9);
+            EXPECT_EQ(ExifPlistEmbedder::read(out), plist);
+        }
+    }
+}
+
 TEST(ExifPlistEmbedder, ReadGivesNoneWithoutAPropertyList)
 {
     QTemporaryDir dir;

@@ -445,6 +445,12 @@ TEST(VideoJobQueueSnapshot, PendingJobsAndCounts)
     const VideoJobQueue::Snapshot snapshot{processing, {saved, waiting, other, noID}};
     EXPECT_EQ(snapshot.pendingJobs(QStringLiteral("C1")).size(), 2);
     EXPECT_EQ(snapshot.pendingJobs(QStringLiteral("C1")).first().state, State::Processing);
+    // One customer in either Unicode normal form.
+    RecordingJob decomposed(s);
+    decomposed.customerID = QString::fromUtf16(u"Zoe\u0308");
+    const VideoJobQueue::Snapshot zoe{std::nullopt, {decomposed}};
+    EXPECT_EQ(zoe.pendingJobs(QString::fromUtf16(u"zo\u00eb")).size(), 1);
+    EXPECT_EQ(zoe.pendingJobs(QStringLiteral("Zoe")).size(), 0);
     EXPECT_EQ(snapshot.totalCount(), 5);
     EXPECT_FALSE(snapshot.isEmpty());
     EXPECT_EQ(snapshot.jobAwaitingTrim(), std::nullopt);

@@ -81,7 +81,14 @@ MediaComposition makeComposition(const QList<QUrl> &parts, QSizeF renderSize, qi
         const std::optional<MediaAsset::Track> video = asset.firstTrack(MediaAsset::TrackKind::Video);
         if (!video)
             continue; // a part without pictures adds nothing, its sound neither
+        // A part runs from its file's time zero to where its pictures end.
+        // Pictures that start after the sound (a camera starting after its
+        // microphone) begin that much later, the first one standing until
+        // then; counting only their duration from zero would cut that much
+        // off the end. The composing script lays a take out alike.
         MediaTime length = video->timeRange.duration();
+        if (length.isValid() && video->timeRange.start() > MediaTime::zero())
+            length = video->timeRange.end();
         if (!length.isValid())
             length = asset.duration();
         if (!length.isValid() || length <= MediaTime::zero())

@@ -462,6 +462,36 @@ TEST(AVFoundationPipeline, RotatedTakeComposesUprightWithPortraitThumbnail)
     EXPECT_LE(shown, 30);
 }
 
+TEST(AVFoundationPipeline, TakeWhosePicturesStartAfterItsSoundKeepsItsEnd)
+{
+    // The camera started half a second after the microphone: the take lasts
+    // 2.5 s on its timeline, and its last picture must still be in the master.
+    QTemporaryDir dir;
+    MovieRecipe recipe = small(2.0, true);
+    recipe.frameCounter = true;
+    recipe.videoStartSeconds = 0.5;
+    const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), recipe);
+    const QString intro = MediaFixtures::makeMovie(dir.path(), QStringLiteral("intro.mp4"), small(1.0, false));
+    const QString output = dir.filePath(QStringLiteral("master.mp4"));
+    const std::optional<QUrl> caches[] = {std::nullopt, url(dir.filePath(QStringLiteral("cache")))};
+    for (const std::optional<QUrl> &cache : caches) {
+        SCOPED_TRACE(cache ? "through the chapter cache" : "in one pass");
+        QFile::remove(output);
+        quil::test::await(AVFoundationPipeline(cache).process(requestFor(take, output, intro), CancelToken()));
+        const QList<QImage> frames = MediaFixtures::decodeFrames(output);
+        ASSERT_EQ(frames.size(), 30 + 75); // lead-in, then the take from its first sound to its last picture
+        // The first picture stands until the pictures start, and the last one closes the take.
+        EXPECT_EQ(MediaFixtures::readFrameCounter(frames[30]), 0);
+        EXPECT_EQ(MediaFixtures::readFrameCounter(frames[30 + 15]), 0);
+        EXPECT_EQ(MediaFixtures::readFrameCounter(frames[30 + 30]), 15);
+        EXPECT_EQ(MediaFixtures::readFrameCounter(frames.last()), 59);
+        const std::vector<std::int16_t> sound = decodeSound(output);
+        EXPECT_NEAR(double(sound.size()), 3.5 * 48000, 1024);
+        EXPECT_NEAR(double(firstLoud(sound)), 1.0 * 48000, 1024);
+        EXPECT_NEAR(double(lastLoud(sound)), 3.5 * 48000, 1024);
+    }
+}
+
 TEST(AVFoundationPipeline, ThumbnailFailureIsReportedBesideAGoodResult)
 {
     QTemporaryDir dir;

@@ -272,12 +272,30 @@ std::optional<QString> FileSystem::findIgnoringCase(const QString &folder, const
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     // Code-point order, so that among several candidates the same one wins every time.
     std::sort(entries.begin(), entries.end());
-    const QString wanted = name.normalized(QString::NormalizationForm_C);
     for (const QString &entry : std::as_const(entries)) {
-        if (entry.normalized(QString::NormalizationForm_C).compare(wanted, Qt::CaseInsensitive) == 0)
+        if (sameName(entry, name))
             return joined(folder, entry);
     }
     return std::nullopt;
+}
+
+bool FileSystem::sameName(QStringView a, QStringView b)
+{
+    // Plain ASCII has one normal form: folding case is all there is to do, and
+    // most names are plain ASCII.
+    const auto ascii = [](QStringView text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    if (ascii(a) && ascii(b))
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    return nameKey(a) == nameKey(b);
+}
+
+QString FileSystem::nameKey(QStringView name)
+{
+    // Decomposed before folding so that every letter's case folds alike,
+    // whichever form it came in; composed again so the key is one form.
+    return name.toString().normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
 void FileSystem::syncFolder(const QString &folder)

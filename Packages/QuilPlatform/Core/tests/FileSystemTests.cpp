@@ -249,9 +249,38 @@ TEST(FileSystem, FindsASiblingIgnoringCaseAndPrefersTheExactName)
     EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QStringLiteral("TAKE.mov")), dir.filePath(QStringLiteral("Take.MOV")));
     EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QString::fromUtf16(u"CAF\u00c9.JPG")),
               dir.filePath(QString::fromUtf16(u"Cafe\u0301.jpg")));
+    EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QString::fromUtf16(u"CAFE\u0301.jpg")),
+              dir.filePath(QString::fromUtf16(u"Cafe\u0301.jpg")));
     EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QStringLiteral("take.mp4")), std::nullopt);
     EXPECT_EQ(FileSystem::findIgnoringCase(dir.path(), QStringLiteral("../take.mov")), std::nullopt);
     EXPECT_EQ(FileSystem::findIgnoringCase(dir.filePath(QStringLiteral("missing")), QStringLiteral("take.mov")), std::nullopt);
+}
+
+TEST(FileSystem, SameNameIgnoresCaseAndNormalForm)
+{
+    struct Case {
+        const char16_t *a;
+        const char16_t *b;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"A1234_m001.mp4", u"a1234_M001.MP4", true},
+        {u"A1234", u"A12345", false},
+        {u"Zo\u00eb", u"Zoe\u0308", true},      // precomposed and decomposed
+        {u"ZO\u00cb", u"zoe\u0308", true},      // and in another case
+        {u"Zo\u00eb", u"Zoe", false},
+        {u"\u212b", u"\u00e5", true},           // the Angstrom sign is A with a ring
+        {u"Stra\u00dfe", u"STRASSE", false},     // simple folding only, as per letter
+        {u"", u"", true},
+    };
+    for (const Case &c : cases) {
+        const QString a = QString::fromUtf16(c.a);
+        const QString b = QString::fromUtf16(c.b);
+        SCOPED_TRACE(a.toStdString() + " / " + b.toStdString());
+        EXPECT_EQ(FileSystem::sameName(a, b), c.same);
+        EXPECT_EQ(FileSystem::sameName(b, a), c.same);
+        EXPECT_EQ(FileSystem::nameKey(a) == FileSystem::nameKey(b), c.same);
+    }
 }
 
 TEST(FileSystem, WriteAtomicallyReplacesWholeContent)

@@ -197,14 +197,21 @@ private:
         video->color_range = m_videoFormat.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
         video->time_base = AVRational{int(duration.value), duration.timescale};
         video->framerate = AVRational{duration.timescale, int(duration.value)};
-        video->gop_size = std::max(1, int(std::lround(kFragmentSeconds / duration.seconds())));
+        m_fragmentSlots = std::max(1, int(std::lround(kFragmentSeconds / duration.seconds())));
+        video->gop_size = int(m_fragmentSlots);
         video->keyint_min = video->gop_size;
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(video->priv_data, "preset", "veryfast", 0);
-        // Keyframes only on the fragment grid, so fragments come every two
-        // seconds. No B-frames: a fragmented movie has no edit list to hide
-        // their reordering delay, which would put video behind the audio.
+        // No look-ahead and no frame threads: the encoder holds no frames back,
+        // so a fragment reaches the file as soon as the next one begins, even
+        // from a camera that delivers a few frames a second.
+        av_opt_set(video->priv_data, "tune", "zerolatency", 0);
+        // A forced key frame starts a fragment that decodes on its own.
+        av_opt_set_int(video->priv_data, "forced-idr", 1, 0);
+        // Key frames only where addVideo forces them, on the fragment grid. No
+        // B-frames: a fragmented movie has no edit list to hide their
+        // reordering delay, which would put video behind the audio.
         av_opt_set(video->priv_data, "x264-params", "scenecut=0:bframes=0:log=-1", 0);
         ffmpeg::check(avcodec_open2(video, codec, nullptr), QStringLiteral("open H.264 encoder"));
         m_videoStream = avformat_new_stream(m_output.get(), nullptr);
@@ -286,7 +293,15 @@ private:
         }
         input->color_range = m_videoFormat.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
         input->pts = slot;
-        input->pict_type = AV_PICTURE_TYPE_NONE;
+        // Fragments close at key frames: one every two seconds of media time,
+        // however few frames the camera delivered in them (low light, a busy
+        // machine), so a crash loses at most the last two seconds.
+        if (slot >= m_nextKeySlot) {
+            input->pict_type = AV_PICTURE_TYPE_I;
+            m_nextKeySlot = slot + m_fragmentSlots;
+        } else {
+            input->pict_type = AV_PICTURE_TYPE_NONE;
+        }
         encode(m_video.get(), m_videoStream, input);
         ++m_recorded;
 
@@ -443,6 +458,8 @@ private:
     bool m_started = false;
     std::int64_t m_startNs = 0;
     std::int64_t m_lastSlot = -1;
+    std::int64_t m_fragmentSlots = 1;
+    std::int64_t m_nextKeySlot = 0;
     std::int64_t m_nextSample = 0;
     std::int64_t m_audioPts = 0;
 

@@ -32,6 +32,10 @@ struct MovieRecipe {
     int keyframeInterval = 0; // 0: encoder default; else a keyframe every N frames
     QByteArray majorBrand;    // e.g. "qt  " for a QuickTime-branded MP4; empty: the muxer's default
     double sineFrequency = 440;
+    // The pictures start this late on the file's timeline, after the sound, as
+    // a camera that starts after its microphone; the pictures still last
+    // `seconds` and the sound runs from zero to where they end.
+    double videoStartSeconds = 0;
 
     static MovieRecipe sized(int width, int height, double seconds, bool audio = true)
     {

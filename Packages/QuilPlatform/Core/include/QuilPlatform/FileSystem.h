@@ -47,8 +47,17 @@ public:
     // result lies inside `folder`; otherwise throws PlatformError (POSIX, EINVAL).
     static QString childPath(const QString &folder, const QString &name);
 
-    // The path of the entry of `folder` whose name equals `name` ignoring case
-    // and Unicode normalisation, as the original's file system matched names; an
+    // Whether two names (or parts of names, such as a customer ID) are one name
+    // to the original's file system: equal ignoring letter case and Unicode
+    // normal form, so a decomposed "Zoë" on disk is the precomposed one typed.
+    // Every comparison of names the station builds goes through here.
+    static bool sameName(QStringView a, QStringView b);
+
+    // The form sameName compares: equal keys exactly when sameName holds. For
+    // sets and maps of names.
+    static QString nameKey(QStringView name);
+
+    // The path of the entry of `folder` whose name is sameName as `name`; an
     // exact match is preferred. Empty when there is none or the folder is missing.
     static std::optional<QString> findIgnoringCase(const QString &folder, const QString &name);
 

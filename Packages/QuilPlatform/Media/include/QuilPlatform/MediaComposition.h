@@ -21,7 +21,8 @@ struct MediaComposition {
         // Stream indices as MediaAsset::Track::index; audioTrack is -1 without audio.
         int videoTrack = -1;
         int audioTrack = -1;
-        // The file's own timeline from zero lasting videoDuration plays here.
+        // The file's own timeline from zero lasting videoDuration plays here;
+        // pictures that start late show their first one until then.
         MediaTime start;
         MediaTime videoDuration;
         // The stretch of the file's audio that plays, inside 0...videoDuration;
