@@ -1,6 +1,7 @@
 #include "QuilCore/AppVersionInfo.h"
 
 #include "QuilCore/Bundle.h"
+#include "QuilCore/ProvisioningProfile.h"
 
 #include <QuilPlatform/SystemInfo.h>
 
@@ -61,6 +62,7 @@ AppVersionInfo AppVersionInfo::makeCurrent(const Bundle &bundle)
 {
     const QVariantMap &info = bundle.infoDictionary;
     AppVersionInfo result;
+    const std::optional<ProvisioningProfile> profile = ProvisioningProfile::load(bundle);
     result.channel = detectDistributionChannel(bundle);
     result.commitHash = commitFromProvider();
     result.xcodeVersion = toolchainVersion(infoString(info, QStringLiteral("DTXcode")));
@@ -68,6 +70,10 @@ AppVersionInfo AppVersionInfo::makeCurrent(const Bundle &bundle)
                          .value_or(infoString(info, QStringLiteral("CFBundleName")).value_or(QStringLiteral("App")));
     result.version = infoString(info, QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral("0.0"));
     result.build = infoString(info, QStringLiteral("CFBundleVersion")).value_or(QStringLiteral("0"));
+    if (result.channel == DistributionChannel::AdHoc && profile) {
+        result.adHocDeviceCount = static_cast<int>(profile->devices.size());
+        result.profileExpiry = profile->expirationDate;
+    }
     result.osDescription = currentOSDescription();
     result.hardwareModel = currentHardwareModel();
     result.sdkName = infoString(info, QStringLiteral("DTSDKName")).value_or(QStringLiteral("?"));

@@ -113,4 +113,17 @@ bool hasCertificateSignature()
     return CodeSigning::hasCertificateSignature();
 }
 
+DistributionChannel distributionChannelForProfile(const std::optional<ProvisioningProfile> &profile)
+{
+    if (!profile)
+        return DistributionChannel::AppStore;
+    if (profile->provisionsAllDevices)
+        return DistributionChannel::Enterprise;
+    if (!profile->devices.isEmpty())
+        return profile->getTaskAllow ? DistributionChannel::Xcode : DistributionChannel::AdHoc;
+    if (profile->betaReportsActive)
+        return DistributionChannel::TestFlight;
+    return DistributionChannel::AppStore;
+}
+
 } // namespace quil

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuilCore/ProvisioningProfile.h"
+
 #include <QList>
 #include <QString>
 
@@ -47,5 +49,10 @@ std::optional<QString> badge(DistributionChannel channel);
 DistributionChannel detectDistributionChannel(const Bundle &bundle);
 // Whether the running code carries a certificate signature that is not ad hoc.
 bool hasCertificateSignature();
+// The channel a profile implies: none gives AppStore; then Enterprise when it
+// provisions all devices; with devices, Xcode when debuggable, else AdHoc;
+// TestFlight when beta reports are active; otherwise AppStore. Detection does
+// not consult it.
+DistributionChannel distributionChannelForProfile(const std::optional<ProvisioningProfile> &profile);
 
 } // namespace quil
