@@ -261,8 +261,11 @@ void PillTabs::choose(const QVariant &value)
         commit(value);
         return;
     }
-    setShown(value, true);
-    m_sliding = value;
+    // Without a frame to slide from or to, the highlight jumps and the value is written at once.
+    if (setShown(value, true))
+        m_sliding = value;
+    else
+        commit(value);
 }
 
 void PillTabs::setSelection(const QVariant &value)
@@ -282,7 +285,7 @@ void PillTabs::commit(const QVariant &value)
     Q_EMIT selectionChanged(value);
 }
 
-void PillTabs::setShown(const QVariant &value, bool animated)
+bool PillTabs::setShown(const QVariant &value, bool animated)
 {
     m_shown = value;
     m_slide.stop();
@@ -297,6 +300,7 @@ void PillTabs::setShown(const QVariant &value, bool animated)
     }
     refreshButtons();
     update();
+    return m_slide.state() == QAbstractAnimation::Running;
 }
 
 bool PillTabs::isDark() const

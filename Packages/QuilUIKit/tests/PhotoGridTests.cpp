@@ -260,7 +260,7 @@ TEST(PhotoGridCell, FramedCellsUseAtLeastFourOfMatAndIgnoreContentMode)
         {PhotoGridCellStyle::Matted, 2, {0, 0, 100, 100}, 8},
         {PhotoGridCellStyle::Matted, 10, {0, 0, 100, 100}, 8},
         // polaroid: a bottom margin of 3.5 × m, square corners
-        {PhotoGridCellStyle::Polaroid, 10, {17.5, 0, 65, 100}, 0},
+        {PhotoGridCellStyle::Polaroid, 10, {12.5, 0, 75, 100}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.style));

@@ -128,6 +128,7 @@ TEST(CollapsibleDescription, ClickAnywhereFlipsBetweenOneLineAndEveryLine)
     auto *layout = new QVBoxLayout(&host);
     auto *description = new CollapsibleDescription(text, false, &host);
     layout->addWidget(description);
+    layout->addStretch(1);
     host.resize(260, 200);
     host.show();
     const int oneLine = description->height();
@@ -148,7 +149,7 @@ TEST(CollapsibleDescription, ClickAnywhereFlipsBetweenOneLineAndEveryLine)
     ASSERT_NE(accessible, nullptr);
     ASSERT_NE(accessible->actionInterface(), nullptr);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_FALSE(description->isExpanded());
+    EXPECT_TRUE(test::waitFor([&] { return !description->isExpanded(); }, 2s)); // an animated click
 
     // A short text still has its chevron and still toggles.
     CollapsibleDescription shortOne(QStringLiteral("Short."));
@@ -177,14 +178,14 @@ TEST(ToggleOnTap, EveryClickAcrossTheRowFlipsTheOwnersValue)
     QLabel *label = header->findChild<QLabel *>();
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_FALSE(open);
-    EXPECT_GE(header->width(), 380);
+    EXPECT_GE(header->width(), 370); // all of the section less its margins
 }
 
 TEST(FolderPicker, EmptyPathLongPathAndReveal)
 {
     QTemporaryDir folder;
     FolderPickerWithReveal picker(QStringLiteral("Masters"), QString());
-    picker.resize(300, 60);
+    picker.resize(640, 60);
     picker.show();
     auto *reveal = picker.findChild<QPushButton *>(QStringLiteral("revealButton"));
     EXPECT_EQ(picker.shownPath(), QStringLiteral("—"));

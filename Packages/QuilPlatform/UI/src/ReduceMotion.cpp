@@ -70,7 +70,7 @@ void ReduceMotion::readDesktop()
     if (!bus.isConnected())
         return;
     bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(desktopSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(desktopSettingChanged(QDBusMessage)));
     readKey(kAppearance, kReducedMotion);
     readKey(kGnomeInterface, kEnableAnimations);
 }
@@ -90,9 +90,11 @@ void ReduceMotion::readKey(const QString &group, const QString &key)
     });
 }
 
-void ReduceMotion::desktopSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void ReduceMotion::desktopSettingChanged(const QDBusMessage &message)
 {
-    setDesktopValue(group, key, value.variant());
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3)
+        setDesktopValue(arguments[0].toString(), arguments[1].toString(), arguments[2]);
 }
 
 void ReduceMotion::setDesktopValue(const QString &group, const QString &key, const QVariant &wrapped)

@@ -77,7 +77,7 @@ protected:
 private:
     void rebuildButtons();
     void layoutButtons();
-    void setShown(const QVariant &value, bool animated);
+    bool setShown(const QVariant &value, bool animated); // true when it slides
     void commit(const QVariant &value);
     void refreshButtons();
     bool isDark() const;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QVariant>
 
 #include <functional>
@@ -41,7 +41,7 @@ Q_SIGNALS:
     void changed(bool on);
 
 private Q_SLOTS:
-    void desktopSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    void desktopSettingChanged(const QDBusMessage &message);
 
 private:
     void readDesktop();
