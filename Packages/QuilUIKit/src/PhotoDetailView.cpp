@@ -208,22 +208,21 @@ PhotoDetailView::PhotoDetailView(Item item, bool drawerExpanded, QWidget *previe
     header->setAutoFillBackground(true);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 10);
-    m_previous = new QToolButton(header);
-    m_previous->setObjectName(QStringLiteral("previousButton"));
-    m_previous->setArrowType(Qt::LeftArrow);
-    m_previous->setAutoRaise(true);
-    m_previous->setFixedSize(44, 44);
-    m_previous->setFocusPolicy(Qt::NoFocus);
-    connect(m_previous, &QToolButton::clicked, this, &PhotoDetailView::showPrevious);
+    // A 44-point chevron button, clickable over its whole square; the keys stay with the view.
+    const auto pageButton = [&](const QString &name, Qt::ArrowType arrow, void (PhotoDetailView::*action)()) {
+        auto *button = new QToolButton(header);
+        button->setObjectName(name);
+        button->setArrowType(arrow);
+        button->setAutoRaise(true);
+        button->setFixedSize(44, 44);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, action);
+        return button;
+    };
+    m_previous = pageButton(QStringLiteral("previousButton"), Qt::LeftArrow, &PhotoDetailView::showPrevious);
     m_counter = new QLabel(header);
     m_counter->setObjectName(QStringLiteral("counter"));
-    m_next = new QToolButton(header);
-    m_next->setObjectName(QStringLiteral("nextButton"));
-    m_next->setArrowType(Qt::RightArrow);
-    m_next->setAutoRaise(true);
-    m_next->setFixedSize(44, 44);
-    m_next->setFocusPolicy(Qt::NoFocus);
-    connect(m_next, &QToolButton::clicked, this, &PhotoDetailView::showNext);
+    m_next = pageButton(QStringLiteral("nextButton"), Qt::RightArrow, &PhotoDetailView::showNext);
     m_done = new QPushButton(tr("Done"), header);
     m_done->setObjectName(QStringLiteral("doneButton"));
     m_done->setFocusPolicy(Qt::NoFocus);

@@ -26,12 +26,6 @@ double nowSeconds()
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 } // namespace
 
 StatusLight::StatusLight(const QString &systemImage, State state, double diameter, QWidget *parent)

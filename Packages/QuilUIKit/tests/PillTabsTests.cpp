@@ -1,4 +1,5 @@
 #include <QuilUIKit/PillTabs.h>
+#include <QuilUIKit/StatusLight.h>
 
 #include <QuilPlatform/ReduceMotion.h>
 #include <QuilTestSupport/WaitFor.h>
@@ -174,4 +175,15 @@ TEST_F(PillTabsTest, RaisedHighlightFollowsTheColourScheme)
         }
         tabs->setParent(nullptr);
     }
+}
+
+TEST_F(PillTabsTest, TabsForEveryCaseOfAnEnumeration)
+{
+    const QList<PillTab> tabs = PillTabs::tabsForCases<StatusLight::State>(
+        [](StatusLight::State state) { return QString::number(int(state) * 10); });
+    ASSERT_EQ(tabs.size(), 4);
+    EXPECT_EQ(tabs[0].value, QVariant::fromValue(StatusLight::State::Ready));
+    EXPECT_EQ(tabs[3].title, QStringLiteral("30"));
+    EXPECT_FALSE(tabs[2].busy.has_value());
+    EXPECT_TRUE(tabs[1].systemImage.isEmpty());
 }

@@ -4,10 +4,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaEnum>
 #include <QRectF>
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -42,6 +44,19 @@ public:
 
     PillTabs(const QVariant &selection, const QList<PillTab> &tabs, Size size, Style style,
              QWidget *parent = nullptr);
+
+    // One tab per case of a Q_ENUM, in declaration order, titled by `title`.
+    template<typename E>
+    static QList<PillTab> tabsForCases(const std::function<QString(E)> &title)
+    {
+        const QMetaEnum cases = QMetaEnum::fromType<E>();
+        QList<PillTab> tabs;
+        for (int i = 0; i < cases.keyCount(); ++i) {
+            const E value = E(cases.value(i));
+            tabs.append({QVariant::fromValue(value), title(value), {}, std::nullopt});
+        }
+        return tabs;
+    }
     ~PillTabs() override;
 
     QVariant selection() const { return m_selection; }
