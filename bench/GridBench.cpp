@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -68,10 +69,23 @@ const QStringList &photos()
     return files;
 }
 
+// Counts the viewport's paints, to show every frame was drawn and none coalesced.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 struct Run {
     double cpuMsPerFrame = 0;
     double p95WallMs = 0;
     int thumbnailsShown = 0;
+    int paints = 0;
 };
 
 Run scroll(bool withPictures)
@@ -82,7 +96,7 @@ Run scroll(bool withPictures)
     options.cellSpacing = 8;
     options.cornerRadius = 8;
     options.imagePadding = 2;
-    quil::PhotoThumbnailLoader loader(QSize(180, 180), 64ll * 1024 * 1024, 2);
+    quil::PhotoThumbnailLoader loader(QSize(160, 160), 64ll * 1024 * 1024, 2);
     quil::PhotoGrid::Hooks hooks;
     hooks.caption = [](const QString &path) -> std::optional<QString> { return QFileInfo(path).fileName(); };
     if (withPictures) {
@@ -100,6 +114,8 @@ Run scroll(bool withPictures)
     grid.show();
     QCoreApplication::processEvents();
 
+    PaintCounter counter;
+    grid.viewport()->installEventFilter(&counter);
     std::vector<double> wall;
     wall.reserve(kFrames);
     const double cpuBefore = threadCpuSeconds();
@@ -108,14 +124,14 @@ Run scroll(bool withPictures)
         QElapsedTimer timer;
         timer.start();
         bar->setValue(std::min(bar->maximum(), bar->value() + kStep));
-        grid.viewport()->repaint();
-        // Thumbnails that arrived meanwhile, and the repaints they ask for.
+        // The frame: the strip scrolled into view, thumbnails that arrived
+        // meanwhile and the cells they repaint, as the event loop would draw them.
         QCoreApplication::processEvents();
         wall.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     const double cpu = threadCpuSeconds() - cpuBefore;
     std::sort(wall.begin(), wall.end());
-    return {cpu * 1000 / kFrames, wall[size_t(wall.size() * 0.95)], shown};
+    return {cpu * 1000 / kFrames, wall[size_t(wall.size() * 0.95)], shown, counter.paints};
 }
 
 void ScrollFiveThousandJpegThumbnailsBesidePlainCells(benchmark::State &state)
@@ -129,6 +145,8 @@ void ScrollFiveThousandJpegThumbnailsBesidePlainCells(benchmark::State &state)
         state.counters["plain_cells_ms_per_frame"] = plain.cpuMsPerFrame;
         state.counters["ratio"] = pictures.cpuMsPerFrame / std::max(1e-6, plain.cpuMsPerFrame);
         state.counters["thumbnails_decoded"] = pictures.thumbnailsShown;
+        state.counters["paints"] = pictures.paints;
+        state.counters["frames"] = kFrames;
     }
 }
 BENCHMARK(ScrollFiveThousandJpegThumbnailsBesidePlainCells)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QTextOption>
 #include <QStyleHints>
 
 #include <algorithm>
@@ -310,9 +312,13 @@ void PhotoGrid::paintEvent(QPaintEvent *event)
             const auto paintCell = [&] {
                 cell.paint(painter, slot);
                 if (text) {
+                    const QRectF box = captionRect(slot);
+                    painter.save();
+                    painter.setClipRect(box, Qt::IntersectClip); // two lines at most
                     painter.setFont(caption);
                     painter.setPen(captionColor);
-                    painter.drawText(captionRect(slot), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, *text);
+                    painter.drawStaticText(box.topLeft(), captionText(*text, box.width(), caption));
+                    painter.restore();
                 }
             };
             if (m_hooks.decorateCell)
@@ -323,6 +329,24 @@ void PhotoGrid::paintEvent(QPaintEvent *event)
     }
 }
 
+const QStaticText &PhotoGrid::captionText(const QString &text, double width, const QFont &font) const
+{
+    // Laid out once per text and width; the cache is dropped as a whole when it grows large.
+    if (width != m_captionWidth || m_captions.size() > 4096) {
+        m_captions.clear();
+        m_captionWidth = width;
+    }
+    auto found = m_captions.find(text);
+    if (found == m_captions.end()) {
+        QStaticText laidOut(text);
+        laidOut.setTextWidth(width);
+        laidOut.setTextOption(QTextOption(Qt::AlignHCenter));
+        laidOut.prepare(QTransform(), font);
+        found = m_captions.insert(text, laidOut);
+    }
+    return *found;
+}
+
 void PhotoGrid::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -330,10 +354,11 @@ void PhotoGrid::resizeEvent(QResizeEvent *event)
     updateVisible();
 }
 
-void PhotoGrid::scrollContentsBy(int, int)
+void PhotoGrid::scrollContentsBy(int dx, int dy)
 {
     updateVisible();
-    viewport()->update();
+    // Moves what is drawn already; only the strip that comes into view is painted.
+    viewport()->scroll(dx, dy);
 }
 
 void PhotoGrid::showEvent(QShowEvent *event)

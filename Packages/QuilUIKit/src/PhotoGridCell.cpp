@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quil {
 
@@ -117,12 +118,20 @@ void PhotoGridCell::paint(QPainter &painter, const QRectF &slot) const
     const Geometry g = geometry(slot);
     painter.save();
     if (style == PhotoGridCellStyle::Plain) {
-        QPainterPath tile;
-        tile.addRoundedRect(g.cell, cornerRadius, cornerRadius);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(tile, QColor(128, 128, 128, qRound(0.15 * 255)));
-        // Everything, the overlay included, stays inside the rounded tile.
-        painter.setClipPath(tile, Qt::IntersectClip);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(128, 128, 128, qRound(0.15 * 255)));
+        painter.drawRoundedRect(g.cell, cornerRadius, cornerRadius);
+        // Everything, the overlay included, stays inside the rounded tile. A fitted
+        // picture clear of the corners needs no clip, and a clip costs every frame.
+        const double corner = cornerRadius * (1 - M_SQRT1_2);
+        const bool reachesCorners = g.picture.width() > g.cell.width() - 2 * corner
+            && g.picture.height() > g.cell.height() - 2 * corner;
+        if (overlay || (!g.placeholder && (contentMode == ContentMode::Fill || reachesCorners))) {
+            QPainterPath tile;
+            tile.addRoundedRect(g.cell, cornerRadius, cornerRadius);
+            painter.setClipPath(tile, Qt::IntersectClip);
+        }
         if (g.placeholder) {
             paintPlaceholder(painter, g.cell, secondaryColor());
         } else {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPropertyAnimation>
 #include <QSet>
+#include <QStaticText>
 #include <QStringList>
 #include <QTimer>
 
@@ -110,6 +111,7 @@ private:
     double inset() const;
     QRectF slotRect(int index, bool captioned) const;
     QRectF captionRect(const QRectF &slot) const;
+    const QStaticText &captionText(const QString &text, double width, const QFont &font) const;
     double contentHeight(double width) const;
     void updateScrollRange();
     void updateVisible();
@@ -125,6 +127,8 @@ private:
     QTimer m_singleTap;   // waits out the double-click interval when both clicks mean something
     QString m_tapped;
     int m_pressed = -1;
+    mutable QHash<QString, QStaticText> m_captions;
+    mutable double m_captionWidth = 0;
 };
 
 } // namespace quil
