@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -73,10 +74,17 @@ const QStringList &photos()
 class PaintCounter : public QObject {
 public:
     int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
+    double paintedArea = 0; // in viewports
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            const QSize whole = static_cast<QWidget *>(watched)->size();
+            double area = 0;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                area += double(r.width()) * r.height();
+            paintedArea += area / std::max(1.0, double(whole.width()) * whole.height());
+        }
         return false;
     }
 };
@@ -86,6 +94,7 @@ struct Run {
     double p95WallMs = 0;
     int thumbnailsShown = 0;
     int paints = 0;
+    double paintedShare = 0;
 };
 
 Run scroll(bool withPictures)
@@ -131,7 +140,8 @@ Run scroll(bool withPictures)
     }
     const double cpu = threadCpuSeconds() - cpuBefore;
     std::sort(wall.begin(), wall.end());
-    return {cpu * 1000 / kFrames, wall[size_t(wall.size() * 0.95)], shown, counter.paints};
+    return {cpu * 1000 / kFrames, wall[size_t(wall.size() * 0.95)], shown, counter.paints,
+            counter.paintedArea / std::max(1, counter.paints)};
 }
 
 void ScrollFiveThousandJpegThumbnailsBesidePlainCells(benchmark::State &state)
@@ -146,6 +156,7 @@ void ScrollFiveThousandJpegThumbnailsBesidePlainCells(benchmark::State &state)
         state.counters["ratio"] = pictures.cpuMsPerFrame / std::max(1e-6, plain.cpuMsPerFrame);
         state.counters["thumbnails_decoded"] = pictures.thumbnailsShown;
         state.counters["paints"] = pictures.paints;
+        state.counters["share_of_view_painted"] = pictures.paintedShare;
         state.counters["frames"] = kFrames;
     }
 }

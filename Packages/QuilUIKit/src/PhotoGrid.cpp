@@ -62,7 +62,9 @@ PhotoGrid::PhotoGrid(const Options &options, Hooks hooks, QWidget *parent)
 {
     setObjectName(QStringLiteral("photoGrid"));
     setFrameShape(QFrame::NoFrame);
+    // Opaque: the paint fills every pixel, which lets a scroll move the picture instead of redrawing it.
     viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(24);
     m_scrollToTop.setTargetObject(verticalScrollBar());
     m_scrollToTop.setPropertyName("value");

@@ -360,3 +360,38 @@ TEST(PhotoThumbnailLoader, DecodesOffTheMainThreadScaledOnceAndWithinTheCacheBou
     EXPECT_EQ(loader.thumbnail(ready.last()).size(), QSize(160, 120));
     EXPECT_TRUE(loader.thumbnail(broken).isNull());
 }
+
+TEST(PhotoGrid, RendersEachVisibleCellsThumbnailAlsoAfterScrolling)
+{
+    // Every item's thumbnail is a flat colour of its own.
+    const auto colourOf = [](const QString &id) { return QColor::fromHsv(int(id.mid(4).toInt() * 47 % 360), 255, 200).toRgb(); };
+    PhotoGrid::Options options;
+    options.minimumCellSize = 100;
+    options.fixedCellSize = true;
+    options.cellSpacing = 10;
+    PhotoGrid::Hooks hooks;
+    hooks.thumbnailFor = [&](const QString &id) { return solid({100, 100}, colourOf(id)); };
+    PhotoGrid grid(options, hooks);
+    grid.resize(380, 300);
+    grid.setItems(ids(300));
+    QPalette palette = grid.palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    grid.setPalette(palette);
+    grid.show();
+    const auto check = [&] {
+        const QImage image = grid.viewport()->grab().toImage();
+        for (const QString &id : grid.visibleItems()) {
+            const int index = int(grid.items().indexOf(id));
+            const QRectF slot = grid.slotRect(index);
+            if (!QRectF(grid.viewport()->rect()).contains(slot))
+                continue;
+            EXPECT_EQ(at(image, slot.center()).rgb(), colourOf(id).rgb()) << id.toStdString();
+            // The gap to the right of a cell is the background.
+            EXPECT_EQ(at(image, {slot.right() + 5, slot.center().y()}), QColor(Qt::white));
+        }
+    };
+    check();
+    grid.verticalScrollBar()->setValue(1234);
+    QCoreApplication::processEvents();
+    check();
+}
