@@ -292,19 +292,25 @@ PhotoDetailView::PhotoDetailView(Item item, bool drawerExpanded, QWidget *previe
     connect(&m_drawerAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_drawer->setFixedHeight(value.toInt()); });
 
-    m_preview = preview;
-    if (m_preview) {
-        m_preview->setParent(m_picture);
-        m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_preview->lower();
-        m_preview->show();
-    }
+    adoptPreview(preview);
     updateHeader();
     rebuildRows();
     layoutPicture();
 }
 
 PhotoDetailView::~PhotoDetailView() = default;
+
+void PhotoDetailView::adoptPreview(QWidget *preview)
+{
+    m_preview = preview;
+    if (!m_preview)
+        return;
+    // Below the reset button and the badge; the picture area takes its clicks and gestures.
+    m_preview->setParent(m_picture);
+    m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_preview->lower();
+    m_preview->show();
+}
 
 void PhotoDetailView::setItem(Item item, QWidget *preview)
 {
@@ -323,12 +329,8 @@ void PhotoDetailView::setItem(Item item, QWidget *preview)
         } else if (m_preview) {
             delete m_preview;
         }
-        m_preview = preview;
+        adoptPreview(preview);
         if (m_preview) {
-            m_preview->setParent(m_picture);
-            m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_preview->lower();
-            m_preview->show();
             if (slide) {
                 auto *fadeIn = new QGraphicsOpacityEffect(m_preview);
                 fadeIn->setOpacity(0);

@@ -45,6 +45,13 @@ StatusLight::StatusLight(const QString &systemImage, State state, double diamete
     m_fade.setStartValue(0.0);
     m_fade.setEndValue(1.0);
     connect(&m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    m_alertShow.setDuration(350);
+    m_alertShow.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_alertShow, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_alertShow, &QVariantAnimation::finished, this, [this] {
+        m_leavingAlert.reset();
+        update();
+    });
     connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this] { updateMotion(); });
 }
 
@@ -126,8 +133,27 @@ void StatusLight::setAlert(std::optional<qint64> count)
 {
     if (m_alert == count)
         return;
+    const bool was = m_alert && *m_alert >= 1;
+    const bool will = count && *count >= 1;
+    const std::optional<qint64> before = m_alert;
     m_alert = count;
+    if (was != will && isVisible() && !reduceMotion()) {
+        // The bubble comes and goes by scale and opacity, about its centre.
+        const double from = m_alertShow.state() == QAbstractAnimation::Running ? alertPresence() : (was ? 1.0 : 0.0);
+        m_alertShow.stop();
+        m_leavingAlert = will ? std::nullopt : before;
+        m_alertShow.setStartValue(from);
+        m_alertShow.setEndValue(will ? 1.0 : 0.0);
+        m_alertShow.start();
+    }
     update();
+}
+
+double StatusLight::alertPresence() const
+{
+    if (m_alertShow.state() == QAbstractAnimation::Running)
+        return m_alertShow.currentValue().toDouble();
+    return m_alert && *m_alert >= 1 ? 1.0 : 0.0;
 }
 
 void StatusLight::apply(State state)
@@ -443,8 +469,18 @@ void StatusLight::paintEvent(QPaintEvent *)
         painter.setPen(countColor());
         painter.drawText(below, Qt::AlignCenter, countBelowText());
     }
-    if (const QRectF alert = alertRect(); !alert.isEmpty())
-        paintBubble(painter, alert, bubbleText(*m_alert), s.problemColor, Qt::white);
+    const std::optional<qint64> alertCount = m_leavingAlert ? m_leavingAlert : m_alert;
+    if (alertCount && *alertCount >= 1) {
+        const QRectF alert = bubbleRect(*alertCount, true);
+        const double presence = alertPresence();
+        painter.save();
+        painter.translate(alert.center());
+        painter.scale(std::max(presence, 0.00001), std::max(presence, 0.00001));
+        painter.translate(-alert.center());
+        painter.setOpacity(presence);
+        paintBubble(painter, alert, bubbleText(*alertCount), s.problemColor, Qt::white);
+        painter.restore();
+    }
 }
 
 void StatusLight::showEvent(QShowEvent *event)

@@ -159,11 +159,27 @@ TEST_F(StatusLightTest, BubblesSitOnTheCornersTheirPositionNames)
 
     // The alert bubble is painted last, over the badge, in the problem colour.
     StatusLight::setStyleBelow(window.get(), StatusLightStyle::standard());
+    ASSERT_TRUE(test::waitFor([&] { return m_light->alertPresence() == 1.0; }, 3s));
     const QImage image = m_light->grab().toImage();
     const QPoint corner = m_light->alertRect().center().toPoint() + QPoint(-4, 0);
     const QColor painted = image.pixelColor(corner * image.devicePixelRatio());
     EXPECT_GT(painted.red(), 200);
     EXPECT_LT(painted.green(), 120);
+}
+
+TEST_F(StatusLightTest, AlertBubbleGrowsInAndShrinksAway)
+{
+    auto window = host(StatusLightStyle::standard());
+    m_light->setAlert(3);
+    EXPECT_LT(m_light->alertPresence(), 1.0);
+    ASSERT_TRUE(test::waitFor([&] { return m_light->alertPresence() == 1.0; }, 3s));
+    m_light->setAlert(0);
+    EXPECT_TRUE(m_light->alertRect().isEmpty());
+    EXPECT_GT(m_light->alertPresence(), 0.0); // still shrinking away
+    ASSERT_TRUE(test::waitFor([&] { return m_light->alertPresence() == 0.0; }, 3s));
+    ReduceMotion::shared().setSettingValue(true);
+    m_light->setAlert(2);
+    EXPECT_EQ(m_light->alertPresence(), 1.0);
 }
 
 TEST_F(StatusLightTest, TintsFollowTheShownStateAndReadyTintOnlyChangesReady)

@@ -110,6 +110,7 @@ private:
     friend class Drawer;
 
     void dismiss();
+    void adoptPreview(QWidget *preview);
     void updateHeader();
     void rebuildRows();
     void animateZoomTo(double scale, QPointF offset);

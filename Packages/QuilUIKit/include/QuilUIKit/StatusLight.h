@@ -56,6 +56,8 @@ public:
     bool isRingShown() const;
     bool isRingTurning() const;
     bool isPulsing() const;
+    // How far the alert bubble has grown in (1: fully shown).
+    double alertPresence() const;
     // Where the disc, badge, alert bubble and count below sit in the widget;
     // an empty rectangle for what is not drawn.
     QRectF discRect() const;
@@ -111,6 +113,8 @@ private:
     QTimer m_hold;      // the busy hold
     QTimer m_frames;    // redraws the turning ring and the pulse
     QVariantAnimation m_fade; // tint from the old colour to the new
+    QVariantAnimation m_alertShow; // the alert bubble grows in and shrinks away
+    std::optional<qint64> m_leavingAlert; // drawn while the bubble shrinks away
     QColor m_fadeFrom;
 };
 
