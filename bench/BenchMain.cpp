@@ -2,6 +2,9 @@
 // needs one, and settings kept out of the user's own folders.
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#ifdef QUIL_BENCH_WIDGETS
+#include <QApplication>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +12,11 @@ int main(int argc, char **argv)
 {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+#ifdef QUIL_BENCH_WIDGETS
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

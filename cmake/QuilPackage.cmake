@@ -60,12 +60,16 @@ function(quil_add_tests package)
         PROPERTIES TIMEOUT 240 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# quil_add_benchmark(Name file.cpp ... [DEPS ...]): a Google Benchmark
-# executable that bench/run.sh runs.
+# quil_add_benchmark(Name file.cpp ... [WIDGETS] [DEPS ...]): a Google Benchmark
+# executable that bench/run.sh runs; WIDGETS gives it a QApplication.
 function(quil_add_benchmark name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "" "DEPS" ${ARGN})
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS} ${PROJECT_SOURCE_DIR}/bench/BenchMain.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Qt6::Core)
+    if(ARG_WIDGETS)
+        target_link_libraries(${name} PRIVATE Qt6::Widgets)
+        target_compile_definitions(${name} PRIVATE QUIL_BENCH_WIDGETS)
+    endif()
     quil_target_defaults(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
 endfunction()

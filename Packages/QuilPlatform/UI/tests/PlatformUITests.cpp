@@ -1,4 +1,5 @@
 #include <QuilPlatform/Pasteboard.h>
+#include <QuilPlatform/ReduceMotion.h>
 #include <QuilPlatform/SystemImage.h>
 #include <QuilPlatform/Workspace.h>
 
@@ -6,6 +7,9 @@
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QClipboard>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QSignalSpy>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
@@ -35,7 +39,68 @@ public Q_SLOTS:
     }
 };
 
+// Plays the desktop portal's settings: GNOME's animation switch only.
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    bool animations = true;
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString &group, const QString &key, const QDBusMessage &message)
+    {
+        if (group == QLatin1String("org.gnome.desktop.interface") && key == QLatin1String("enable-animations"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(animations)));
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"))
+            .send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), key));
+        message.setDelayedReply(true);
+        return {};
+    }
+};
+
 } // namespace
+
+TEST(ReduceMotion, TheApplicationSettingDecidesWhenTheDesktopDoesNotSay)
+{
+    ReduceMotion motion(ReduceMotion::Desktop::Ignore);
+    QSignalSpy changed(&motion, &ReduceMotion::changed);
+    EXPECT_FALSE(motion.isOn());
+    motion.setSettingValue(true);
+    EXPECT_TRUE(motion.isOn());
+    motion.setSettingValue(true);
+    motion.setSettingValue(std::nullopt);
+    EXPECT_FALSE(motion.isOn());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(ReduceMotion, TheDesktopAnimationSwitchWinsAndIsFollowed)
+{
+    QDBusConnection peer = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    ASSERT_TRUE(peer.isConnected());
+    FakePortal portal;
+    portal.animations = false;
+    ASSERT_TRUE(peer.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                    QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(peer.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+    ReduceMotion motion;
+    motion.setSettingValue(false);
+    EXPECT_TRUE(test::waitFor([&] { return motion.desktopValue().has_value(); }));
+    EXPECT_TRUE(motion.isOn());
+
+    QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                      QStringLiteral("org.freedesktop.portal.Settings"),
+                                                      QStringLiteral("SettingChanged"));
+    changed << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations")
+            << QVariant::fromValue(QDBusVariant(true));
+    peer.send(changed);
+    EXPECT_TRUE(test::waitFor([&] { return !motion.isOn(); }));
+
+    peer.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    peer.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+}
 
 TEST(Workspace, RevealAsksTheFileManagerToShowTheFiles)
 {
