@@ -341,8 +341,10 @@ TEST(CaptureRecording, ACameraFasterThanTheTakeKeepsThePictureOnTime)
         CaptureSize{320, 240}, 30.0));
     const quint64 before = recordedFrames(controller);
     ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= before + 30; }));
-    const double elapsed = double(wall.elapsed()) / 1000.0;
+    const double elapsedBeforeStop = double(wall.elapsed()) / 1000.0;
     EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0)));
+    // The take goes on until the stop is through, which a busy machine makes late.
+    const double elapsedAfterStop = double(wall.elapsed()) / 1000.0;
     ASSERT_EQ(finish.calls, 1);
     EXPECT_FALSE(finish.error);
     test::await(controller.stop());
@@ -352,7 +354,8 @@ TEST(CaptureRecording, ACameraFasterThanTheTakeKeepsThePictureOnTime)
     const auto video = test::streamOfType(*probe, QStringLiteral("video"));
     EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("15/1"));
     // Recording every frame would have made a second of camera time two of video.
-    EXPECT_NEAR(number(video, "duration"), elapsed, 0.45);
+    EXPECT_GE(number(video, "duration"), elapsedBeforeStop - 0.45);
+    EXPECT_LE(number(video, "duration"), elapsedAfterStop + 0.45);
 }
 
 TEST(CaptureMovieFileOutput, OddSizesAreEncodedRoundedDownToEven)
