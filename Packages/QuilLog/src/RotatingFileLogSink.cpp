@@ -4,6 +4,7 @@
 
 #include "LogTimestamp.h"
 
+#include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/SystemJournal.h>
 
 #include <QCoreApplication>
@@ -14,10 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <limits>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,10 +94,11 @@ RotatingFileLogSink::RotatingFileLogSink(QString folder, std::optional<QString> 
       m_osLog(std::make_unique<SystemJournal>(journalSubsystem(), QStringLiteral("QuilLog"))),
       m_queue(QStringLiteral("RotatingFileLogSink.serial"))
 {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(encodedPath(m_folder).toStdString()), error);
-    if (error)
-        m_createDirectoryError = posixError(error.value());
+    try {
+        FileSystem::createFolder(m_folder);
+    } catch (const PlatformError &error) {
+        m_createDirectoryError = posixError(int(error.code()));
+    }
     recoverInterruptedRotation();
     // Runs before the sink is shared, so not through the queue.
     reopen();

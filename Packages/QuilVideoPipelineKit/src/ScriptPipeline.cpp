@@ -3,6 +3,7 @@
 #include "QuilVideoPipelineKit/OutputTail.h"
 #include "QuilVideoPipelineKit/PipelineError.h"
 
+#include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/Process.h>
 
 #include <QDir>
@@ -81,22 +82,6 @@ QString searchPath(const QStringList &extraPATH, const std::optional<QString> &c
     return entries.join(QLatin1Char(':'));
 }
 
-// The thumbnail the script wrote beside the output, found ignoring case as the
-// stations' original file system did.
-std::optional<QString> findIgnoringCase(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        return path;
-    const QFileInfo info(path);
-    const QDir folder = info.dir();
-    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
-            return folder.filePath(name);
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<PipelineResult> runScript(PipelineRequest request, QUrl scriptURL, QStringList extraPATH,
                                       std::chrono::nanoseconds timeout, Clock *clock, CancelToken token)
 {
@@ -132,8 +117,11 @@ QCoro::Task<PipelineResult> runScript(PipelineRequest request, QUrl scriptURL, Q
     if (!QFileInfo::exists(outputPath))
         throw PipelineError::outputMissing(request.outputURL);
 
+    // The thumbnail the script wrote beside the output, found ignoring case as
+    // the stations' original file system did.
+    const QFileInfo output(outputPath);
     std::optional<QUrl> thumbnailURL;
-    if (const auto thumbnail = findIgnoringCase(outputPath + QStringLiteral(".jpg")))
+    if (const auto thumbnail = FileSystem::findIgnoringCase(output.absolutePath(), output.fileName() + QStringLiteral(".jpg")))
         thumbnailURL = QUrl::fromLocalFile(*thumbnail);
     co_return PipelineResult(request.outputURL, thumbnailURL, std::nullopt);
 }

@@ -2,6 +2,8 @@
 
 #include "QuilVideoCore/UploadInfo.h"
 
+#include <QuilPlatform/FileSystem.h>
+
 #include <QString>
 
 #include <exception>
@@ -17,7 +19,7 @@ namespace quil {
 // but never two copies of one movie name into one folder at a time.
 class AtomicPairCopier {
 public:
-    enum class Overwrite { Refuse, Replace };
+    using Overwrite = FileSystem::Overwrite;
 
     class CopyError : public std::exception {
     public:
