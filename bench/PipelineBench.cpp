@@ -10,6 +10,8 @@
 #include <QuilPlatform/ImageGenerator.h>
 #include <QuilVideoPipelineKit/AVFoundationPipeline.h>
 
+#include "PipelineSteps.h" // the steps measured here are private to the package
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -55,7 +57,7 @@ void ffmpeg(const QStringList &arguments)
 
 QString bitRate()
 {
-    return QString::number(AVFoundationPipeline::averageBitRate(kFrameRate, kCompression, kSize.width(), kSize.height()));
+    return QString::number(PipelineSteps::averageBitRate(kFrameRate, kCompression, kSize.width(), kSize.height()));
 }
 
 // Encoded as the engine encodes chapters, so the three parts can be joined as they are.
@@ -141,7 +143,7 @@ void EnginePassthroughJoin(benchmark::State &state)
 {
     const Media &m = media();
     for (auto _ : state)
-        finish(AVFoundationPipeline::passthroughConcat(urls({m.intro, m.take, m.outro}),
+        finish(PipelineSteps::passthroughConcat(urls({m.intro, m.take, m.outro}),
                                                        QUrl::fromLocalFile(m.output("joined.mp4")), CancelToken()));
 }
 BENCHMARK(EnginePassthroughJoin)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -170,7 +172,7 @@ void EngineOnePassReencode(benchmark::State &state)
 {
     const Media &m = media();
     for (auto _ : state)
-        finish(AVFoundationPipeline::encode(urls({m.intro, m.mismatchedTake, m.outro}),
+        finish(PipelineSteps::encode(urls({m.intro, m.mismatchedTake, m.outro}),
                                             QUrl::fromLocalFile(m.output("encoded.mp4")), kSize, kFrameRate,
                                             kCompression, CancelToken()));
 }

@@ -100,7 +100,7 @@ struct Reading {
 Reading readCamera(const CaptureDevice &camera)
 {
     const CaptureFormatInfo active = CaptureFormatInfo::fromDeviceFormat(-1, camera.activeFormat());
-    const CaptureTime duration = camera.activeMinFrameDuration();
+    const MediaTime duration = camera.activeMinFrameDuration();
     Reading reading;
     reading.size = active.size;
     if (duration.isValid() && duration.seconds() > 0)
@@ -181,7 +181,7 @@ QList<CaptureFormatInfo> CaptureController::availableFormats(const std::optional
     return formats;
 }
 
-std::optional<CaptureTime> CaptureController::supportedFrameDuration(const CaptureDeviceFormat &format, double rate)
+std::optional<MediaTime> CaptureController::supportedFrameDuration(const CaptureDeviceFormat &format, double rate)
 {
     for (const auto &range : format.frameRateRanges) {
         if (!(rate >= range.minFrameRate - 0.01 && rate <= range.maxFrameRate + 0.01))
@@ -190,10 +190,11 @@ std::optional<CaptureTime> CaptureController::supportedFrameDuration(const Captu
             return range.minFrameDuration;
         if (std::abs(rate - range.minFrameRate) < 0.01)
             return range.maxFrameDuration;
-        const CaptureTime duration = FrameRates::frameDuration(rate);
-        if (duration < range.minFrameDuration)
+        const MediaTime duration = FrameRates::frameDuration(rate);
+        // An unknown bound (a driver that gave no interval) bounds nothing.
+        if (range.minFrameDuration.isValid() && duration < range.minFrameDuration)
             return range.minFrameDuration;
-        if (duration > range.maxFrameDuration)
+        if (range.maxFrameDuration.isValid() && duration > range.maxFrameDuration)
             return range.maxFrameDuration;
         return duration;
     }
@@ -244,7 +245,7 @@ QCoro::Task<CaptureApplied> CaptureController::configure(std::optional<QString> 
     // A given size always wins over the preset.
     const std::optional<CaptureSize> targetSize = size ? size : CaptureSize::fromSessionPreset(preset);
 
-    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
+    // Named before the co_await (README, Conventions: temporaries in co_await).
     auto build = [session = m_session, output = m_movieOutput, camera, microphone, targetSize, preset, frameRate] {
             session->beginConfiguration();
             for (const auto &input : session->inputs())

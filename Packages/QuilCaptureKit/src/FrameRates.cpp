@@ -12,14 +12,14 @@ QString FrameRates::label(double rate)
     return QString::asprintf("%.2f", rate);
 }
 
-CaptureTime FrameRates::frameDuration(double rate)
+MediaTime FrameRates::frameDuration(double rate)
 {
     // The NTSC-style rates keep their exact 1000/1001 durations.
     for (const int base : {24, 30, 48, 60, 120}) {
         if (std::abs(rate - base * 1000.0 / 1001.0) < 0.01)
-            return CaptureTime{1001, qint32(base * 1000)};
+            return MediaTime{1001, qint32(base * 1000)};
     }
-    return CaptureTime{1000, qint32(std::round(rate * 1000.0))};
+    return MediaTime{1000, qint32(std::round(rate * 1000.0))};
 }
 
 const QList<double> &FrameRates::common()

@@ -133,14 +133,20 @@ TEST(CaptureController, PresetsAndSizes)
 TEST(CaptureController, SupportedFrameDurationUsesTheRangeEnds)
 {
     CaptureDeviceFormat format{640, 480, CaptureDeviceFormat::fourCharCode("420v"),
-        {{5, 30, CaptureTime{1, 30}, CaptureTime{1, 5}}}};
-    EXPECT_EQ(CaptureController::supportedFrameDuration(format, 30.004), (CaptureTime{1, 30}));
-    EXPECT_EQ(CaptureController::supportedFrameDuration(format, 5.004), (CaptureTime{1, 5}));
+        {{5, 30, MediaTime{1, 30}, MediaTime{1, 5}}}};
+    EXPECT_EQ(CaptureController::supportedFrameDuration(format, 30.004), (MediaTime{1, 30}));
+    EXPECT_EQ(CaptureController::supportedFrameDuration(format, 5.004), (MediaTime{1, 5}));
     const auto ntsc = CaptureController::supportedFrameDuration(format, 29.97);
     ASSERT_TRUE(ntsc);
-    EXPECT_EQ(ntsc->value, 1001);
-    EXPECT_EQ(ntsc->timescale, 30000);
+    EXPECT_EQ(ntsc->value(), 1001);
+    EXPECT_EQ(ntsc->timescale(), 30000);
     EXPECT_FALSE(CaptureController::supportedFrameDuration(format, 60));
+
+    // A driver that reports no interval for a range leaves its bounds invalid:
+    // they bound nothing, and the asked rate's own duration is used.
+    const CaptureDeviceFormat unbounded{640, 480, CaptureDeviceFormat::fourCharCode("420v"),
+        {{5, 30, MediaTime(), MediaTime()}}};
+    EXPECT_EQ(CaptureController::supportedFrameDuration(unbounded, 20), (MediaTime{1, 20}));
 }
 
 TEST(CaptureController, StartStopAndRunningState)

@@ -362,7 +362,7 @@ TEST(CaptureMovieFileOutput, OddSizesAreEncodedRoundedDownToEven)
 {
     // A test source standing in for a camera that delivers 321×241.
     const CaptureDeviceFormat odd{321, 241, CaptureDeviceFormat::subTypeForV4l2PixelFormat(V4L2_PIX_FMT_RGB24),
-        {{30, 30, CaptureTime{1, 30}, CaptureTime{1, 30}}}};
+        {{30, 30, MediaTime{1, 30}, MediaTime{1, 30}}}};
     CaptureDevice::Description description;
     description.uniqueID = QStringLiteral("odd-test-source");
     description.localizedName = QStringLiteral("Odd Source");
@@ -370,7 +370,7 @@ TEST(CaptureMovieFileOutput, OddSizesAreEncodedRoundedDownToEven)
     description.formats = {odd};
     description.nativePixelFormats = {V4L2_PIX_FMT_RGB24};
     description.activeFormat = odd;
-    description.activeFrameDuration = CaptureTime{1, 30};
+    description.activeFrameDuration = MediaTime{1, 30};
     auto device = std::make_shared<CaptureDevice>(description);
 
     QTemporaryDir folder;

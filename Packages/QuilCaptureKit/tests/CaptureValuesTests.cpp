@@ -98,9 +98,9 @@ TEST(FrameRates, FrameDurations)
         {119.88, 1001, 120000}, {30, 1000, 30000}, {25, 1000, 25000}, {12.5, 1000, 12500}};
     for (const auto &[rate, value, timescale] : cases) {
         SCOPED_TRACE(rate);
-        const CaptureTime duration = FrameRates::frameDuration(rate);
-        EXPECT_EQ(duration.value, value);
-        EXPECT_EQ(duration.timescale, timescale);
+        const MediaTime duration = FrameRates::frameDuration(rate);
+        EXPECT_EQ(duration.value(), value);
+        EXPECT_EQ(duration.timescale(), timescale);
     }
 }
 
@@ -137,7 +137,7 @@ TEST(CaptureFormatInfo, SubtypeTextFromCode)
 TEST(CaptureFormatInfo, FromDeviceFormat)
 {
     CaptureDeviceFormat device{1280, 720, CaptureDeviceFormat::fourCharCode("jpeg"),
-        {{5, 30, CaptureTime{1, 30}, CaptureTime{1, 5}}, {60, 60, CaptureTime{1, 60}, CaptureTime{1, 60}}}};
+        {{5, 30, MediaTime{1, 30}, MediaTime{1, 5}}, {60, 60, MediaTime{1, 60}, MediaTime{1, 60}}}};
     const auto info = CaptureFormatInfo::fromDeviceFormat(3, device);
     EXPECT_EQ(info.id, 3);
     EXPECT_EQ(info.size, (CaptureSize{1280, 720}));

@@ -5,12 +5,11 @@
 #include "QuilLog/RotatingFileLogSink.h"
 
 #include <QuilPlatform/Clock.h>
+#include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/StandardPaths.h>
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace quil {
 
@@ -80,11 +79,7 @@ std::optional<QString> Log::fileLoggingError() const
 QString Log::logsFolder(const QString &name)
 {
     const QString folder = StandardPaths::logs() + QLatin1Char('/') + name;
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
-    if (error)
-        throw PlatformError(QStringLiteral("POSIX"), error.value(),
-                            QStringLiteral("create %1: %2").arg(folder, QString::fromStdString(error.message())));
+    FileSystem::createFolder(folder);
     return folder;
 }
 

@@ -4,6 +4,7 @@
 
 #include "LogTimestamp.h"
 
+#include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/SystemJournal.h>
 
 #include <QCoreApplication>
@@ -14,10 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <limits>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -399,12 +398,12 @@ bool RotatingFileLogSink::isDeleted() const
 
 void RotatingFileLogSink::createFolder()
 {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(encodedPath(m_folder).toStdString()), error);
-    if (error)
-        m_createDirectoryError = posixError(error.value());
-    else
+    try {
+        FileSystem::createFolder(m_folder);
         m_createDirectoryError.reset();
+    } catch (const PlatformError &error) {
+        m_createDirectoryError = posixError(int(error.code()));
+    }
 }
 
 void RotatingFileLogSink::rotate()

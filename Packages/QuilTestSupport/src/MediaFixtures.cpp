@@ -1,5 +1,11 @@
 #include "QuilTestSupport/MediaFixtures.h"
 
+#include <QuilPlatform/FileSystem.h>
+#include <QuilPlatform/PlatformError.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +14,13 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTransform>
 #include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -222,13 +230,61 @@ void checkRecipe(const MovieRecipe &recipe)
         fail(QStringLiteral("only a video track can start late, and never early"));
 }
 
+// A movie is the same for the same recipe, so each is made once per build and
+// copied from the cache by every test process after that. Its name is a hash
+// of everything that shapes it: ffmpeg's arguments, the rotation written
+// afterwards and the ffmpeg program itself. It is made under a temporary name
+// and renamed into place, so a test process running beside the maker never
+// reads half a movie; two makers of one recipe write the same movie, and the
+// last rename wins.
+QString cachedMovie(const QString &cache, const QStringList &args, const MovieRecipe &recipe,
+                    const std::function<void(const QString &)> &make)
+{
+    const QFileInfo program(MediaFixtures::ffmpegProgram());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData("movie recipe 1\n");
+    hash.addData(program.canonicalFilePath().toUtf8() + '\n');
+    hash.addData(QByteArray::number(program.size()) + ' '
+                 + QByteArray::number(program.lastModified().toMSecsSinceEpoch()) + '\n');
+    for (const QString &arg : args)
+        hash.addData(arg.toUtf8() + '\0');
+    hash.addData(QByteArray::number(recipe.video ? recipe.rotationDegrees : 0));
+    const QString key = QString::fromLatin1(hash.result().toHex().left(32));
+    const QString cached = QDir(cache).filePath(key + QStringLiteral(".movie"));
+    if (QFileInfo::exists(cached))
+        return cached;
+
+    try {
+        FileSystem::createFolder(cache);
+    } catch (const PlatformError &error) {
+        fail(error.description());
+    }
+    QTemporaryFile temporary(QDir(cache).filePath(QStringLiteral(".") + key + QStringLiteral(".XXXXXX")));
+    if (!temporary.open())
+        fail(QStringLiteral("cannot create a file in %1: %2").arg(cache, temporary.errorString()));
+    temporary.close();
+    make(temporary.fileName());
+    // The temporary file was made private; a movie made in place was not.
+    QFile::setPermissions(temporary.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    try {
+        FileSystem::rename(temporary.fileName(), cached, FileSystem::Overwrite::Replace);
+    } catch (const PlatformError &error) {
+        fail(error.description());
+    }
+    return cached;
+}
+
 } // namespace
 
 QString MediaFixtures::makeMovie(const QString &folder, const QString &fileName, const MovieRecipe &recipe)
 {
     checkRecipe(recipe);
-    if (!QDir().mkpath(folder))
-        fail(QStringLiteral("cannot create %1").arg(folder));
+    try {
+        FileSystem::createFolder(folder);
+    } catch (const PlatformError &error) {
+        fail(error.description());
+    }
     const QString path = QDir(folder).filePath(fileName);
     const QString length = number(recipe.seconds);
     const QString fileLength = number(recipe.videoStartSeconds + recipe.seconds);
@@ -275,12 +331,34 @@ QString MediaFixtures::makeMovie(const QString &folder, const QString &fileName,
          << (recipe.container == MovieRecipe::Container::QuickTime ? QStringLiteral("mov") : QStringLiteral("mp4"));
     if (!recipe.majorBrand.isEmpty())
         args << QStringLiteral("-brand") << QString::fromLatin1(recipe.majorBrand);
-    args << path;
 
-    runTool(ffmpegProgram(), args);
-    if (recipe.video && recipe.rotationDegrees != 0)
-        writeRotation(path, recipe.rotationDegrees, recipe.width, recipe.height);
+    const auto make = [&](const QString &target) {
+        runTool(ffmpegProgram(), args + QStringList{target});
+        if (recipe.video && recipe.rotationDegrees != 0)
+            writeRotation(target, recipe.rotationDegrees, recipe.width, recipe.height);
+    };
+    const QString cache = movieCacheFolder();
+    if (cache.isEmpty()) {
+        make(path);
+        return path;
+    }
+    const QString cached = cachedMovie(cache, args, recipe, make);
+    QFile::remove(path);
+    if (!QFile::copy(cached, path))
+        fail(QStringLiteral("cannot copy %1 to %2").arg(cached, path));
     return path;
+}
+
+QString MediaFixtures::movieCacheFolder()
+{
+    const QByteArray configured = qgetenv("QUIL_TEST_MEDIA_CACHE");
+    if (!configured.isEmpty())
+        return QFile::decodeName(configured);
+#ifdef QUIL_TEST_MEDIA_CACHE_DIR
+    return QStringLiteral(QUIL_TEST_MEDIA_CACHE_DIR);
+#else
+    return QString();
+#endif
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // platform, with HOME, the XDG folders and the shared folder in a fresh temp
 // folder, so no test reads or writes the real user's files, and a session bus
 // of its own, so tests running side by side never hear each other's posts.
+#include <QuilPlatform/FileSystem.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -9,30 +11,77 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-// Starts a private session bus and points this process at it; returns its pid,
-// or 0 when no dbus-daemon can be started (the inherited bus is used then).
+// Starts a private session bus as a direct child that the kernel stops when
+// this process dies, however it dies (a killed test must not leave a daemon
+// behind); points this process at it and returns its pid, or 0 when no
+// dbus-daemon can be started (the inherited bus is used then).
 pid_t startPrivateBus()
 {
-    FILE *out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-    if (!out)
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
         return 0;
-    char address[1024] = {};
-    char pid[64] = {};
-    const bool read = fgets(address, sizeof address, out) && fgets(pid, sizeof pid, out);
-    pclose(out);
-    if (!read)
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
         return 0;
-    QByteArray busAddress(address);
-    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.trimmed());
-    return pid_t(std::atoi(pid));
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) // the parent died before prctl took effect
+            ::_exit(1);
+        ::close(pipeFds[0]);
+        const int devNull = ::open("/dev/null", O_RDWR);
+        if (devNull >= 0) {
+            ::dup2(devNull, STDIN_FILENO);
+            ::dup2(devNull, STDOUT_FILENO);
+            ::dup2(devNull, STDERR_FILENO);
+        }
+        char printAddress[32];
+        std::snprintf(printAddress, sizeof printAddress, "--print-address=%d", pipeFds[1]);
+        ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", printAddress, static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    // The daemon writes its address, one line, once it listens.
+    QByteArray address;
+    char buffer[256];
+    for (;;) {
+        const ssize_t count = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        address.append(buffer, count);
+        if (address.contains('\n'))
+            break;
+    }
+    ::close(pipeFds[0]);
+    address = address.trimmed();
+    if (address.isEmpty()) {
+        ::kill(child, SIGTERM);
+        ::waitpid(child, nullptr, 0);
+        return 0;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    // For the test that checks the daemon dies with a killed test process.
+    qputenv("QUIL_TEST_BUS_PID", QByteArray::number(child));
+    return child;
 }
 
 } // namespace
@@ -47,7 +96,7 @@ int main(int argc, char **argv)
     const QString root = home.path();
     const auto place = [&](const char *variable, const QString &sub) {
         const QString path = root + sub;
-        QDir().mkpath(path);
+        quil::FileSystem::createFolder(path);
         qputenv(variable, path.toUtf8());
     };
     place("HOME", QString());
@@ -69,7 +118,9 @@ int main(int argc, char **argv)
         QCoreApplication::setApplicationName(QStringLiteral("QuilTests"));
         result = RUN_ALL_TESTS();
     }
-    if (bus > 0)
-        kill(bus, SIGTERM);
+    if (bus > 0) {
+        ::kill(bus, SIGTERM);
+        ::waitpid(bus, nullptr, 0);
+    }
     return result;
 }

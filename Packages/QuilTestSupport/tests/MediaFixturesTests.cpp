@@ -1,6 +1,8 @@
 #include <QuilTestSupport/MediaFixtures.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
@@ -10,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 using quil::test::MediaFixtures;
 using quil::test::MovieRecipe;
@@ -308,4 +313,53 @@ TEST_F(MediaFixturesTest, FailuresThrowWithFFmpegsReason)
     EXPECT_THROW(MediaFixtures::makeMovie(m_dir.filePath(QStringLiteral("file/sub")), QStringLiteral("x.mp4"), MovieRecipe{}),
                  std::runtime_error);
     EXPECT_THROW(MediaFixtures::probe(m_dir.filePath(QStringLiteral("missing.mp4"))), std::runtime_error);
+}
+
+TEST(MediaFixtures, MoviesComeFromTheCacheOncePerRecipeEvenMadeSideBySide)
+{
+    QTemporaryDir cache;
+    QTemporaryDir dir;
+    const QByteArray previous = qgetenv("QUIL_TEST_MEDIA_CACHE");
+    qputenv("QUIL_TEST_MEDIA_CACHE", cache.path().toUtf8());
+    const auto cacheEntries = [&] {
+        return QDir(cache.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    MovieRecipe recipe = MovieRecipe::sized(64, 48, 0.5);
+    std::vector<std::thread> makers;
+    std::vector<std::string> failures(3);
+    for (int i = 0; i < 3; ++i) {
+        makers.emplace_back([&, i] {
+            try {
+                MediaFixtures::makeMovie(dir.filePath(QStringLiteral("side%1").arg(i)), QStringLiteral("m.mp4"), recipe);
+            } catch (const std::exception &error) {
+                failures[i] = error.what();
+            }
+        });
+    }
+    for (auto &maker : makers)
+        maker.join();
+    for (const std::string &failure : failures)
+        EXPECT_EQ(failure, "");
+    // One finished movie and no temporary left, whoever won the race.
+    ASSERT_EQ(cacheEntries().size(), 1) << cacheEntries().join(QLatin1Char(' ')).toStdString();
+    const QString cached = QDir(cache.path()).filePath(cacheEntries().first());
+    EXPECT_EQ(streamsOfType(MediaFixtures::probe(cached), QStringLiteral("video")).size(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("side%1/m.mp4").arg(i))).size(), QFileInfo(cached).size());
+
+    // The same recipe again is a copy of the cached movie; another recipe is a new entry.
+    const QString again = MediaFixtures::makeMovie(dir.path(), QStringLiteral("again.mp4"), recipe);
+    QFile cachedFile(cached), againFile(again);
+    ASSERT_TRUE(cachedFile.open(QIODevice::ReadOnly) && againFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cachedFile.readAll(), againFile.readAll());
+    EXPECT_EQ(cacheEntries().size(), 1);
+    recipe.audio = false;
+    MediaFixtures::makeMovie(dir.path(), QStringLiteral("silent.mp4"), recipe);
+    EXPECT_EQ(cacheEntries().size(), 2);
+
+    if (previous.isEmpty())
+        qunsetenv("QUIL_TEST_MEDIA_CACHE");
+    else
+        qputenv("QUIL_TEST_MEDIA_CACHE", previous);
 }

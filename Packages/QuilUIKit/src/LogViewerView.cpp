@@ -374,8 +374,7 @@ void LogViewerView::reload()
 QCoro::Task<> LogViewerView::readFile(QString path, LogFileReader::Extent extent, qint64 generation, CancelToken token)
 {
     Reader reader = m_reader;
-    // Named before it is awaited: GCC 12 destroys a temporary inside a
-    // co_await expression (here the capturing lambda) twice.
+    // Named before the co_await (README, Conventions: temporaries in co_await).
     auto reading = runInBackground([reader, path, extent] { return reader(path, extent); });
     LogFileContents contents = co_await std::move(reading);
     if (token.isCancelled() || generation != m_loadGeneration)

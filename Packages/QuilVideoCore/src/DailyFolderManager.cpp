@@ -16,9 +16,6 @@
 
 namespace quil {
 
-// Jobs are named before they are awaited: GCC 12 destroys a temporary lambda
-// inside a co_await expression twice.
-
 struct DailyFolderManager::Impl {
     // Used only on the executor: ICU formatters are not thread-safe.
     IcuDateFormat calendarFormatter;
@@ -39,7 +36,7 @@ QString nextMovie(const QString &folder, const QString &customerID, const QStrin
 {
     if (!QuilVideoNaming::isSafeCustomerID(customerID))
         throw NamingError(NamingError::Kind::UnsafeCustomerID, customerID);
-    localfiles::makeFolder(folder);
+    FileSystem::createFolder(folder);
     if (overwrite == DailyFolderManager::Overwrite::FirstTake) {
         // The movie to replace may be spelt in other letter case; replacing means
         // writing over it, not placing a second take 1 beside it.
@@ -91,7 +88,7 @@ QCoro::Task<QString> DailyFolderManager::ensureDayFolder(QDateTime date)
 {
     auto job = [this, date] {
         const QString folder = dayFolderPath(m_baseFolder, m_impl->calendarFormatter.format(date));
-        localfiles::makeFolder(folder);
+        FileSystem::createFolder(folder);
         return folder;
     };
     co_return co_await m_executor->run(std::move(job));

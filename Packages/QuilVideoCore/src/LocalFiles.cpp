@@ -2,7 +2,6 @@
 
 #include <QuilPlatform/PlatformError.h>
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -11,15 +10,6 @@
 #include <unistd.h>
 
 namespace quil::localfiles {
-
-void makeFolder(const QString &folder)
-{
-    if (QDir().mkpath(folder))
-        return;
-    // mkpath says nothing about why; a file in the way is the usual cause.
-    throw PlatformError(QStringLiteral("POSIX"), exists(folder) ? EEXIST : EIO,
-                        QStringLiteral("create folder %1").arg(folder));
-}
 
 bool exists(const QString &path)
 {

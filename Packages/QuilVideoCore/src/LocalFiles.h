@@ -4,9 +4,6 @@
 
 namespace quil::localfiles {
 
-// Creates `folder` with its missing parents; throws PlatformError.
-void makeFolder(const QString &folder);
-
 // True when anything, a dangling link included, is at `path` (lstat).
 bool exists(const QString &path);
 

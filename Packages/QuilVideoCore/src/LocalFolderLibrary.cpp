@@ -43,7 +43,7 @@ QCoro::Task<QList<BrowseClip>> LocalFolderLibrary::clips(QString customerID, QDa
     // Keep the manager alive across the awaits even if this library goes away.
     const auto manager = m_manager;
     const QStringList movies = co_await manager->movies(customerID, date);
-    // A named job: GCC 12 destroys a temporary lambda inside co_await twice.
+    // Named before the co_await (README, Conventions: temporaries in co_await).
     auto build = [customerID, movies] { return makeClips(customerID, movies); };
     co_return co_await runInBackground(std::move(build));
 }

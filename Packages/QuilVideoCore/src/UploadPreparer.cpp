@@ -1,7 +1,8 @@
 #include "QuilVideoCore/UploadPreparer.h"
 
-#include "LocalFiles.h"
 #include "QuilVideoCore/AtomicPairCopier.h"
+
+#include <QuilPlatform/FileSystem.h>
 
 #include <QFileInfo>
 
@@ -10,7 +11,7 @@ namespace quil {
 QString UploadPreparer::prepare(const QString &movie, const std::optional<QString> &thumbnail, const QString &folder,
                                 const UploadInfo &info)
 {
-    localfiles::makeFolder(folder);
+    FileSystem::createFolder(folder);
     std::optional<QString> usable;
     if (thumbnail && QFileInfo::exists(*thumbnail))
         usable = thumbnail;

@@ -20,9 +20,6 @@
 
 namespace quil {
 
-// Jobs for the executor are named before they are awaited: GCC 12 destroys a
-// temporary lambda inside a co_await expression twice.
-
 namespace {
 
 // A ticket is a few kilobytes; anything far larger is not one of ours.
@@ -400,8 +397,7 @@ void VideoJobQueue::saveTicket(const RecordingJob &job)
     if (!path)
         return;
     try {
-        if (!QDir().mkpath(*m_storeFolder))
-            return;
+        FileSystem::createFolder(*m_storeFolder);
         FileSystem::writeAtomically(*path, job.toTicket());
     } catch (const PlatformError &) {
         // Only this job's survival across a restart is lost; it stays queued in memory.

@@ -1,5 +1,6 @@
 #include "QuilVideoPipelineKit/AVFoundationPipeline.h"
 
+#include "PipelineSteps.h"
 #include "PipelineWork.h"
 
 #include "QuilVideoPipelineKit/PipelineError.h"
@@ -70,10 +71,10 @@ QString thumbnailErrorText(std::exception_ptr error)
     }
 }
 
-AVFoundationPipeline::CompatibleInput repairedInput(const QUrl &input)
+PipelineSteps::CompatibleInput repairedInput(const QUrl &input)
 {
-    const AVFoundationPipeline::CompatibleInput unchanged{input, std::nullopt};
-    if (AVFoundationPipeline::majorBrand(input) != QString::fromLatin1(kQuickTimeBrand))
+    const PipelineSteps::CompatibleInput unchanged{input, std::nullopt};
+    if (PipelineSteps::majorBrand(input) != QString::fromLatin1(kQuickTimeBrand))
         return unchanged;
     const QString path = work::localPath(input);
     try {
@@ -98,7 +99,7 @@ AVFoundationPipeline::CompatibleInput repairedInput(const QUrl &input)
             file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     }
     const QUrl copyURL = QUrl::fromLocalFile(copy);
-    if (!AVFoundationPipeline::patchMajorBrand(copyURL) || !hasAudio(copy)) {
+    if (!PipelineSteps::patchMajorBrand(copyURL) || !hasAudio(copy)) {
         work::removeQuietly(copy);
         return unchanged;
     }
@@ -108,7 +109,7 @@ AVFoundationPipeline::CompatibleInput repairedInput(const QUrl &input)
 QString writeThumbnailNow(const QString &take, const PipelineRequest &request, const CancelToken &token)
 {
     const MediaAsset asset = MediaAsset::open(take);
-    const MediaTime at = AVFoundationPipeline::thumbnailTime(asset.duration(), request.thumbnailTimestamp);
+    const MediaTime at = PipelineSteps::thumbnailTime(asset.duration(), request.thumbnailTimestamp);
     ImageGenerator generator(take, ImageGenerator::Orientation::Upright);
     const MediaTime tolerance(kThumbnailTimescale / 2, kThumbnailTimescale);
     generator.setRequestedTimeTolerance(tolerance, tolerance);
@@ -128,7 +129,7 @@ QString writeThumbnailNow(const QString &take, const PipelineRequest &request, c
 void composeWithChaptersNow(const PipelineRequest &request, const QList<QUrl> &parts, const QString &cacheFolder,
                             QSizeF renderSize, const CancelToken &token)
 {
-    work::createFolder(cacheFolder);
+    FileSystem::createFolder(cacheFolder);
     // Unique per call: two compositions with the same output name must not share it.
     const QString feature = cacheFolder + QLatin1Char('/') + QLatin1String(kFeaturePrefix)
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-')
@@ -168,10 +169,8 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
     const std::optional<QUrl> cacheFolder = chapterCacheFolder;
     Clock *const clock = m_clock;
 
-    // Each task is made before it is awaited: GCC 12 destroys by-value
-    // arguments twice when a coroutine call sits inside the co_await expression.
-    QCoro::Task<CompatibleInput> repairing = compatibleInput(request.inputURL);
-    const CompatibleInput compatible = co_await std::move(repairing);
+    QCoro::Task<PipelineSteps::CompatibleInput> repairing = PipelineSteps::compatibleInput(request.inputURL);
+    const PipelineSteps::CompatibleInput compatible = co_await std::move(repairing);
     const TemporaryCopy temporaryCopy(compatible.temporaryCopy);
     request.inputURL = compatible.usableInput;
     const QString takePath = work::localPath(request.inputURL);
@@ -212,7 +211,7 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
     bool composed = false;
     if (cacheFolder && parts.size() >= 2) {
         try {
-            QCoro::Task<> chapters = composeWithChapters(request, parts, *cacheFolder, renderSize, token);
+            QCoro::Task<> chapters = PipelineSteps::composeWithChapters(request, parts, *cacheFolder, renderSize, token);
             co_await std::move(chapters);
             composed = true;
         } catch (const CancellationError &) {
@@ -234,7 +233,7 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
     std::optional<QUrl> thumbnail;
     try {
         token.throwIfCancelled();
-        QCoro::Task<QUrl> writing = writeThumbnail(request.inputURL, request, token);
+        QCoro::Task<QUrl> writing = PipelineSteps::writeThumbnail(request.inputURL, request, token);
         thumbnail = co_await std::move(writing);
     } catch (const CancellationError &) {
         // The movie is already in place, but a cancelled call reports none: leave none behind.
@@ -249,7 +248,7 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
     co_return PipelineResult(request.outputURL, thumbnail, std::nullopt);
 }
 
-QCoro::Task<AVFoundationPipeline::CompatibleInput> AVFoundationPipeline::compatibleInput(QUrl input)
+QCoro::Task<PipelineSteps::CompatibleInput> PipelineSteps::compatibleInput(QUrl input)
 {
     auto job = runInBackground([input] {
         try {
@@ -261,7 +260,7 @@ QCoro::Task<AVFoundationPipeline::CompatibleInput> AVFoundationPipeline::compati
     co_return co_await std::move(job);
 }
 
-std::optional<QString> AVFoundationPipeline::majorBrand(const QUrl &file)
+std::optional<QString> PipelineSteps::majorBrand(const QUrl &file)
 {
     QFile handle(work::localPath(file));
     if (!handle.open(QIODevice::ReadOnly))
@@ -272,7 +271,7 @@ std::optional<QString> AVFoundationPipeline::majorBrand(const QUrl &file)
     return QString::fromUtf8(head.mid(8, 4));
 }
 
-bool AVFoundationPipeline::patchMajorBrand(const QUrl &file)
+bool PipelineSteps::patchMajorBrand(const QUrl &file)
 {
     QFile handle(work::localPath(file));
     if (!handle.open(QIODevice::ReadWrite))
@@ -302,7 +301,7 @@ bool AVFoundationPipeline::patchMajorBrand(const QUrl &file)
     return true;
 }
 
-MediaTime AVFoundationPipeline::thumbnailTime(MediaTime takeDuration, std::optional<double> requested)
+MediaTime PipelineSteps::thumbnailTime(MediaTime takeDuration, std::optional<double> requested)
 {
     const double length = takeDuration.isValid() ? takeDuration.seconds() : 0;
     double wanted = requested.value_or(length * 0.5);
@@ -312,7 +311,7 @@ MediaTime AVFoundationPipeline::thumbnailTime(MediaTime takeDuration, std::optio
     return MediaTime::fromSeconds(seconds, kThumbnailTimescale);
 }
 
-QCoro::Task<QUrl> AVFoundationPipeline::writeThumbnail(QUrl take, PipelineRequest request, CancelToken token)
+QCoro::Task<QUrl> PipelineSteps::writeThumbnail(QUrl take, PipelineRequest request, CancelToken token)
 {
     auto job = runInBackground([take, request, token] {
         return writeThumbnailNow(work::localPath(take), request, token);
@@ -321,7 +320,7 @@ QCoro::Task<QUrl> AVFoundationPipeline::writeThumbnail(QUrl take, PipelineReques
     co_return QUrl::fromLocalFile(path);
 }
 
-QCoro::Task<> AVFoundationPipeline::composeWithChapters(PipelineRequest request, QList<QUrl> parts, QUrl cacheFolder,
+QCoro::Task<> PipelineSteps::composeWithChapters(PipelineRequest request, QList<QUrl> parts, QUrl cacheFolder,
                                                         QSizeF renderSize, CancelToken token)
 {
     auto job = runInBackground([request, parts, cacheFolder, renderSize, token] {

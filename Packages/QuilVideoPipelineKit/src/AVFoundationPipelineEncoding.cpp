@@ -2,6 +2,7 @@
 
 #include "QuilVideoPipelineKit/AVFoundationPipeline.h"
 
+#include "PipelineSteps.h"
 #include "PipelineWork.h"
 
 #include "QuilVideoPipelineKit/PipelineError.h"
@@ -14,12 +15,10 @@
 #include <QuilPlatform/MediaJoiner.h>
 #include <QuilPlatform/PlatformError.h>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -43,18 +42,9 @@ void removeQuietly(const QString &path)
         QFile::remove(path);
 }
 
-void createFolder(const QString &path)
-{
-    if (QFileInfo(path).isDir())
-        return;
-    if (!QDir().mkpath(path))
-        throw PlatformError::fromErrno(QFileInfo::exists(path) ? EEXIST : (errno ? errno : EIO),
-                                       QStringLiteral("create folder ") + path);
-}
-
 void createParentFolder(const QString &path)
 {
-    createFolder(QFileInfo(path).absolutePath());
+    FileSystem::createFolder(QFileInfo(path).absolutePath());
 }
 
 QString temporarySibling(const QString &finalPath)
@@ -100,7 +90,7 @@ MediaComposition makeComposition(const QList<QUrl> &parts, QSizeF renderSize, qi
         segment.videoDuration = length;
         segment.rotationDegrees = video->rotationDegrees;
         std::tie(segment.scaleX, segment.scaleY) =
-            AVFoundationPipeline::partScale(QSizeF(video->naturalSize), video->rotationDegrees, renderSize);
+            PipelineSteps::partScale(QSizeF(video->naturalSize), video->rotationDegrees, renderSize);
         if (const std::optional<MediaAsset::Track> audio = asset.firstTrack(MediaAsset::TrackKind::Audio)) {
             MediaTimeRange range = audio->timeRange;
             if (!range.isValid())
@@ -129,12 +119,12 @@ void encode(const QList<QUrl> &parts, const QString &output, QSizeF renderSize, 
     CompositionWriter::VideoSettings video;
     video.size = CompositionWriter::evenSize(renderSize);
     video.averageBitRate =
-        AVFoundationPipeline::averageBitRate(frameRate, compression, std::trunc(renderSize.width()),
+        PipelineSteps::averageBitRate(frameRate, compression, std::trunc(renderSize.width()),
                                              std::trunc(renderSize.height()));
-    video.keyFrameInterval = int(AVFoundationPipeline::maxKeyFrameInterval(frameRate));
+    video.keyFrameInterval = int(PipelineSteps::maxKeyFrameInterval(frameRate));
     try {
         writeIntoPlace(output, [&](const QString &temporary) {
-            CompositionWriter::write(composition, temporary, AVFoundationPipeline::outputFileType(QUrl::fromLocalFile(output)),
+            CompositionWriter::write(composition, temporary, PipelineSteps::outputFileType(QUrl::fromLocalFile(output)),
                                      video, token);
         });
     } catch (const PlatformError &error) {
@@ -149,14 +139,14 @@ void exportComposition(const MediaComposition &composition, QSizeF renderSize, c
     createParentFolder(output);
     CompositionWriter::VideoSettings video;
     video.size = CompositionWriter::evenSize(renderSize);
-    video.constantQuality = AVFoundationPipeline::presetQuality(AVFoundationPipeline::exportPreset(renderSize));
+    video.constantQuality = PipelineSteps::presetQuality(PipelineSteps::exportPreset(renderSize));
     try {
         writeIntoPlace(output, [&](const QString &temporary) {
-            CompositionWriter::write(composition, temporary, AVFoundationPipeline::outputFileType(QUrl::fromLocalFile(output)),
+            CompositionWriter::write(composition, temporary, PipelineSteps::outputFileType(QUrl::fromLocalFile(output)),
                                      video, token);
         });
     } catch (const PlatformError &error) {
-        throw PipelineError::exportFailed(AVFoundationPipeline::errorDetail(error));
+        throw PipelineError::exportFailed(PipelineSteps::errorDetail(error));
     }
 }
 
@@ -183,7 +173,7 @@ void passthroughConcat(const QList<QUrl> &parts, const QString &output, const Ca
     createParentFolder(output);
     try {
         writeIntoPlace(output, [&](const QString &temporary) {
-            MediaJoiner::join(composition, temporary, AVFoundationPipeline::outputFileType(QUrl::fromLocalFile(output)),
+            MediaJoiner::join(composition, temporary, PipelineSteps::outputFileType(QUrl::fromLocalFile(output)),
                               token);
         });
     } catch (const PlatformError &error) {
@@ -196,7 +186,7 @@ void passthroughConcat(const QList<QUrl> &parts, const QString &output, const Ca
 
 } // namespace work
 
-qint64 AVFoundationPipeline::averageBitRate(qint64 frameRate, qint64 compression, double width, double height)
+qint64 PipelineSteps::averageBitRate(qint64 frameRate, qint64 compression, double width, double height)
 {
     double factor = 0.035;
     if (compression <= 20)
@@ -213,12 +203,12 @@ qint64 AVFoundationPipeline::averageBitRate(qint64 frameRate, qint64 compression
     return bits >= 9.2e18 ? std::numeric_limits<qint64>::max() : qint64(bits);
 }
 
-qint64 AVFoundationPipeline::maxKeyFrameInterval(qint64 frameRate)
+qint64 PipelineSteps::maxKeyFrameInterval(qint64 frameRate)
 {
     return 2 * std::max<qint64>(frameRate, 1);
 }
 
-std::pair<double, double> AVFoundationPipeline::partScale(QSizeF naturalSize, int rotationDegrees, QSizeF renderSize)
+std::pair<double, double> PipelineSteps::partScale(QSizeF naturalSize, int rotationDegrees, QSizeF renderSize)
 {
     const bool quarterTurn = ((rotationDegrees % 180) + 180) % 180 == 90;
     const QSizeF upright = quarterTurn ? naturalSize.transposed() : naturalSize;
@@ -227,7 +217,7 @@ std::pair<double, double> AVFoundationPipeline::partScale(QSizeF naturalSize, in
     return {renderSize.width() / width, renderSize.height() / height};
 }
 
-AVFoundationPipeline::ExportPreset AVFoundationPipeline::exportPreset(QSizeF renderSize)
+PipelineSteps::ExportPreset PipelineSteps::exportPreset(QSizeF renderSize)
 {
     const double larger = renderSize.width() <= renderSize.height() ? renderSize.height() : renderSize.width();
     if (larger >= 1900)
@@ -239,7 +229,7 @@ AVFoundationPipeline::ExportPreset AVFoundationPipeline::exportPreset(QSizeF ren
     return ExportPreset::MediumQuality;
 }
 
-int AVFoundationPipeline::presetQuality(ExportPreset preset)
+int PipelineSteps::presetQuality(ExportPreset preset)
 {
     // A fixed quality per size class, a step lower (better) for each larger
     // class, whose pictures show more detail; the medium class is x264's default.
@@ -256,19 +246,19 @@ int AVFoundationPipeline::presetQuality(ExportPreset preset)
     return 23;
 }
 
-QString AVFoundationPipeline::errorDetail(const PlatformError &error)
+QString PipelineSteps::errorDetail(const PlatformError &error)
 {
     // Our platform errors carry no further details; the braces keep the form fixed.
     return QStringLiteral("%1#%2 %3 {}").arg(error.domain()).arg(error.code()).arg(error.description());
 }
 
-MovieFileType AVFoundationPipeline::outputFileType(const QUrl &output)
+MovieFileType PipelineSteps::outputFileType(const QUrl &output)
 {
     return QFileInfo(work::localPath(output)).suffix().toLower() == QLatin1String("mov") ? MovieFileType::QuickTime
                                                                                           : MovieFileType::MPEG4;
 }
 
-QCoro::Task<MediaComposition> AVFoundationPipeline::makeComposition(QList<QUrl> parts, QSizeF renderSize,
+QCoro::Task<MediaComposition> PipelineSteps::makeComposition(QList<QUrl> parts, QSizeF renderSize,
                                                                     qint64 frameRate)
 {
     auto job = runInBackground([parts, renderSize, frameRate] {
@@ -277,7 +267,7 @@ QCoro::Task<MediaComposition> AVFoundationPipeline::makeComposition(QList<QUrl> 
     co_return co_await std::move(job);
 }
 
-QCoro::Task<> AVFoundationPipeline::encode(QList<QUrl> parts, QUrl output, QSizeF renderSize, qint64 frameRate,
+QCoro::Task<> PipelineSteps::encode(QList<QUrl> parts, QUrl output, QSizeF renderSize, qint64 frameRate,
                                            qint64 compression, CancelToken token)
 {
     auto job = runInBackground([parts, output, renderSize, frameRate, compression, token] {
@@ -286,7 +276,7 @@ QCoro::Task<> AVFoundationPipeline::encode(QList<QUrl> parts, QUrl output, QSize
     co_await std::move(job);
 }
 
-QCoro::Task<> AVFoundationPipeline::exportComposition(MediaComposition composition, QSizeF renderSize, QUrl output,
+QCoro::Task<> PipelineSteps::exportComposition(MediaComposition composition, QSizeF renderSize, QUrl output,
                                                       CancelToken token)
 {
     auto job = runInBackground([composition, renderSize, output, token] {
@@ -295,7 +285,7 @@ QCoro::Task<> AVFoundationPipeline::exportComposition(MediaComposition compositi
     co_await std::move(job);
 }
 
-QCoro::Task<> AVFoundationPipeline::passthroughConcat(QList<QUrl> parts, QUrl output, CancelToken token)
+QCoro::Task<> PipelineSteps::passthroughConcat(QList<QUrl> parts, QUrl output, CancelToken token)
 {
     auto job = runInBackground([parts, output, token] { work::passthroughConcat(parts, work::localPath(output), token); });
     co_await std::move(job);

@@ -3,9 +3,11 @@
 
 #include "QuilVideoPipelineKit/AVFoundationPipeline.h"
 
+#include "PipelineSteps.h"
 #include "PipelineWork.h"
 
 #include <QuilPlatform/Async.h>
+#include <QuilPlatform/FileSystem.h>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -50,11 +52,11 @@ namespace work {
 QString conformedChapter(const QString &chapter, qint64 frameRate, qint64 compression, const QString &cacheFolder,
                          QSizeF renderSize, const CancelToken &token)
 {
-    createFolder(cacheFolder);
+    FileSystem::createFolder(cacheFolder);
     const QFileInfo info(chapter);
     const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
     const qint64 modificationTime = modified.isValid() ? modified.toSecsSinceEpoch() : 0;
-    const QString name = AVFoundationPipeline::conformedChapterName(info.completeBaseName(), modificationTime,
+    const QString name = PipelineSteps::conformedChapterName(info.completeBaseName(), modificationTime,
                                                                     renderSize, frameRate, compression);
     const QString cachePath = cacheFolder + QLatin1Char('/') + name;
     if (fileExists(cachePath))
@@ -70,7 +72,7 @@ QString conformedChapter(const QString &chapter, qint64 frameRate, qint64 compre
 
 } // namespace work
 
-QString AVFoundationPipeline::conformedChapterName(const QString &stem, qint64 modificationTime, QSizeF renderSize,
+QString PipelineSteps::conformedChapterName(const QString &stem, qint64 modificationTime, QSizeF renderSize,
                                                    qint64 frameRate, qint64 compression)
 {
     return QStringLiteral("conform-%1-%2-%3x%4-%5-c%6.mp4")
@@ -82,7 +84,7 @@ QString AVFoundationPipeline::conformedChapterName(const QString &stem, qint64 m
         .arg(compression);
 }
 
-QCoro::Task<QUrl> AVFoundationPipeline::conformedChapter(QUrl chapter, qint64 frameRate, qint64 compression,
+QCoro::Task<QUrl> PipelineSteps::conformedChapter(QUrl chapter, qint64 frameRate, qint64 compression,
                                                          QUrl cacheFolder, QSizeF renderSize, CancelToken token)
 {
     auto job = runInBackground([=] {
@@ -106,9 +108,7 @@ QCoro::Task<QList<QUrl>> AVFoundationPipeline::preconvertChapters(std::optional<
     for (const std::optional<QUrl> &chapter : chapters) {
         if (!chapter || !work::fileExists(work::localPath(*chapter)))
             continue;
-        // Made before it is awaited: GCC 12 destroys by-value arguments of a
-        // coroutine call inside a co_await expression twice.
-        QCoro::Task<QUrl> conforming = conformedChapter(*chapter, frameRate, compression, cacheFolder, renderSize, token);
+        QCoro::Task<QUrl> conforming = PipelineSteps::conformedChapter(*chapter, frameRate, compression, cacheFolder, renderSize, token);
         conformed.append(co_await std::move(conforming));
     }
     co_return conformed;

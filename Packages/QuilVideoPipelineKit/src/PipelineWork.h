@@ -19,8 +19,7 @@ namespace quil::work {
 QString localPath(const QUrl &url);
 bool fileExists(const QString &path);
 void removeQuietly(const QString &path);
-// With intermediate folders; an existing folder is fine. Throws PlatformError.
-void createFolder(const QString &path);
+// FileSystem::createFolder for the folder `path` lies in. Throws PlatformError.
 void createParentFolder(const QString &path);
 
 // A hidden, unique name beside `finalPath`, for a file written before it is complete.

@@ -117,11 +117,11 @@ QCoro::Task<PipelineResult> runScript(PipelineRequest request, QUrl scriptURL, Q
     if (!QFileInfo::exists(outputPath))
         throw PipelineError::outputMissing(request.outputURL);
 
-    std::optional<QUrl> thumbnailURL;
-    // The thumbnail the script wrote beside the output, found as the stations'
-    // original file system matched names.
+    // The thumbnail the script wrote beside the output, found ignoring case as
+    // the stations' original file system did.
     const QFileInfo output(outputPath);
-    if (const auto thumbnail = FileSystem::findIgnoringCase(output.path(), output.fileName() + QStringLiteral(".jpg")))
+    std::optional<QUrl> thumbnailURL;
+    if (const auto thumbnail = FileSystem::findIgnoringCase(output.absolutePath(), output.fileName() + QStringLiteral(".jpg")))
         thumbnailURL = QUrl::fromLocalFile(*thumbnail);
     co_return PipelineResult(request.outputURL, thumbnailURL, std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include <QuilVideoPipelineKit/AVFoundationPipeline.h>
 #include <QuilVideoPipelineKit/PipelineError.h>
 
+#include "PipelineSteps.h"
 #include "PipelineTestMedia.h"
 
 #include <QuilPlatform/CancellationError.h>
@@ -146,16 +147,16 @@ TEST(AVFoundationPipeline, AverageBitRateTable)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " fps, compression " << c.compression);
-        EXPECT_EQ(AVFoundationPipeline::averageBitRate(c.rate, c.compression, c.width, c.height), c.bits);
+        EXPECT_EQ(PipelineSteps::averageBitRate(c.rate, c.compression, c.width, c.height), c.bits);
     }
-    EXPECT_EQ(AVFoundationPipeline::maxKeyFrameInterval(0), 2);
-    EXPECT_EQ(AVFoundationPipeline::maxKeyFrameInterval(1), 2);
-    EXPECT_EQ(AVFoundationPipeline::maxKeyFrameInterval(30), 60);
+    EXPECT_EQ(PipelineSteps::maxKeyFrameInterval(0), 2);
+    EXPECT_EQ(PipelineSteps::maxKeyFrameInterval(1), 2);
+    EXPECT_EQ(PipelineSteps::maxKeyFrameInterval(30), 60);
 }
 
 TEST(AVFoundationPipeline, ExportPresetTable)
 {
-    using P = AVFoundationPipeline::ExportPreset;
+    using P = PipelineSteps::ExportPreset;
     struct Case {
         double width, height;
         P preset;
@@ -166,13 +167,13 @@ TEST(AVFoundationPipeline, ExportPresetTable)
                           {600, 100, P::Preset960x540},     {599, 599, P::MediumQuality}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        EXPECT_EQ(AVFoundationPipeline::exportPreset(QSizeF(c.width, c.height)), c.preset);
+        EXPECT_EQ(PipelineSteps::exportPreset(QSizeF(c.width, c.height)), c.preset);
     }
     // Larger classes are written at a better (lower) constant quality.
-    EXPECT_LE(AVFoundationPipeline::presetQuality(P::Preset1920x1080),
-              AVFoundationPipeline::presetQuality(P::Preset1280x720));
-    EXPECT_LE(AVFoundationPipeline::presetQuality(P::Preset960x540),
-              AVFoundationPipeline::presetQuality(P::MediumQuality));
+    EXPECT_LE(PipelineSteps::presetQuality(P::Preset1920x1080),
+              PipelineSteps::presetQuality(P::Preset1280x720));
+    EXPECT_LE(PipelineSteps::presetQuality(P::Preset960x540),
+              PipelineSteps::presetQuality(P::MediumQuality));
 }
 
 TEST(AVFoundationPipeline, PartStretchTable)
@@ -193,7 +194,7 @@ TEST(AVFoundationPipeline, PartStretchTable)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.natural.width() << "x" << c.natural.height() << " turned " << c.rotation);
-        const auto [x, y] = AVFoundationPipeline::partScale(c.natural, c.rotation, c.render);
+        const auto [x, y] = PipelineSteps::partScale(c.natural, c.rotation, c.render);
         EXPECT_NEAR(x, c.scaleX, 1e-9);
         EXPECT_NEAR(y, c.scaleY, 1e-9);
     }
@@ -211,18 +212,18 @@ TEST(AVFoundationPipeline, OutputFileTypeByExtension)
                           {"/a/b.mov.mp4", MovieFileType::MPEG4}, {"/a/b.movie", MovieFileType::MPEG4}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(AVFoundationPipeline::outputFileType(url(QString::fromUtf8(c.path))), c.type);
+        EXPECT_EQ(PipelineSteps::outputFileType(url(QString::fromUtf8(c.path))), c.type);
     }
 }
 
 TEST(AVFoundationPipeline, ConformedChapterNames)
 {
-    EXPECT_EQ(AVFoundationPipeline::conformedChapterName(QStringLiteral("Chapter1"), 0, QSizeF(1920, 1080), 30, 28),
+    EXPECT_EQ(PipelineSteps::conformedChapterName(QStringLiteral("Chapter1"), 0, QSizeF(1920, 1080), 30, 28),
               QStringLiteral("conform-Chapter1-0-1920x1080-30-c28.mp4"));
-    EXPECT_EQ(AVFoundationPipeline::conformedChapterName(QStringLiteral("intro"), 1700000000, QSizeF(1280.6, 720.4), 25,
+    EXPECT_EQ(PipelineSteps::conformedChapterName(QStringLiteral("intro"), 1700000000, QSizeF(1280.6, 720.4), 25,
                                                          23),
               QStringLiteral("conform-intro-1700000000-1280x720-25-c23.mp4"));
-    EXPECT_EQ(AVFoundationPipeline::conformedChapterName(QStringLiteral("old"), -86400, QSizeF(640, 360), 30, -1),
+    EXPECT_EQ(PipelineSteps::conformedChapterName(QStringLiteral("old"), -86400, QSizeF(640, 360), 30, -1),
               QStringLiteral("conform-old--86400-640x360-30-c-1.mp4"));
 }
 
@@ -237,7 +238,7 @@ TEST(AVFoundationPipeline, ThumbnailTimeRules)
                           {10, 9.97, 9.95},      {0.02, 1, 0},   {0, std::nullopt, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " s, asked " << c.requested.value_or(-1));
-        const MediaTime at = AVFoundationPipeline::thumbnailTime(MediaTime::fromSeconds(c.length, 600), c.requested);
+        const MediaTime at = PipelineSteps::thumbnailTime(MediaTime::fromSeconds(c.length, 600), c.requested);
         EXPECT_EQ(at.timescale(), 600);
         EXPECT_NEAR(at.seconds(), c.seconds, 1.0 / 600);
     }
@@ -270,7 +271,7 @@ TEST(AVFoundationPipeline, BrandRepairByteTable)
         const QString path = dir.filePath(QString::fromUtf8(c.name));
         const QByteArray original = c.before + (QByteArray(c.name) == "box longer than the file" ? QByteArray() : tail);
         writeBytes(path, original);
-        EXPECT_EQ(AVFoundationPipeline::patchMajorBrand(url(path)), c.patched);
+        EXPECT_EQ(PipelineSteps::patchMajorBrand(url(path)), c.patched);
         const QByteArray now = readBytes(path);
         EXPECT_EQ(now.size(), original.size());
         EXPECT_EQ(now, c.patched ? c.after + tail : original);
@@ -294,9 +295,9 @@ TEST(AVFoundationPipeline, MajorBrandReadsTheFileTypeBox)
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromUtf8(c.name));
         writeBytes(path, c.bytes);
-        EXPECT_EQ(AVFoundationPipeline::majorBrand(url(path)), c.brand);
+        EXPECT_EQ(PipelineSteps::majorBrand(url(path)), c.brand);
     }
-    EXPECT_EQ(AVFoundationPipeline::majorBrand(url(dir.filePath(QStringLiteral("missing")))), std::nullopt);
+    EXPECT_EQ(PipelineSteps::majorBrand(url(dir.filePath(QStringLiteral("missing")))), std::nullopt);
 }
 
 // --- Composing real movies ---
@@ -380,7 +381,7 @@ TEST(AVFoundationPipeline, MismatchedCachedChapterFallsBackToOnePass)
     // A cached lead-in of another encoding: the join must refuse it and re-encode everything.
     const qint64 mtime = QFileInfo(parts.intro).lastModified().toSecsSinceEpoch();
     MediaFixtures::makeMovie(cache,
-                             AVFoundationPipeline::conformedChapterName(QStringLiteral("intro"), mtime,
+                             PipelineSteps::conformedChapterName(QStringLiteral("intro"), mtime,
                                                                         QSizeF(160, 120), 30, 28),
                              small(1.0, false, 320, 240));
     const AVFoundationPipeline engine(url(cache));
@@ -396,7 +397,7 @@ TEST(AVFoundationPipeline, PassthroughRefusesPartsOfAnotherEncoding)
     const QString b = MediaFixtures::makeMovie(dir.path(), QStringLiteral("b.mp4"), small(1.0, true, 320, 240));
     const QString output = dir.filePath(QStringLiteral("joined.mp4"));
     const PipelineError error = expectThrows<PipelineError>(
-        AVFoundationPipeline::passthroughConcat({url(a), url(b)}, url(output), CancelToken()));
+        PipelineSteps::passthroughConcat({url(a), url(b)}, url(output), CancelToken()));
     EXPECT_EQ(error.kind(), PipelineError::Kind::ExportFailed);
     EXPECT_TRUE(error.message().startsWith(QStringLiteral("passthrough: FFmpeg#"))) << error.text().toStdString();
     EXPECT_EQ(entries(dir.path()), QStringList({QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));
@@ -411,12 +412,12 @@ TEST(AVFoundationPipeline, PassthroughJoinsAndFillsASilentPart)
     QList<QUrl> conformed;
     for (const QString &part : {withSound, silent, withSound})
         conformed.append(quil::test::await(
-            AVFoundationPipeline::conformedChapter(url(part), 30, 28, url(cache), QSizeF(160, 120), CancelToken())));
+            PipelineSteps::conformedChapter(url(part), 30, 28, url(cache), QSizeF(160, 120), CancelToken())));
     EXPECT_EQ(conformed[0], conformed[2]);
     EXPECT_FALSE(stream(conformed[1].toLocalFile(), QStringLiteral("audio")).present);
 
     const QString output = dir.filePath(QStringLiteral("out/joined.MOV"));
-    quil::test::await(AVFoundationPipeline::passthroughConcat(conformed, url(output), CancelToken()));
+    quil::test::await(PipelineSteps::passthroughConcat(conformed, url(output), CancelToken()));
     EXPECT_TRUE(formatName(output).contains(QStringLiteral("mov")));
     const StreamFacts video = stream(output, QStringLiteral("video"));
     EXPECT_EQ(video.frames, 120);
@@ -612,7 +613,7 @@ TEST(AVFoundationPipeline, QuickTimeBrandedTakeWithoutSoundLeavesNoCopy)
     MovieRecipe recipe = small(1.0, false);
     recipe.majorBrand = QByteArray("qt  ");
     const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), recipe);
-    const auto compatible = quil::test::await(AVFoundationPipeline::compatibleInput(url(take)));
+    const auto compatible = quil::test::await(PipelineSteps::compatibleInput(url(take)));
     EXPECT_EQ(compatible.usableInput, url(take));
     EXPECT_EQ(compatible.temporaryCopy, std::nullopt);
     EXPECT_EQ(entries(dir.path()), QStringList({QStringLiteral("take.mp4")}));
@@ -626,8 +627,8 @@ TEST(AVFoundationPipeline, QuickTimeBrandedTakeWithoutSoundLeavesNoCopy)
     MovieRecipe withSound = small(1.0, true);
     withSound.majorBrand = QByteArray("qt  ");
     const QString sounding = MediaFixtures::makeMovie(dir.path(), QStringLiteral("sounding.mov"), withSound);
-    ASSERT_EQ(AVFoundationPipeline::majorBrand(url(sounding)), QStringLiteral("qt  "));
-    const auto unchanged = quil::test::await(AVFoundationPipeline::compatibleInput(url(sounding)));
+    ASSERT_EQ(PipelineSteps::majorBrand(url(sounding)), QStringLiteral("qt  "));
+    const auto unchanged = quil::test::await(PipelineSteps::compatibleInput(url(sounding)));
     EXPECT_EQ(unchanged.usableInput, url(sounding));
     EXPECT_EQ(unchanged.temporaryCopy, std::nullopt);
     EXPECT_EQ(entries(dir.path()).size(), 4);
@@ -654,8 +655,8 @@ TEST(AVFoundationPipeline, ConformingRunsOnceEvenWhenTwoCallsOverlap)
     QTemporaryDir dir;
     const QString chapter = MediaFixtures::makeMovie(dir.path(), QStringLiteral("Chapter1.mov"), small(1.0, true));
     const QString cache = dir.filePath(QStringLiteral("a/b/cache"));
-    auto first = AVFoundationPipeline::conformedChapter(url(chapter), 30, 28, url(cache), QSizeF(160, 120), CancelToken());
-    auto second = AVFoundationPipeline::conformedChapter(url(chapter), 30, 28, url(cache), QSizeF(160, 120), CancelToken());
+    auto first = PipelineSteps::conformedChapter(url(chapter), 30, 28, url(cache), QSizeF(160, 120), CancelToken());
+    auto second = PipelineSteps::conformedChapter(url(chapter), 30, 28, url(cache), QSizeF(160, 120), CancelToken());
     const QUrl a = quil::test::await(std::move(first));
     const QUrl b = quil::test::await(std::move(second));
     EXPECT_EQ(a, b);
@@ -668,7 +669,7 @@ TEST(AVFoundationPipeline, ConformingRunsOnceEvenWhenTwoCallsOverlap)
     ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(3600), QFileDevice::FileModificationTime));
     file.close();
     const QUrl c = quil::test::await(
-        AVFoundationPipeline::conformedChapter(url(chapter), 30, 28, url(cache), QSizeF(160, 120), CancelToken()));
+        PipelineSteps::conformedChapter(url(chapter), 30, 28, url(cache), QSizeF(160, 120), CancelToken()));
     EXPECT_NE(c, a);
     EXPECT_EQ(entries(cache).size(), 2);
 }
@@ -720,7 +721,7 @@ TEST(AVFoundationPipeline, MakeCompositionLaysPartsBackToBack)
     soundOnly.video = false;
     const QString c = MediaFixtures::makeMovie(dir.path(), QStringLiteral("c.m4a"), soundOnly);
     const MediaComposition composition = quil::test::await(
-        AVFoundationPipeline::makeComposition({url(a), url(c), url(b)}, QSizeF(180, 320), 0));
+        PipelineSteps::makeComposition({url(a), url(c), url(b)}, QSizeF(180, 320), 0));
     EXPECT_EQ(composition.frameRate, 1);
     ASSERT_EQ(composition.segments.size(), 2); // the part without pictures is left out, sound and all
     EXPECT_EQ(composition.segments[0].start, MediaTime::zero());
@@ -735,9 +736,9 @@ TEST(AVFoundationPipeline, MakeCompositionLaysPartsBackToBack)
     EXPECT_NEAR(composition.duration.seconds(), 3.0, 0.05);
 
     const PipelineError error = expectThrows<PipelineError>(
-        AVFoundationPipeline::makeComposition({url(c)}, QSizeF(180, 320), 30));
+        PipelineSteps::makeComposition({url(c)}, QSizeF(180, 320), 30));
     EXPECT_EQ(error, PipelineError::noVideoTrack());
-    EXPECT_EQ(expectThrows<PipelineError>(AVFoundationPipeline::makeComposition({}, QSizeF(180, 320), 30)),
+    EXPECT_EQ(expectThrows<PipelineError>(PipelineSteps::makeComposition({}, QSizeF(180, 320), 30)),
               PipelineError::noVideoTrack());
 }
 
@@ -798,7 +799,7 @@ TEST(AVFoundationPipeline, JoiningNothingWithPicturesLeavesAnOlderOutputAlone)
     const QList<QList<QUrl>> cases = {{}, {url(sound)}};
     for (const QList<QUrl> &parts : cases) {
         SCOPED_TRACE(parts.size());
-        EXPECT_EQ(expectThrows<PipelineError>(AVFoundationPipeline::passthroughConcat(parts, url(output), CancelToken())),
+        EXPECT_EQ(expectThrows<PipelineError>(PipelineSteps::passthroughConcat(parts, url(output), CancelToken())),
                   PipelineError::noVideoTrack());
         EXPECT_EQ(readBytes(output), QByteArray("older movie"));
     }
@@ -812,8 +813,8 @@ TEST(AVFoundationPipeline, PresetExportWritesTheSizeClassAndReportsTheErrorDetai
     QDir(dir.path()).mkpath(QStringLiteral("out"));
     writeBytes(output, QByteArray("older movie"));
     MediaComposition composition =
-        quil::test::await(AVFoundationPipeline::makeComposition({url(part)}, QSizeF(200, 150), 25));
-    quil::test::await(AVFoundationPipeline::exportComposition(composition, QSizeF(200, 150), url(output), CancelToken()));
+        quil::test::await(PipelineSteps::makeComposition({url(part)}, QSizeF(200, 150), 25));
+    quil::test::await(PipelineSteps::exportComposition(composition, QSizeF(200, 150), url(output), CancelToken()));
     EXPECT_TRUE(formatName(output).contains(QStringLiteral("mov")));
     const StreamFacts video = stream(output, QStringLiteral("video"));
     EXPECT_EQ(video.width, 200);
@@ -824,12 +825,12 @@ TEST(AVFoundationPipeline, PresetExportWritesTheSizeClassAndReportsTheErrorDetai
     // A part gone by the time it is written: the platform error's detail, and no file left.
     QFile::remove(part);
     const PipelineError error = expectThrows<PipelineError>(
-        AVFoundationPipeline::exportComposition(composition, QSizeF(200, 150), url(output), CancelToken()));
+        PipelineSteps::exportComposition(composition, QSizeF(200, 150), url(output), CancelToken()));
     EXPECT_EQ(error.kind(), PipelineError::Kind::ExportFailed);
     EXPECT_TRUE(error.message().startsWith(QStringLiteral("FFmpeg#"))) << error.text().toStdString();
     EXPECT_TRUE(error.message().contains(part)) << error.text().toStdString();
     EXPECT_TRUE(entries(dir.filePath(QStringLiteral("out"))).isEmpty());
-    EXPECT_EQ(AVFoundationPipeline::errorDetail(PlatformError(QStringLiteral("POSIX"), 2, QStringLiteral("gone"))),
+    EXPECT_EQ(PipelineSteps::errorDetail(PlatformError(QStringLiteral("POSIX"), 2, QStringLiteral("gone"))),
               QStringLiteral("POSIX#2 gone {}"));
 }
 
@@ -849,7 +850,7 @@ TEST(AVFoundationPipeline, EncodeOfPartsWithoutAnyReadablePictureFailsAsWriterEn
     writeBytes(take, bytes);
     const QString output = dir.filePath(QStringLiteral("out/encoded.mp4"));
     const PipelineError error = expectThrows<PipelineError>(
-        AVFoundationPipeline::encode({url(take)}, url(output), QSizeF(160, 120), 30, 28, CancelToken()));
+        PipelineSteps::encode({url(take)}, url(output), QSizeF(160, 120), 30, 28, CancelToken()));
     EXPECT_EQ(error.kind(), PipelineError::Kind::ExportFailed);
     EXPECT_TRUE(error.message().startsWith(QStringLiteral("writerEncode: "))) << error.text().toStdString();
     EXPECT_TRUE(entries(dir.filePath(QStringLiteral("out"))).isEmpty());
@@ -868,7 +869,7 @@ TEST(AVFoundationPipeline, CancelledCompositionLeavesNothing)
 
     // A conforming cut short leaves nothing under the cache name, nor beside it.
     const QString cache = dir.filePath(QStringLiteral("cache"));
-    EXPECT_THROW(quil::test::await(AVFoundationPipeline::conformedChapter(url(take), 30, 28, url(cache),
+    EXPECT_THROW(quil::test::await(PipelineSteps::conformedChapter(url(take), 30, 28, url(cache),
                                                                           QSizeF(160, 120), token)),
                  CancellationError);
     EXPECT_TRUE(entries(cache).isEmpty());

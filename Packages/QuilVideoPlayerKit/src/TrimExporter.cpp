@@ -3,6 +3,7 @@
 #include "QuilVideoPlayerKit/TrimError.h"
 
 #include <QuilPlatform/Async.h>
+#include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/MediaTime.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/TrimRemuxer.h>
@@ -13,7 +14,6 @@
 #include <QTemporaryFile>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -44,10 +44,7 @@ void exportBlocking(const QString &source, const QString &destination, MediaTime
 
     QFile::remove(destination);
     const QString folder = QFileInfo(destination).absolutePath();
-    std::error_code folderError;
-    std::filesystem::create_directories(nativePath(folder), folderError);
-    if (folderError)
-        throw PlatformError::fromErrno(folderError.value(), QStringLiteral("create folder ") + folder);
+    FileSystem::createFolder(folder);
 
     const MovieFileType fileType = QFileInfo(source).suffix().toLower() == QLatin1String("mov")
                                                  ? MovieFileType::QuickTime
@@ -67,8 +64,11 @@ void exportBlocking(const QString &source, const QString &destination, MediaTime
     // The temporary file was made private to us; the movie is for everyone to read.
     QFile::setPermissions(temporary.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                     | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(destination).constData()) != 0)
-        throw TrimError::exportFailed(PlatformError::fromErrno(errno, QStringLiteral("rename to ") + destination).description());
+    try {
+        FileSystem::rename(temporary.fileName(), destination, FileSystem::Overwrite::Replace);
+    } catch (const PlatformError &error) {
+        throw TrimError::exportFailed(error.description());
+    }
 }
 
 } // namespace
@@ -82,7 +82,7 @@ QCoro::Task<> exportMovie(QUrl source, QUrl destination, double startSeconds, do
     const MediaTime end(std::llround(endSeconds * kTimescale), kTimescale);
     const QString sourcePath = source.toLocalFile();
     const QString destinationPath = destination.toLocalFile();
-    // Named first: GCC 12 destroys a temporary lambda in a co_await twice.
+    // Named before the co_await (README, Conventions: temporaries in co_await).
     auto work = [sourcePath, destinationPath, start, end] { exportBlocking(sourcePath, destinationPath, start, end); };
     co_await runInBackground(std::move(work));
 }

@@ -123,7 +123,7 @@ public:
     // The frame duration to set for `rate` in `format`: a range's own end
     // durations at its ends, else the rate's duration clamped into the range;
     // none when no range holds the rate. Any thread.
-    static std::optional<CaptureTime> supportedFrameDuration(const CaptureDeviceFormat &format, double rate);
+    static std::optional<MediaTime> supportedFrameDuration(const CaptureDeviceFormat &format, double rate);
 
     // The queue attached to a session, or the shared "quil.capturekit.session.unowned" queue.
     static std::shared_ptr<SerialExecutor> sessionWorkQueue(const CaptureSession &session);

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include <QuilPlatform/CaptureTime.h>
+#include <QuilPlatform/MediaTime.h>
 
 namespace quil {
 
@@ -15,7 +15,7 @@ public:
     // "30" when within 0.01 of a whole number, else two decimals ("29.97").
     static QString label(double rate);
     // One frame at `rate`, exact for the 1000/1001 rates (1001/30000 for 29.97).
-    static CaptureTime frameDuration(double rate);
+    static MediaTime frameDuration(double rate);
     // The rates the camera settings offer: 23.976, 25, 29.97, 30, 50, 59.94, 60.
     static const QList<double> &common();
     static constexpr double defaultRate = 29.97;

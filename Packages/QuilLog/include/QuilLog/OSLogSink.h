@@ -1,3 +1,4 @@
+// Here: the log sink for the systemd journal.
 #pragma once
 
 #include <QHash>

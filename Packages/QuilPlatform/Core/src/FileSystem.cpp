@@ -298,6 +298,35 @@ QString FileSystem::nameKey(QStringView name)
     return name.toString().normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
+void FileSystem::createFolder(const QString &folder)
+{
+    const QString action = QStringLiteral("create folder ") + folder;
+    if (folder.isEmpty())
+        throw PlatformError::fromErrno(ENOENT, action);
+    // Walk up to the deepest existing ancestor, then create downwards, keeping
+    // the errno of the very call that failed (QDir::mkpath reports none).
+    QStringList missing;
+    QString current = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    struct stat status {};
+    while (::stat(encoded(current).constData(), &status) != 0) {
+        if (errno != ENOENT)
+            throw PlatformError::fromErrno(errno, action);
+        missing.prepend(current);
+        current = QFileInfo(current).absolutePath();
+    }
+    if (!S_ISDIR(status.st_mode))
+        throw PlatformError::fromErrno(missing.isEmpty() ? EEXIST : ENOTDIR, action);
+    for (const QString &path : std::as_const(missing)) {
+        if (::mkdir(encoded(path).constData(), 0777) == 0)
+            continue;
+        const int error = errno;
+        // Another thread or process may have made it in the meantime.
+        if (error == EEXIST && ::stat(encoded(path).constData(), &status) == 0 && S_ISDIR(status.st_mode))
+            continue;
+        throw PlatformError::fromErrno(error, action);
+    }
+}
+
 void FileSystem::syncFolder(const QString &folder)
 {
     const QString action = QStringLiteral("sync folder ") + folder;

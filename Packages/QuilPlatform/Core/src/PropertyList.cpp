@@ -1,11 +1,11 @@
 #include "QuilPlatform/PropertyList.h"
 
+#include "QuilPlatform/FileSystem.h"
 #include "QuilPlatform/PlatformError.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -654,9 +654,12 @@ QVariant PropertyList::readFile(const QString &path)
 void PropertyList::writeFile(const QString &path, const QVariant &value, Format format)
 {
     const QByteArray data = toData(value, format);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        fail(ErrorCode::FileAccess, QStringLiteral("write %1: %2").arg(path, file.errorString()));
+    // Settings must survive a power cut as tickets do: the folder is synced too.
+    try {
+        FileSystem::writeAtomically(path, data);
+    } catch (const PlatformError &error) {
+        fail(ErrorCode::FileAccess, error.description());
+    }
 }
 
 } // namespace quil

@@ -1,11 +1,11 @@
 #include "QuilPlatform/UserDefaults.h"
 
+#include "QuilPlatform/FileSystem.h"
 #include "QuilPlatform/PlatformError.h"
 #include "QuilPlatform/PropertyList.h"
 #include "QuilPlatform/StandardPaths.h"
 #include "QuilPlatform/SystemJournal.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -345,8 +345,7 @@ void UserDefaults::sync()
     if (!m_dirty || isReadOnly())
         return;
     m_saveTimer.stop();
-    if (!QDir().mkpath(StandardPaths::preferences()))
-        refuse(QStringLiteral("cannot create %1").arg(StandardPaths::preferences()));
+    FileSystem::createFolder(StandardPaths::preferences());
     PropertyList::writeFile(m_filePath, m_persistent, PropertyList::Format::Xml);
     m_dirty = false;
 }

@@ -377,3 +377,28 @@ TEST(FileSystem, ACopyKilledPartWayLeavesATemporaryTheSweepRecognises)
                                             QStringLiteral(".hidden"), QStringLiteral(".part"),
                                             QStringLiteral("movie2.mp4"), QStringLiteral("visible.mp4.part")}));
 }
+
+TEST(FileSystem, CreateFolderMakesParentsAndReportsWhatIsInTheWay)
+{
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(QStringLiteral("a/b/c"));
+    FileSystem::createFolder(deep);
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    FileSystem::createFolder(deep + QLatin1Char('/')); // already there: fine
+
+    const QString file = dir.filePath(QStringLiteral("file"));
+    writeFile(file, "x");
+    struct Case { QString folder; int code; };
+    const Case cases[] = {
+        {file, EEXIST},                                   // the folder's own name is a file
+        {file + QStringLiteral("/sub/deeper"), ENOTDIR},  // a parent is a file
+        {QString(), ENOENT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        // A stale errno from an earlier call must not leak into the report.
+        errno = EACCES;
+        EXPECT_EQ(expectPlatformError([&] { FileSystem::createFolder(c.folder); }).code(), c.code);
+    }
+    EXPECT_EQ(readFile(file), "x");
+}

@@ -2,9 +2,8 @@
 #include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/Process.h>
+#include <QuilTestSupport/ProcessState.h>
 #include <QuilTestSupport/WaitFor.h>
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -14,18 +13,6 @@ using namespace quil;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A process that is gone, or a zombie nobody has reaped yet (a container's
-// first process may not reap orphans).
-bool isGone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && text.mid(close + 2, 1) == "Z";
-}
 
 struct Captured {
     QByteArray out;
@@ -95,7 +82,7 @@ TEST(Process, TimeOutEndsTheWholeGroup)
     EXPECT_TRUE(exit->timedOut);
     EXPECT_TRUE(exit->signalled);
     EXPECT_EQ(exit->status, SIGTERM);
-    EXPECT_TRUE(test::waitFor([&] { return isGone(child); }, 5s));
+    EXPECT_TRUE(test::waitFor([&] { return test::isProcessGone(child); }, 5s));
 }
 
 TEST(Process, CancellationEndsTheGroupAndThrows)
@@ -119,7 +106,7 @@ TEST(Process, CancellationEndsTheGroupAndThrows)
     token.cancel();
     ASSERT_TRUE(test::waitFor([&] { return done; }, 10s));
     EXPECT_TRUE(cancelled);
-    EXPECT_TRUE(test::waitFor([&] { return isGone(child); }, 5s));
+    EXPECT_TRUE(test::waitFor([&] { return test::isProcessGone(child); }, 5s));
 }
 
 TEST(Process, ProgramThatCannotStartThrows)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The device back ends behind CaptureDeviceDiscovery. Private to QuilPlatformMedia.
+// The device back ends behind CaptureDeviceDiscovery. Private to QuilPlatformCapture.
 
 #include <QString>
 
@@ -29,7 +29,7 @@ CaptureDevice::Description virtualCameraDescription();
 CaptureDevice::Description virtualMicrophoneDescription();
 
 // The lavfi graph text that plays the virtual camera in `format` at `frameDuration`.
-QString virtualCameraGraph(const CaptureDeviceFormat &format, CaptureTime frameDuration);
+QString virtualCameraGraph(const CaptureDeviceFormat &format, MediaTime frameDuration);
 QString virtualMicrophoneGraph();
 
 } // namespace quil::capture

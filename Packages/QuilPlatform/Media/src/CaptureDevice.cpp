@@ -63,13 +63,13 @@ CaptureDeviceFormat CaptureDevice::activeFormat() const
     return m_description.activeFormat;
 }
 
-CaptureTime CaptureDevice::activeMinFrameDuration() const
+MediaTime CaptureDevice::activeMinFrameDuration() const
 {
     std::lock_guard lock(m_mutex);
     return m_minFrameDuration;
 }
 
-CaptureTime CaptureDevice::activeMaxFrameDuration() const
+MediaTime CaptureDevice::activeMaxFrameDuration() const
 {
     std::lock_guard lock(m_mutex);
     return m_maxFrameDuration;
@@ -103,7 +103,7 @@ void CaptureDevice::setActiveFormat(const CaptureDeviceFormat &format)
     m_changed = true;
 }
 
-void CaptureDevice::setActiveMinFrameDuration(CaptureTime duration)
+void CaptureDevice::setActiveMinFrameDuration(MediaTime duration)
 {
     std::lock_guard lock(m_mutex);
     if (m_minFrameDuration == duration)
@@ -112,7 +112,7 @@ void CaptureDevice::setActiveMinFrameDuration(CaptureTime duration)
     m_changed = true;
 }
 
-void CaptureDevice::setActiveMaxFrameDuration(CaptureTime duration)
+void CaptureDevice::setActiveMaxFrameDuration(MediaTime duration)
 {
     std::lock_guard lock(m_mutex);
     if (m_maxFrameDuration == duration)
@@ -137,7 +137,7 @@ void CaptureDevice::unlockForConfiguration()
         observer();
 }
 
-void CaptureDevice::recordAccepted(const CaptureDeviceFormat &format, CaptureTime frameDuration)
+void CaptureDevice::recordAccepted(const CaptureDeviceFormat &format, MediaTime frameDuration)
 {
     std::lock_guard lock(m_mutex);
     const auto &formats = m_description.formats;

@@ -193,7 +193,7 @@ std::unique_ptr<InputReader> InputReader::openVideo(CaptureDevice &device, Input
 {
     std::unique_ptr<InputReader> reader(new InputReader(CaptureDevice::MediaType::Video, sink));
     const CaptureDeviceFormat format = device.activeFormat();
-    CaptureTime duration = device.activeMinFrameDuration();
+    MediaTime duration = device.activeMinFrameDuration();
     AVDictionary *options = nullptr;
     if (device.backend() == CaptureDevice::Backend::VirtualCamera) {
         reader->open("lavfi", virtualCameraGraph(format, duration), options);
@@ -201,7 +201,7 @@ std::unique_ptr<InputReader> InputReader::openVideo(CaptureDevice &device, Input
         if (format.width > 0 && format.height > 0)
             av_dict_set(&options, "video_size", QStringLiteral("%1x%2").arg(format.width).arg(format.height).toUtf8().constData(), 0);
         if (duration.isValid())
-            av_dict_set(&options, "framerate", QStringLiteral("%1/%2").arg(duration.timescale).arg(duration.value).toUtf8().constData(), 0);
+            av_dict_set(&options, "framerate", QStringLiteral("%1/%2").arg(duration.timescale()).arg(duration.value()).toUtf8().constData(), 0);
         if (const char *inputFormat = v4l2InputFormat(device.activeNativePixelFormat()))
             av_dict_set(&options, "input_format", inputFormat, 0);
         reader->open("v4l2", device.locator(), options);
@@ -218,7 +218,7 @@ std::unique_ptr<InputReader> InputReader::openVideo(CaptureDevice &device, Input
     }
     AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0)
-        accepted.frameDuration = CaptureTime{qint64(rate.den), qint32(rate.num)};
+        accepted.frameDuration = MediaTime{qint64(rate.den), qint32(rate.num)};
     else
         accepted.frameDuration = duration;
     accepted.fullRange = isFullRangeLayout(reader->m_decoder->pix_fmt) || reader->m_decoder->color_range == AVCOL_RANGE_JPEG;

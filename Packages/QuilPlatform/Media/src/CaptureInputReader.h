@@ -2,10 +2,10 @@
 
 // Reads one capture device through libavdevice on a thread of its own and
 // hands every decoded frame, stamped on the steady clock, to its sink.
-// Private to QuilPlatformMedia.
+// Private to QuilPlatformCapture.
 
 #include <QuilPlatform/CaptureDevice.h>
-#include <QuilPlatform/CaptureTime.h>
+#include <QuilPlatform/MediaTime.h>
 
 #include <atomic>
 #include <cstdint>
@@ -41,7 +41,7 @@ class InputReader {
 public:
     struct VideoAccepted {
         CaptureDeviceFormat format;
-        CaptureTime frameDuration;
+        MediaTime frameDuration;
         bool fullRange = false; // decoded frames use the full sample range (MJPEG)
     };
     struct AudioAccepted {

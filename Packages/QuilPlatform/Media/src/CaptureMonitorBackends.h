@@ -1,7 +1,7 @@
 #pragma once
 
 // The event sources behind CaptureDeviceMonitor, each a child QObject of it.
-// Private to QuilPlatformMedia.
+// Private to QuilPlatformCapture.
 
 #include <functional>
 

@@ -187,16 +187,16 @@ private:
         // 4:2:0 needs even sizes: an odd width or height loses its last line.
         m_width = std::max(2, m_videoFormat.width & ~1);
         m_height = std::max(2, m_videoFormat.height & ~1);
-        CaptureTime duration = m_videoFormat.frameDuration.isValid() ? m_videoFormat.frameDuration : CaptureTime{1, 30};
-        m_frameNs = double(duration.value) * 1e9 / double(duration.timescale);
+        MediaTime duration = m_videoFormat.frameDuration.isValid() ? m_videoFormat.frameDuration : MediaTime{1, 30};
+        m_frameNs = double(duration.value()) * 1e9 / double(duration.timescale());
         AVCodecContext *video = m_video.get();
         video->width = m_width;
         video->height = m_height;
         video->pix_fmt = AV_PIX_FMT_YUV420P;
         // A camera's MJPEG is full range: keep it, and say so in the stream.
         video->color_range = m_videoFormat.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-        video->time_base = AVRational{int(duration.value), duration.timescale};
-        video->framerate = AVRational{duration.timescale, int(duration.value)};
+        video->time_base = AVRational{int(duration.value()), duration.timescale()};
+        video->framerate = AVRational{duration.timescale(), int(duration.value())};
         m_fragmentSlots = std::max(1, int(std::lround(kFragmentSeconds / duration.seconds())));
         video->gop_size = int(m_fragmentSlots);
         video->keyint_min = video->gop_size;

@@ -2,10 +2,10 @@
 
 // The recorder behind CaptureMovieFileOutput: each take runs on a thread of its
 // own with its encoders and muxer, fed by the session's capture threads through
-// a bounded queue. Private to QuilPlatformMedia.
+// a bounded queue. Private to QuilPlatformCapture.
 
 #include <QuilPlatform/CaptureMovieFileOutput.h>
-#include <QuilPlatform/CaptureTime.h>
+#include <QuilPlatform/MediaTime.h>
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +25,7 @@ public:
     struct VideoFormat {
         int width = 0;
         int height = 0;
-        CaptureTime frameDuration;
+        MediaTime frameDuration;
         bool fullRange = false;
     };
     struct AudioFormat {

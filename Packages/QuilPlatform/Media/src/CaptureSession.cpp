@@ -244,7 +244,7 @@ struct CaptureSession::Impl : capture::InputSink {
         if (!best)
             return;
         const CaptureDeviceFormat &chosen = formats[*best];
-        CaptureTime fastest;
+        MediaTime fastest;
         for (const auto &range : chosen.frameRateRanges) {
             if (!fastest.isValid() || (range.minFrameDuration.isValid() && range.minFrameDuration < fastest))
                 fastest = range.minFrameDuration;

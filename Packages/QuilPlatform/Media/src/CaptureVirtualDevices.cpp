@@ -12,7 +12,7 @@ namespace {
 
 CaptureFrameRateRange span(int minRate, int maxRate)
 {
-    return {double(minRate), double(maxRate), CaptureTime{1, qint32(maxRate)}, CaptureTime{1, qint32(minRate)}};
+    return {double(minRate), double(maxRate), MediaTime{1, qint32(maxRate)}, MediaTime{1, qint32(minRate)}};
 }
 
 } // namespace
@@ -47,7 +47,7 @@ CaptureDevice::Description virtualCameraDescription()
         camera.nativePixelFormats.push_back(entry.pixelFormat);
     }
     camera.activeFormat = camera.formats.front();
-    camera.activeFrameDuration = CaptureTime{1, 30};
+    camera.activeFrameDuration = MediaTime{1, 30};
     return camera;
 }
 
@@ -61,10 +61,10 @@ CaptureDevice::Description virtualMicrophoneDescription()
     return microphone;
 }
 
-QString virtualCameraGraph(const CaptureDeviceFormat &format, CaptureTime frameDuration)
+QString virtualCameraGraph(const CaptureDeviceFormat &format, MediaTime frameDuration)
 {
     if (!frameDuration.isValid())
-        frameDuration = CaptureTime{1, 30};
+        frameDuration = MediaTime{1, 30};
     // The pixel layout a real camera of this format delivers (MJPEG decodes to full-range 4:2:0).
     QString pixelFormat = QStringLiteral("yuv420p");
     if (format.mediaSubType == CaptureDeviceFormat::fourCharCode("yuvs"))
@@ -81,8 +81,8 @@ QString virtualCameraGraph(const CaptureDeviceFormat &format, CaptureTime frameD
     return QStringLiteral("testsrc2=size=%1x%2:rate=%3/%4,format=%5,realtime")
         .arg(format.width)
         .arg(format.height)
-        .arg(frameDuration.timescale)
-        .arg(frameDuration.value)
+        .arg(frameDuration.timescale())
+        .arg(frameDuration.value())
         .arg(pixelFormat);
 }
 

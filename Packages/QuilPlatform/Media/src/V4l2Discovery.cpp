@@ -65,11 +65,11 @@ std::map<QString, QString> byIdNames()
     return names;
 }
 
-CaptureTime durationOf(const v4l2_fract &interval)
+MediaTime durationOf(const v4l2_fract &interval)
 {
     if (interval.numerator == 0 || interval.denominator == 0)
         return {};
-    return CaptureTime{qint64(interval.numerator), qint32(interval.denominator)};
+    return MediaTime{qint64(interval.numerator), qint32(interval.denominator)};
 }
 
 double rateOf(const v4l2_fract &interval)
@@ -89,7 +89,7 @@ std::vector<CaptureFrameRateRange> frameRates(int fd, std::uint32_t pixelFormat,
     for (interval.index = 0; xioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0; ++interval.index) {
         if (interval.type == V4L2_FRMIVAL_TYPE_DISCRETE) {
             const double rate = rateOf(interval.discrete);
-            const CaptureTime duration = durationOf(interval.discrete);
+            const MediaTime duration = durationOf(interval.discrete);
             ranges.push_back({rate, rate, duration, duration});
         } else {
             // A stepwise or continuous span: the shortest interval is the highest rate.

@@ -77,7 +77,7 @@ TEST(CaptureMovieRecorder, ASlowCameraStillGetsAFragmentEveryTwoSecondsOfMedia)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("slow.mp4"));
     capture::MovieRecorder recorder;
-    recorder.setInputFormats(capture::MovieRecorder::VideoFormat{160, 120, CaptureTime{1, 30}, false},
+    recorder.setInputFormats(capture::MovieRecorder::VideoFormat{160, 120, MediaTime(1, 30), false},
                              capture::MovieRecorder::AudioFormat{kSampleRate, 1});
     std::atomic<int> finishes{0};
     std::atomic<bool> failed{false};

@@ -63,8 +63,13 @@ struct MovieRecipe {
 // std::runtime_error carrying the end of ffmpeg's error output.
 class MediaFixtures {
 public:
-    // Writes folder/fileName (the extension is the caller's) and returns its path.
+    // Writes folder/fileName (the extension is the caller's) and returns its
+    // path. A recipe's movie is made once per build, then copied from the
+    // movie cache.
     static QString makeMovie(const QString &folder, const QString &fileName, const MovieRecipe &recipe);
+    // $QUIL_TEST_MEDIA_CACHE when set, else a folder of the build tree; shared
+    // by every test process of the build, whatever its HOME.
+    static QString movieCacheFolder();
     // Writes folder/fileName with bytes that no demuxer takes for a movie and returns its path.
     static QString makeNonMovie(const QString &folder, const QString &fileName);
 

@@ -1,3 +1,4 @@
+// Here: the log viewer's text area, a read-only QPlainTextEdit.
 #pragma once
 
 #include <QColor>

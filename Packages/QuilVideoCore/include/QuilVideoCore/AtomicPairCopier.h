@@ -3,6 +3,7 @@
 #include "QuilVideoCore/UploadInfo.h"
 
 #include <QuilPlatform/Clock.h>
+#include <QuilPlatform/FileSystem.h>
 
 #include <QString>
 
@@ -19,7 +20,7 @@ namespace quil {
 // but never two copies of one movie name into one folder at a time.
 class AtomicPairCopier {
 public:
-    enum class Overwrite { Refuse, Replace };
+    using Overwrite = FileSystem::Overwrite;
 
     class CopyError : public std::exception {
     public:

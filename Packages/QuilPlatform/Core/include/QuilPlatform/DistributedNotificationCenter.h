@@ -1,3 +1,4 @@
+// Here: notifications between applications, as a D-Bus signal on the session bus.
 #pragma once
 
 #include <QDBusConnection>

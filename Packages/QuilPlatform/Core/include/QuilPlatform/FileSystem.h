@@ -61,6 +61,11 @@ public:
     // exact match is preferred. Empty when there is none or the folder is missing.
     static std::optional<QString> findIgnoringCase(const QString &folder, const QString &name);
 
+    // Creates `folder` and its missing parents; an existing folder is fine. A
+    // file in the way gives EEXIST (the folder itself) or ENOTDIR (a parent);
+    // any other failure carries the errno of the step that failed.
+    static void createFolder(const QString &folder); // throws PlatformError
+
     // Flushes the folder itself, so that a rename into it survives a crash.
     static void syncFolder(const QString &folder); // throws PlatformError
 

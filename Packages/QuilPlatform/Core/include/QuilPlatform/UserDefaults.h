@@ -1,3 +1,4 @@
+// Here: the settings store, an XML property list under $XDG_CONFIG_HOME/Preferences.
 #pragma once
 
 #include <QByteArray>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "QuilPlatform/CaptureDeviceFormat.h"
-#include "QuilPlatform/CaptureTime.h"
+#include "QuilPlatform/MediaTime.h"
 
 namespace quil {
 
@@ -31,7 +31,7 @@ public:
         std::vector<CaptureDeviceFormat> formats;
         std::vector<std::uint32_t> nativePixelFormats; // V4L2 fourcc of each format
         CaptureDeviceFormat activeFormat;
-        CaptureTime activeFrameDuration;
+        MediaTime activeFrameDuration;
     };
 
     explicit CaptureDevice(Description description);
@@ -45,21 +45,21 @@ public:
 
     std::vector<CaptureDeviceFormat> formats() const;
     CaptureDeviceFormat activeFormat() const;
-    CaptureTime activeMinFrameDuration() const;
-    CaptureTime activeMaxFrameDuration() const;
+    MediaTime activeMinFrameDuration() const;
+    MediaTime activeMaxFrameDuration() const;
     // The V4L2 fourcc of the active format (0 when it is not one of the listed formats).
     std::uint32_t activeNativePixelFormat() const;
 
     // Throws PlatformError when the device can no longer be configured (unplugged).
     void lockForConfiguration();
     void setActiveFormat(const CaptureDeviceFormat &format);
-    void setActiveMinFrameDuration(CaptureTime duration);
-    void setActiveMaxFrameDuration(CaptureTime duration);
+    void setActiveMinFrameDuration(MediaTime duration);
+    void setActiveMaxFrameDuration(MediaTime duration);
     // Observers hear of a change once, when the configuration is unlocked.
     void unlockForConfiguration();
 
     // What a running input really got from the device; observers are not told.
-    void recordAccepted(const CaptureDeviceFormat &format, CaptureTime frameDuration);
+    void recordAccepted(const CaptureDeviceFormat &format, MediaTime frameDuration);
     // Takes the name, node and formats of a new scan of the same device; the
     // active configuration stays unless its format is gone.
     void updateFromScan(const Description &scan);
@@ -71,8 +71,8 @@ public:
 private:
     mutable std::mutex m_mutex;
     Description m_description;
-    CaptureTime m_minFrameDuration;
-    CaptureTime m_maxFrameDuration;
+    MediaTime m_minFrameDuration;
+    MediaTime m_maxFrameDuration;
     bool m_changed = false;
     ObserverId m_nextObserver = 1;
     std::vector<std::pair<ObserverId, std::function<void()>>> m_observers;

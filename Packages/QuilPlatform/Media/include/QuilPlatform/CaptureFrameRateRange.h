@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuilPlatform/CaptureTime.h"
+#include "QuilPlatform/MediaTime.h"
 
 namespace quil {
 
@@ -9,8 +9,8 @@ namespace quil {
 struct CaptureFrameRateRange {
     double minFrameRate = 0;
     double maxFrameRate = 0;
-    CaptureTime minFrameDuration;
-    CaptureTime maxFrameDuration;
+    MediaTime minFrameDuration;
+    MediaTime maxFrameDuration;
 
     bool operator==(const CaptureFrameRateRange &) const = default;
 };

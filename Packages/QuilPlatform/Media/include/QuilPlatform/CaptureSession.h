@@ -1,3 +1,4 @@
+// Here: camera and microphone capture, V4L2 and PulseAudio devices read through libavdevice.
 #pragma once
 
 #include <QString>

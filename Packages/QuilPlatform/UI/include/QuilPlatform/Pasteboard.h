@@ -1,3 +1,4 @@
+// Here: the desktop clipboard, through QClipboard.
 #pragma once
 
 #include <QString>

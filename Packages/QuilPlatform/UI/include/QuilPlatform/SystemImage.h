@@ -1,3 +1,4 @@
+// Here: named icons from the freedesktop icon theme.
 #pragma once
 
 #include <QIcon>

@@ -1,3 +1,4 @@
+// Here: the file manager, through FileManager1.ShowItems on the session bus, else QDesktopServices.
 #pragma once
 
 #include <QString>
