@@ -5,6 +5,7 @@
 #include "QuilVideoPipelineKit/PipelineError.h"
 
 #include <QuilPlatform/Async.h>
+#include <QuilPlatform/MediaExecutor.h>
 #include <QuilPlatform/CancellationError.h>
 #include <QuilPlatform/ImageGenerator.h>
 #include <QuilPlatform/MediaAsset.h>
@@ -201,7 +202,7 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
         }
     }
     if (!composed) {
-        auto job = runInBackground([parts, output, renderSize, request, token] {
+        auto job = runMediaWork([parts, output, renderSize, request, token] {
             work::encodeWithFallback(parts, output, renderSize, request.frameRate, request.compression, token);
         });
         co_await std::move(job);
@@ -230,7 +231,8 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
 
 QCoro::Task<AVFoundationPipeline::CompatibleInput> AVFoundationPipeline::compatibleInput(QUrl input)
 {
-    auto job = runInBackground([input] {
+    // May copy the whole take: long work, on the media pool.
+    auto job = runMediaWork([input] {
         try {
             return repairedInput(input);
         } catch (const std::exception &) {
@@ -303,7 +305,7 @@ QCoro::Task<QUrl> AVFoundationPipeline::writeThumbnail(QUrl take, PipelineReques
 QCoro::Task<> AVFoundationPipeline::composeWithChapters(PipelineRequest request, QList<QUrl> parts, QUrl cacheFolder,
                                                         QSizeF renderSize, CancelToken token)
 {
-    auto job = runInBackground([request, parts, cacheFolder, renderSize, token] {
+    auto job = runMediaWork([request, parts, cacheFolder, renderSize, token] {
         composeWithChaptersNow(request, parts, work::localPath(cacheFolder), renderSize, token);
     });
     co_await std::move(job);

@@ -7,6 +7,7 @@
 #include "QuilVideoPipelineKit/PipelineError.h"
 
 #include <QuilPlatform/Async.h>
+#include <QuilPlatform/MediaExecutor.h>
 #include <QuilPlatform/CancellationError.h>
 #include <QuilPlatform/CompositionWriter.h>
 #include <QuilPlatform/FileSystem.h>
@@ -272,7 +273,7 @@ QCoro::Task<MediaComposition> AVFoundationPipeline::makeComposition(QList<QUrl> 
 QCoro::Task<> AVFoundationPipeline::encode(QList<QUrl> parts, QUrl output, QSizeF renderSize, qint64 frameRate,
                                            qint64 compression, CancelToken token)
 {
-    auto job = runInBackground([parts, output, renderSize, frameRate, compression, token] {
+    auto job = runMediaWork([parts, output, renderSize, frameRate, compression, token] {
         work::encode(parts, work::localPath(output), renderSize, frameRate, compression, token);
     });
     co_await std::move(job);
@@ -281,7 +282,7 @@ QCoro::Task<> AVFoundationPipeline::encode(QList<QUrl> parts, QUrl output, QSize
 QCoro::Task<> AVFoundationPipeline::exportComposition(MediaComposition composition, QSizeF renderSize, QUrl output,
                                                       CancelToken token)
 {
-    auto job = runInBackground([composition, renderSize, output, token] {
+    auto job = runMediaWork([composition, renderSize, output, token] {
         work::exportComposition(composition, renderSize, work::localPath(output), token);
     });
     co_await std::move(job);
@@ -289,7 +290,7 @@ QCoro::Task<> AVFoundationPipeline::exportComposition(MediaComposition compositi
 
 QCoro::Task<> AVFoundationPipeline::passthroughConcat(QList<QUrl> parts, QUrl output, CancelToken token)
 {
-    auto job = runInBackground([parts, output, token] { work::passthroughConcat(parts, work::localPath(output), token); });
+    auto job = runMediaWork([parts, output, token] { work::passthroughConcat(parts, work::localPath(output), token); });
     co_await std::move(job);
 }
 
