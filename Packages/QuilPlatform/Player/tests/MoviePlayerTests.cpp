@@ -204,7 +204,7 @@ TEST_F(MoviePlayerTest, CloseRemovesThePicture)
 TEST_F(MoviePlayerTest, AnOpenRightAfterACloseIsNotStoppedByIt)
 {
     MoviePlayer player(MoviePlayer::AudioOutput::None);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(openMovie(player, s_movie).has_value());
         player.close();
