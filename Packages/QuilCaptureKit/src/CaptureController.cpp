@@ -39,12 +39,6 @@ QList<CaptureDeviceInfo> infosOf(const std::vector<std::shared_ptr<CaptureDevice
     return infos;
 }
 
-std::shared_ptr<CaptureDevice> findDevice(const QString &id, MediaType type, CaptureDeviceDiscovery::VirtualDevices virtualDevices)
-{
-    auto device = CaptureDeviceDiscovery::deviceWithUniqueID(id, virtualDevices);
-    return device && device->mediaType() == type ? device : nullptr;
-}
-
 // Work queue. Sets the camera to the format chosen for the wanted size and
 // rate; returns the warnings in the order size, rate, lock.
 QStringList applyFormat(const std::shared_ptr<CaptureDevice> &camera, std::optional<CaptureSize> size, std::optional<double> frameRate)
@@ -156,21 +150,47 @@ CaptureController::~CaptureController()
     m_workQueue->post([session = m_session] { session->stopRunning(); });
 }
 
-void CaptureController::refreshDevices()
+QCoro::Task<> CaptureController::refreshDevices()
 {
-    setVideoDevices(infosOf(CaptureDeviceDiscovery::devices(MediaType::Video, m_virtualDevices)));
-    setAudioDevices(infosOf(CaptureDeviceDiscovery::devices(MediaType::Audio, m_virtualDevices)));
+    QCoro::Task<DeviceScan> scanning = scanDevices();
+    co_await std::move(scanning);
+}
+
+QCoro::Task<CaptureController::DeviceScan> CaptureController::scanDevices()
+{
+    const QPointer<CaptureController> alive(this);
+    const quint64 generation = ++m_scanGeneration;
+    // Opens every camera node and may wait seconds for the sound server: never on the main thread.
+    auto scan = [virtualDevices = m_virtualDevices] {
+        return DeviceScan{CaptureDeviceDiscovery::listing(MediaType::Video, virtualDevices),
+            CaptureDeviceDiscovery::listing(MediaType::Audio, virtualDevices)};
+    };
+    auto scanning = runInBackground(std::move(scan));
+    DeviceScan result = co_await std::move(scanning);
+    if (!alive)
+        throw CancellationError();
+    if (generation == m_scanGeneration)
+        publishDevices(result);
+    co_return result;
+}
+
+void CaptureController::publishDevices(const DeviceScan &scan)
+{
+    setVideoDevices(infosOf(scan.cameras.devices));
+    setAudioDevices(infosOf(scan.microphones.devices));
 }
 
 QList<CaptureFormatInfo> CaptureController::availableFormats(const std::optional<QString> &deviceID, VirtualDevices virtualDevices)
 {
+    // Cameras only: a microphone's ID is not found, and no sound server is asked.
+    const auto cameras = CaptureDeviceDiscovery::listing(MediaType::Video, virtualDevices);
     std::shared_ptr<CaptureDevice> device;
     if (deviceID) {
-        device = findDevice(*deviceID, MediaType::Video, virtualDevices);
+        device = cameras.deviceWithUniqueID(*deviceID);
         if (!device)
             throw CaptureError::deviceNotFound(*deviceID);
     } else {
-        device = CaptureDeviceDiscovery::defaultDevice(MediaType::Video, virtualDevices);
+        device = cameras.defaultDevice;
         if (!device)
             throw CaptureError::deviceNotFound(QStringLiteral("default ") + CaptureDeviceDiscovery::mediaTypeString(MediaType::Video));
     }
@@ -215,16 +235,17 @@ QCoro::Task<CaptureApplied> CaptureController::configure(std::optional<QString> 
     if (!cameraAllowed)
         throw CaptureError::notAuthorized();
 
-    refreshDevices();
+    QCoro::Task<DeviceScan> scanning = scanDevices();
+    const DeviceScan scan = co_await std::move(scanning); // throws CancellationError when this is gone
 
     std::shared_ptr<CaptureDevice> camera;
     if (videoDeviceID) {
         // A named camera that is missing is never replaced by the default.
-        camera = findDevice(*videoDeviceID, MediaType::Video, m_virtualDevices);
+        camera = scan.cameras.deviceWithUniqueID(*videoDeviceID);
         if (!camera)
             throw CaptureError::deviceNotFound(*videoDeviceID);
     } else {
-        camera = CaptureDeviceDiscovery::defaultDevice(MediaType::Video, m_virtualDevices);
+        camera = scan.cameras.defaultDevice;
         if (!camera)
             throw CaptureError::deviceNotFound(QStringLiteral("default ") + CaptureDeviceDiscovery::mediaTypeString(MediaType::Video));
     }
@@ -232,12 +253,12 @@ QCoro::Task<CaptureApplied> CaptureController::configure(std::optional<QString> 
     QStringList warnings;
     std::shared_ptr<CaptureDevice> microphone;
     if (audioDeviceID) {
-        microphone = findDevice(*audioDeviceID, MediaType::Audio, m_virtualDevices);
+        microphone = scan.microphones.deviceWithUniqueID(*audioDeviceID);
         if (!microphone)
             warnings.append(QStringLiteral("microphone ") + *audioDeviceID + QStringLiteral(" not found") + kDash
                 + QStringLiteral("recording video only"));
     } else {
-        microphone = CaptureDeviceDiscovery::defaultDevice(MediaType::Audio, m_virtualDevices);
+        microphone = scan.microphones.defaultDevice;
         if (!microphone)
             warnings.append(QStringLiteral("no microphone found") + kDash + QStringLiteral("recording video only"));
     }

@@ -8,12 +8,21 @@
 #include <QuilPlatform/CaptureSession.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <future>
+#include <iostream>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "CaptureTestSupport.h"
 
@@ -258,4 +267,72 @@ TEST(CaptureController, DestroyedWhileConfiguringIsNotTouchedAgain)
     controller.reset();
     EXPECT_THROW(test::await(std::move(configuring)), CancellationError);
     EXPECT_FALSE(test::await(std::move(refreshing)));
+}
+
+namespace {
+
+// A sound server that takes connections and never answers: every microphone
+// look-up waits out its whole deadline, as on a station whose server hangs.
+class SilentSoundServer {
+public:
+    explicit SilentSoundServer(const QString &socketPath)
+    {
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = socketPath.toUtf8();
+        std::memcpy(address.sun_path, path.constData(), std::min<std::size_t>(path.size(), sizeof address.sun_path - 1));
+        m_listening = m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::listen(m_socket, 16) == 0;
+        m_previous = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + path);
+    }
+    ~SilentSoundServer()
+    {
+        qputenv("PULSE_SERVER", m_previous);
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    bool isListening() const { return m_listening; }
+
+private:
+    int m_socket = -1;
+    bool m_listening = false;
+    QByteArray m_previous;
+};
+
+} // namespace
+
+// The main thread keeps its event loop turning while capture is configured,
+// even when the sound server makes each microphone look-up wait seconds.
+TEST(CaptureController, ConfiguringNeverStallsTheMainThread)
+{
+    QTemporaryDir folder;
+    SilentSoundServer server(folder.filePath(QStringLiteral("pulse")));
+    ASSERT_TRUE(server.isListening());
+
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(2);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+
+    CaptureController controller(Virtual::Listed);
+    QElapsedTimer total;
+    total.start();
+    sinceTick.start();
+    ticker.start();
+    const CaptureApplied applied = test::await(controller.configure(test::virtualCamera(), test::virtualMicrophone(),
+        QStringLiteral("high"), CaptureSize{320, 240}, 30.0));
+    ticker.stop();
+    longestGap = std::max(longestGap, sinceTick.elapsed());
+    EXPECT_EQ(applied.audioDeviceName, QStringLiteral("Virtual Microphone"));
+
+    std::cout << "configure took " << total.elapsed() << " ms; the main thread's longest stall was " << longestGap
+              << " ms" << std::endl;
+    ::testing::Test::RecordProperty("longest_main_thread_stall_ms", int(longestGap));
+    // One silent look-up waits 2 s; scanning on the main thread would stall it at least that long.
+    EXPECT_LT(longestGap, 1000);
 }

@@ -20,7 +20,7 @@ TEST(CaptureDiscovery, NoCameraHereGivesAnEmptyListNotAnError)
     if (test::machineHasCameraNodes())
         GTEST_SKIP() << "this machine has camera nodes";
     CaptureController controller(Virtual::Hidden);
-    controller.refreshDevices();
+    test::await(controller.refreshDevices());
     EXPECT_TRUE(controller.videoDevices().isEmpty());
     for (const auto &device : controller.audioDevices())
         EXPECT_NE(device.id, test::virtualMicrophone());
@@ -37,7 +37,7 @@ TEST(CaptureDiscovery, NoCameraHereGivesAnEmptyListNotAnError)
 TEST(CaptureDiscovery, VirtualDevicesAreListedWhenAskedFor)
 {
     CaptureController controller(Virtual::Listed);
-    controller.refreshDevices();
+    test::await(controller.refreshDevices());
     EXPECT_TRUE(controller.videoDevices().contains(CaptureDeviceInfo{test::virtualCamera(), QStringLiteral("Virtual Camera")}));
     EXPECT_TRUE(controller.audioDevices().contains(
         CaptureDeviceInfo{test::virtualMicrophone(), QStringLiteral("Virtual Microphone")}));
@@ -80,8 +80,8 @@ TEST(CaptureDiscovery, RefreshingTwiceNotifiesOnceAtMost)
     CaptureController controller(Virtual::Listed);
     QSignalSpy video(&controller, &CaptureController::videoDevicesChanged);
     QSignalSpy audio(&controller, &CaptureController::audioDevicesChanged);
-    controller.refreshDevices();
-    controller.refreshDevices();
+    test::await(controller.refreshDevices());
+    test::await(controller.refreshDevices());
     EXPECT_EQ(video.count(), 1);
     EXPECT_EQ(audio.count(), 1);
 }

@@ -1,5 +1,7 @@
 #include "QuilTestSupport/BusPeer.h"
 
+#include "QuilTestSupport/WaitFor.h"
+
 #include <QDBusError>
 #include <QDBusMessage>
 
@@ -66,6 +68,8 @@ void BusPeer::observe(const QString &name)
     m_center->addObserver(name, m_center.get(), [this](const DistributedNotificationCenter::Notification &notification) {
         m_received.append(notification);
     });
+    // Observing from here on: what anyone posts next reaches this peer.
+    await(m_center->observing());
 }
 
 } // namespace quil::test

@@ -2,11 +2,6 @@
 
 #include "QuilUIKit/MacLogTextView.h"
 
-#include <QuilLog/Log.h>
-#include <QuilLog/RotatingFileLogSink.h>
-
-#include <QuilPlatform/Async.h>
-#include <QuilPlatform/CancellationError.h>
 #include <QuilPlatform/Pasteboard.h>
 #include <QuilPlatform/SystemImage.h>
 
@@ -29,13 +24,6 @@ namespace quil {
 
 namespace {
 
-template<typename Flow>
-void startOwned(std::list<AsyncTask> &tasks, Flow &&flow)
-{
-    tasks.remove_if([](const AsyncTask &task) { return !task.isRunning(); });
-    tasks.emplace_back().start(std::forward<Flow>(flow));
-}
-
 QString grouped(qint64 number)
 {
     return QLocale().toString(number);
@@ -54,9 +42,32 @@ QString secondaryStyle()
     return QStringLiteral("color: palette(placeholder-text);");
 }
 
-LogFileContents readWithReader(const QString &path, LogFileReader::Extent extent)
+// A centred note over the line area: icon, title and text, named "<prefix>State",
+// "<prefix>Title" and "<prefix>Text".
+QWidget *placeholder(QWidget *parent, const QString &prefix, const QString &symbol, const QString &title,
+                     const QString &text)
 {
-    return LogFileReader::read(path, extent, LogFileReader::defaultMaxLines, LogFileReader::defaultMaxBytes);
+    auto *note = new QWidget(parent);
+    note->setObjectName(prefix + QStringLiteral("State"));
+    auto *column = new QVBoxLayout(note);
+    column->setSpacing(12);
+    column->addStretch(1);
+    auto *icon = new QLabel(note);
+    icon->setPixmap(SystemImage::icon(symbol).pixmap(48, 48));
+    icon->setAlignment(Qt::AlignCenter);
+    auto *titleLabel = new QLabel(title, note);
+    titleLabel->setObjectName(prefix + QStringLiteral("Title"));
+    titleLabel->setFont(captionFont(parent, 1, true));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    auto *textLabel = new QLabel(text, note);
+    textLabel->setObjectName(prefix + QStringLiteral("Text"));
+    textLabel->setFont(captionFont(parent, -1));
+    textLabel->setStyleSheet(secondaryStyle());
+    textLabel->setAlignment(Qt::AlignCenter);
+    for (QLabel *label : {icon, titleLabel, textLabel})
+        column->addWidget(label);
+    column->addStretch(1);
+    return note;
 }
 
 QToolButton *toolButton(QWidget *parent, const QString &objectName, const QString &symbol, const QString &toolTip)
@@ -106,12 +117,12 @@ QToolButton *levelToggle(QWidget *parent, const QString &objectName, const QStri
 } // namespace
 
 LogViewerView::LogViewerView(std::optional<QString> overrideFile, QWidget *parent)
-    : LogViewerView(std::move(overrideFile), Clock::system(), &readWithReader, parent)
+    : LogViewerView(std::move(overrideFile), Clock::system(), &LogViewerModel::readWithDefaults, parent)
 {
 }
 
 LogViewerView::LogViewerView(std::optional<QString> overrideFile, Clock &clock, Reader reader, QWidget *parent)
-    : QWidget(parent), m_clock(clock), m_reader(std::move(reader)), m_overrideFile(std::move(overrideFile))
+    : QWidget(parent), m_model(new LogViewerModel(std::move(overrideFile), clock, std::move(reader), this))
 {
     setWindowTitle(QStringLiteral("Logs"));
     setObjectName(QStringLiteral("logViewer"));
@@ -222,30 +233,17 @@ LogViewerView::LogViewerView(std::optional<QString> overrideFile, Clock &clock, 
     areaLayout->setContentsMargins(0, 0, 0, 0);
     m_lineArea = new QStackedWidget(area);
     m_textView = new MacLogTextView(m_lineArea);
-    m_emptyState = new QWidget(m_lineArea);
-    m_emptyState->setObjectName(QStringLiteral("emptyState"));
-    auto *emptyColumn = new QVBoxLayout(m_emptyState);
-    emptyColumn->setSpacing(12);
-    emptyColumn->addStretch(1);
-    auto *emptyIcon = new QLabel(m_emptyState);
-    emptyIcon->setPixmap(SystemImage::icon(QStringLiteral("doc.text")).pixmap(48, 48));
-    emptyIcon->setAlignment(Qt::AlignCenter);
-    auto *emptyTitle = new QLabel(QStringLiteral("No Log Lines"), m_emptyState);
-    emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
-    emptyTitle->setFont(captionFont(this, 1, true));
-    emptyTitle->setAlignment(Qt::AlignCenter);
-    auto *emptyText = new QLabel(QStringLiteral("No content in the current log file yet.\n"
-                                                "Restart the app or take an action to generate entries."),
-                                 m_emptyState);
-    emptyText->setObjectName(QStringLiteral("emptyText"));
-    emptyText->setFont(captionFont(this, -1));
-    emptyText->setStyleSheet(secondaryStyle());
-    emptyText->setAlignment(Qt::AlignCenter);
-    for (QLabel *label : {emptyIcon, emptyTitle, emptyText})
-        emptyColumn->addWidget(label);
-    emptyColumn->addStretch(1);
+    m_emptyState = placeholder(m_lineArea, QStringLiteral("empty"), QStringLiteral("doc.text"),
+                               QStringLiteral("No Log Lines"),
+                               QStringLiteral("No content in the current log file yet.\n"
+                                              "Restart the app or take an action to generate entries."));
+    m_errorState = placeholder(m_lineArea, QStringLiteral("error"), QStringLiteral("exclamationmark.triangle"),
+                               QStringLiteral("Log Not Readable"), QString());
+    m_errorText = m_errorState->findChild<QLabel *>(QStringLiteral("errorText"));
+    m_errorText->setWordWrap(true);
     m_lineArea->addWidget(m_textView);
     m_lineArea->addWidget(m_emptyState);
+    m_lineArea->addWidget(m_errorState);
     areaLayout->addWidget(m_lineArea, 0, 0);
 
     m_loadingBadge = new QFrame(area);
@@ -281,6 +279,7 @@ LogViewerView::LogViewerView(std::optional<QString> overrideFile, Clock &clock, 
         connect(shortcut, &QShortcut::activated, m_doneButton, &QPushButton::click);
     }
     connect(m_filterField, &QLineEdit::textChanged, this, &LogViewerView::setSearchText);
+    connect(m_model, &LogViewerModel::stateChanged, this, &LogViewerView::refresh);
     connect(m_errorToggle, &QToolButton::toggled, this, &LogViewerView::setShowError);
     connect(m_infoToggle, &QToolButton::toggled, this, &LogViewerView::setShowInfo);
     connect(m_debugToggle, &QToolButton::toggled, this, &LogViewerView::setShowDebug);
@@ -290,7 +289,11 @@ LogViewerView::LogViewerView(std::optional<QString> overrideFile, Clock &clock, 
     refresh();
 }
 
-LogViewerView::~LogViewerView() = default;
+LogViewerView::~LogViewerView()
+{
+    // The model goes with the children, after the widgets it would refresh.
+    disconnect(m_model, nullptr, this, nullptr);
+}
 
 void LogViewerView::setLogViewerStyle(const LogViewerStyle &style)
 {
@@ -299,8 +302,7 @@ void LogViewerView::setLogViewerStyle(const LogViewerStyle &style)
     m_style = style;
     applyStyle();
     // New line colours: the text view rebuilds only for a new version.
-    ++m_filterVersion;
-    refresh();
+    m_model->bumpFilterVersion();
 }
 
 void LogViewerView::applyStyle()
@@ -329,181 +331,25 @@ void LogViewerView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    reload();
-    m_debounceTask.start([this](CancelToken token) { return debounceSearch(token); });
-}
-
-QStringList LogViewerView::sinkLogFiles() const
-{
-    if (const auto sink = Log::shared().fileSink())
-        return sink->logFiles();
-    return {};
-}
-
-std::optional<QString> LogViewerView::shownFile() const
-{
-    if (m_overrideFile)
-        return m_overrideFile;
-    const QStringList files = sinkLogFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    return files.first();
-}
-
-void LogViewerView::reload()
-{
-    const std::optional<QString> file = shownFile();
-    const qint64 generation = ++m_loadGeneration;
-    if (!file) {
-        m_rawLines.clear();
-        m_isTail = false;
-        m_totalLines = 0;
-        setLoading(false);
-        startFilter();
-        refresh();
-        return;
-    }
-    const LogFileReader::Extent extent = m_wantsWholeLog ? LogFileReader::Extent::Whole : LogFileReader::Extent::Tail;
-    setLoading(true);
-    refresh();
-    startOwned(m_readTasks, [this, path = *file, extent, generation](CancelToken token) {
-        return readFile(path, extent, generation, token);
-    });
-}
-
-QCoro::Task<> LogViewerView::readFile(QString path, LogFileReader::Extent extent, qint64 generation, CancelToken token)
-{
-    Reader reader = m_reader;
-    // Named before the co_await (README, Conventions: temporaries in co_await).
-    auto reading = runInBackground([reader, path, extent] { return reader(path, extent); });
-    LogFileContents contents = co_await std::move(reading);
-    if (token.isCancelled() || generation != m_loadGeneration)
-        co_return; // a newer read is under way and will clear the loading state
-    m_rawLines = std::move(contents.lines);
-    m_isTail = contents.isTail;
-    m_totalLines = contents.totalLines;
-    setLoading(false);
-    startFilter();
-    refresh();
-}
-
-void LogViewerView::startFilter()
-{
-    const qint64 generation = ++m_filterGeneration;
-    startOwned(m_filterTasks, [this, lines = m_rawLines, error = m_showError, info = m_showInfo, debug = m_showDebug,
-                               query = m_searchText, generation](CancelToken token) {
-        return filterLines(lines, error, info, debug, query, generation, token);
-    });
-}
-
-QCoro::Task<> LogViewerView::filterLines(QList<LogLine> lines, bool showError, bool showInfo, bool showDebug,
-                                         QString query, qint64 generation, CancelToken token)
-{
-    auto filtering = runInBackground([lines = std::move(lines), showError, showInfo, showDebug, query] {
-        return LogFileReader::filter(lines, showError, showInfo, showDebug, query);
-    });
-    QList<LogLine> passed = co_await std::move(filtering);
-    if (token.isCancelled() || generation != m_filterGeneration)
-        co_return;
-    m_filteredLines = std::move(passed);
-    ++m_filterVersion;
-    refresh();
-}
-
-QCoro::Task<> LogViewerView::debounceSearch(CancelToken token)
-{
-    try {
-        co_await sleepFor(kSearchDebounce, token, m_clock);
-    } catch (const CancellationError &) {
-        // Only the check below decides.
-    }
-    if (token.isCancelled())
-        co_return;
-    startFilter();
+    m_model->reload();
+    m_model->startDebounce();
 }
 
 void LogViewerView::setSearchText(const QString &text)
 {
-    if (m_searchText == text)
-        return;
-    m_searchText = text;
     if (m_filterField->text() != text)
-        m_filterField->setText(text);
-    m_debounceTask.start([this](CancelToken token) { return debounceSearch(token); });
-    refresh();
-}
-
-void LogViewerView::setShowError(bool show)
-{
-    if (m_showError == show)
-        return;
-    m_showError = show;
-    m_errorToggle->setChecked(show);
-    startFilter();
-    refresh();
-}
-
-void LogViewerView::setShowInfo(bool show)
-{
-    if (m_showInfo == show)
-        return;
-    m_showInfo = show;
-    m_infoToggle->setChecked(show);
-    startFilter();
-    refresh();
-}
-
-void LogViewerView::setShowDebug(bool show)
-{
-    if (m_showDebug == show)
-        return;
-    m_showDebug = show;
-    m_debugToggle->setChecked(show);
-    startFilter();
-    refresh();
-}
-
-void LogViewerView::setLoading(bool loading)
-{
-    m_isLoading = loading;
-}
-
-void LogViewerView::loadWholeLog()
-{
-    m_wantsWholeLog = true;
-    reload();
+        m_filterField->setText(text); // comes back here through textChanged
+    m_model->setSearchText(text);
 }
 
 void LogViewerView::copyFilteredLines()
 {
-    QStringList texts;
-    texts.reserve(m_filteredLines.size());
-    for (const LogLine &line : std::as_const(m_filteredLines))
-        texts.append(line.text);
-    Pasteboard::setText(texts.join(QLatin1Char('\n')));
-    m_justCopied = true;
-    refresh();
-    m_copyTask.start([this](CancelToken token) { return resetCopied(token); });
-}
-
-QCoro::Task<> LogViewerView::resetCopied(CancelToken token)
-{
-    try {
-        co_await sleepFor(kCopiedConfirmation, token, m_clock);
-    } catch (const CancellationError &) {
-        // Only the check below decides.
-    }
-    // Also after a sleep that ended normally: the wake-up may have been
-    // queued just before the view went.
-    if (token.isCancelled())
-        co_return; // the view is gone, or a newer copy resets the icon itself
-    m_justCopied = false;
-    refresh();
+    Pasteboard::setText(m_model->copyFilteredLines());
 }
 
 void LogViewerView::shareLogFiles()
 {
-    const QStringList files = sinkLogFiles();
+    const QStringList &files = m_model->logFiles();
     if (!files.isEmpty())
         Pasteboard::setFileUris(files);
 }
@@ -528,56 +374,46 @@ void LogViewerView::confirmDelete()
     box->open();
 }
 
-void LogViewerView::deleteLogs()
-{
-    m_deleteTask.start([this](CancelToken token) { return clearAndReload(token); });
-}
-
-QCoro::Task<> LogViewerView::clearAndReload(CancelToken token)
-{
-    if (const std::shared_ptr<RotatingFileLogSink> sink = Log::shared().fileSink()) {
-        // The sink's clearing waits for its queue: keep that off the main thread.
-        auto clearing = runInBackground([sink] { sink->clearLogs(); });
-        co_await std::move(clearing);
-    }
-    Log::shared().info("log", QStringLiteral("log cleared by user"));
-    if (token.isCancelled())
-        co_return;
-    reload();
-}
-
 void LogViewerView::refresh()
 {
-    const QStringList sinkFiles = sinkLogFiles();
-    m_copyButton->setEnabled(!m_filteredLines.isEmpty());
-    const QString copySymbol = m_justCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
+    const LogViewerModel &model = *m_model;
+    const QList<LogLine> &filtered = model.filteredLines();
+    const QList<LogLine> &raw = model.rawLines();
+    m_copyButton->setEnabled(!filtered.isEmpty());
+    const QString copySymbol = model.justCopied() ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
     m_copyButton->setIcon(SystemImage::icon(copySymbol));
     m_copyButton->setProperty("symbol", copySymbol);
-    m_shareButton->setEnabled(!sinkFiles.isEmpty());
-    m_deleteButton->setEnabled(!sinkFiles.isEmpty());
+    // As the folder was last listed: refreshing never touches the disk.
+    m_shareButton->setEnabled(!model.logFiles().isEmpty());
+    m_deleteButton->setEnabled(!model.logFiles().isEmpty());
+    m_errorToggle->setChecked(model.showError());
+    m_infoToggle->setChecked(model.showInfo());
+    m_debugToggle->setChecked(model.showDebug());
 
-    if (m_isTail) {
+    if (model.isTail()) {
         m_countLabel->setText(QStringLiteral("%1 of %2 lines · newest")
-                                  .arg(grouped(m_filteredLines.size()), grouped(m_totalLines)));
+                                  .arg(grouped(filtered.size()), grouped(model.totalLines())));
         m_tailLabel->setText(QStringLiteral("Showing the newest %1 of %2 lines.")
-                                 .arg(grouped(m_rawLines.size()), grouped(m_totalLines)));
+                                 .arg(grouped(raw.size()), grouped(model.totalLines())));
     } else {
-        m_countLabel->setText(
-            QStringLiteral("%1 of %2").arg(grouped(m_filteredLines.size()), grouped(m_rawLines.size())));
+        m_countLabel->setText(QStringLiteral("%1 of %2").arg(grouped(filtered.size()), grouped(raw.size())));
     }
-    m_tailRow->setVisible(m_isTail);
-    m_loadWholeButton->setEnabled(!m_isLoading);
+    m_tailRow->setVisible(model.isTail());
+    m_loadWholeButton->setEnabled(!model.isLoading());
 
-    if (!m_rawLines.isEmpty()) {
+    if (model.errorText()) {
+        m_errorText->setText(*model.errorText());
+        m_lineArea->setCurrentWidget(m_errorState);
+    } else if (!raw.isEmpty()) {
         m_lineArea->setCurrentWidget(m_textView);
-        m_textView->apply(m_filteredLines, m_filterVersion, m_autoTail,
+        m_textView->apply(filtered, model.filterVersion(), model.autoTail(),
                           {m_style.effectiveErrorColor(), m_style.effectiveInfoColor(), m_style.effectiveDebugColor()});
     } else {
         m_lineArea->setCurrentWidget(m_emptyState);
     }
     // While the first read runs there is nothing worth showing under the badge.
-    m_lineArea->setVisible(!(m_isLoading && m_rawLines.isEmpty()));
-    m_loadingBadge->setVisible(m_isLoading);
+    m_lineArea->setVisible(!(model.isLoading() && raw.isEmpty()));
+    m_loadingBadge->setVisible(model.isLoading());
     m_loadingBadge->raise();
     Q_EMIT stateChanged();
 }

@@ -28,6 +28,7 @@
 
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 using namespace quil;
@@ -417,4 +418,17 @@ TEST_F(LogViewerViewTest, StyleColoursTheLines)
     cursor.setPosition(1);
     EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(Qt::darkGreen));
     EXPECT_EQ(view.palette().color(QPalette::Window), QColor(Qt::black));
+}
+
+TEST_F(LogViewerViewTest, AThrowingReaderShowsTheErrorStateInsteadOfWaiting)
+{
+    const auto reader = [](const QString &, LogFileReader::Extent) -> LogFileContents {
+        throw std::runtime_error("disk went away");
+    };
+    LogViewerView view(QStringLiteral("/any.log"), m_clock, reader);
+    showAndSettle(view);
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_FALSE(child<QWidget>(view, "loadingBadge")->isVisible());
+    EXPECT_TRUE(child<QWidget>(view, "errorState")->isVisible());
+    EXPECT_EQ(text(view, "errorText"), QStringLiteral("Could not read the log: disk went away"));
 }

@@ -6,6 +6,7 @@
 #include "QuilVideoPipelineKit/PipelineError.h"
 
 #include <QuilPlatform/Async.h>
+#include <QuilPlatform/MediaExecutor.h>
 #include <QuilPlatform/CancellationError.h>
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/ImageGenerator.h>
@@ -221,7 +222,7 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
         }
     }
     if (!composed) {
-        auto job = runInBackground([parts, output, renderSize, request, token] {
+        auto job = runMediaWork([parts, output, renderSize, request, token] {
             work::encodeWithFallback(parts, output, renderSize, request.frameRate, request.compression, token);
         });
         co_await std::move(job);
@@ -250,7 +251,8 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
 
 QCoro::Task<PipelineSteps::CompatibleInput> PipelineSteps::compatibleInput(QUrl input)
 {
-    auto job = runInBackground([input] {
+    // May copy the whole take: long work, on the media pool.
+    auto job = runMediaWork([input] {
         try {
             return repairedInput(input);
         } catch (const std::exception &) {
@@ -323,7 +325,7 @@ QCoro::Task<QUrl> PipelineSteps::writeThumbnail(QUrl take, PipelineRequest reque
 QCoro::Task<> PipelineSteps::composeWithChapters(PipelineRequest request, QList<QUrl> parts, QUrl cacheFolder,
                                                         QSizeF renderSize, CancelToken token)
 {
-    auto job = runInBackground([request, parts, cacheFolder, renderSize, token] {
+    auto job = runMediaWork([request, parts, cacheFolder, renderSize, token] {
         composeWithChaptersNow(request, parts, work::localPath(cacheFolder), renderSize, token);
     });
     co_await std::move(job);

@@ -8,6 +8,7 @@
 #include "QuilVideoPipelineKit/PipelineError.h"
 
 #include <QuilPlatform/Async.h>
+#include <QuilPlatform/MediaExecutor.h>
 #include <QuilPlatform/CancellationError.h>
 #include <QuilPlatform/CompositionWriter.h>
 #include <QuilPlatform/FileSystem.h>
@@ -270,7 +271,7 @@ QCoro::Task<MediaComposition> PipelineSteps::makeComposition(QList<QUrl> parts, 
 QCoro::Task<> PipelineSteps::encode(QList<QUrl> parts, QUrl output, QSizeF renderSize, qint64 frameRate,
                                            qint64 compression, CancelToken token)
 {
-    auto job = runInBackground([parts, output, renderSize, frameRate, compression, token] {
+    auto job = runMediaWork([parts, output, renderSize, frameRate, compression, token] {
         work::encode(parts, work::localPath(output), renderSize, frameRate, compression, token);
     });
     co_await std::move(job);
@@ -279,7 +280,7 @@ QCoro::Task<> PipelineSteps::encode(QList<QUrl> parts, QUrl output, QSizeF rende
 QCoro::Task<> PipelineSteps::exportComposition(MediaComposition composition, QSizeF renderSize, QUrl output,
                                                       CancelToken token)
 {
-    auto job = runInBackground([composition, renderSize, output, token] {
+    auto job = runMediaWork([composition, renderSize, output, token] {
         work::exportComposition(composition, renderSize, work::localPath(output), token);
     });
     co_await std::move(job);
@@ -287,7 +288,7 @@ QCoro::Task<> PipelineSteps::exportComposition(MediaComposition composition, QSi
 
 QCoro::Task<> PipelineSteps::passthroughConcat(QList<QUrl> parts, QUrl output, CancelToken token)
 {
-    auto job = runInBackground([parts, output, token] { work::passthroughConcat(parts, work::localPath(output), token); });
+    auto job = runMediaWork([parts, output, token] { work::passthroughConcat(parts, work::localPath(output), token); });
     co_await std::move(job);
 }
 

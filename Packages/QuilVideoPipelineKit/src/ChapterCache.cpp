@@ -7,35 +7,67 @@
 #include "PipelineWork.h"
 
 #include <QuilPlatform/Async.h>
+#include <QuilPlatform/CancelToken.h>
 #include <QuilPlatform/FileSystem.h>
+#include <QuilPlatform/MediaExecutor.h>
 
 #include <QDateTime>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 
 namespace quil {
 
 namespace {
 
 // A composition and an ahead-of-time conforming can aim at the same cache
-// file at once; one lock per cache file makes the second wait and reuse it.
-std::shared_ptr<std::mutex> lockFor(const QString &cachePath)
-{
-    static std::mutex registryMutex;
-    static std::map<QString, std::weak_ptr<std::mutex>> locks;
-    const std::lock_guard guard(registryMutex);
-    std::weak_ptr<std::mutex> &slot = locks[cachePath];
-    std::shared_ptr<std::mutex> lock = slot.lock();
-    if (!lock) {
-        lock = std::make_shared<std::mutex>();
-        slot = lock;
+// file at once: the first claims it and encodes, the second waits for that
+// claim to end and reuses the file (or, if it failed, tries itself). No lock
+// is held while encoding; only the claim marks the work in progress.
+class ConformClaims {
+public:
+    // Blocks until no one else conforms `cachePath`, then claims it; returns
+    // false when the file was made meanwhile. Throws CancellationError.
+    bool claim(const QString &cachePath, const CancelToken &token)
+    {
+        const CancelToken::Registration wake = token.onCancel([this] {
+            const std::lock_guard guard(m_mutex);
+            m_released.notify_all();
+        });
+        std::unique_lock lock(m_mutex);
+        bool waited = false;
+        while (m_claimed.contains(cachePath)) {
+            waited = true;
+            m_released.wait(lock, [&] { return !m_claimed.contains(cachePath) || token.isCancelled(); });
+            token.throwIfCancelled();
+        }
+        if (waited && work::fileExists(cachePath))
+            return false; // conformed meanwhile by the call we waited for
+        m_claimed.insert(cachePath);
+        return true;
     }
-    return lock;
+
+    void release(const QString &cachePath)
+    {
+        const std::lock_guard guard(m_mutex);
+        m_claimed.erase(cachePath);
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::set<QString> m_claimed;
+};
+
+ConformClaims &conformClaims()
+{
+    static ConformClaims claims;
+    return claims;
 }
 
 qint64 wholeNumber(double value)
@@ -61,12 +93,17 @@ QString conformedChapter(const QString &chapter, qint64 frameRate, qint64 compre
     const QString cachePath = cacheFolder + QLatin1Char('/') + name;
     if (fileExists(cachePath))
         return cachePath;
-    const std::shared_ptr<std::mutex> lock = lockFor(cachePath);
-    const std::lock_guard guard(*lock);
-    if (fileExists(cachePath))
-        return cachePath; // conformed meanwhile by the call we waited for
-    // Both attempts write aside and rename: a failed conforming leaves nothing under the cache name.
-    encodeWithFallback({QUrl::fromLocalFile(chapter)}, cachePath, renderSize, frameRate, compression, token);
+    ConformClaims &claims = conformClaims();
+    if (!claims.claim(cachePath, token))
+        return cachePath;
+    try {
+        // Both attempts write aside and rename: a failed conforming leaves nothing under the cache name.
+        encodeWithFallback({QUrl::fromLocalFile(chapter)}, cachePath, renderSize, frameRate, compression, token);
+    } catch (...) {
+        claims.release(cachePath);
+        throw;
+    }
+    claims.release(cachePath);
     return cachePath;
 }
 
@@ -87,7 +124,7 @@ QString PipelineSteps::conformedChapterName(const QString &stem, qint64 modifica
 QCoro::Task<QUrl> PipelineSteps::conformedChapter(QUrl chapter, qint64 frameRate, qint64 compression,
                                                          QUrl cacheFolder, QSizeF renderSize, CancelToken token)
 {
-    auto job = runInBackground([=] {
+    auto job = runMediaWork([=] {
         return work::conformedChapter(work::localPath(chapter), frameRate, compression, work::localPath(cacheFolder),
                                       renderSize, token);
     });

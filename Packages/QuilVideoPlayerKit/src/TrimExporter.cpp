@@ -4,6 +4,7 @@
 
 #include <QuilPlatform/Async.h>
 #include <QuilPlatform/FileSystem.h>
+#include <QuilPlatform/MediaExecutor.h>
 #include <QuilPlatform/MediaTime.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/TrimRemuxer.h>
@@ -84,7 +85,9 @@ QCoro::Task<> exportMovie(QUrl source, QUrl destination, double startSeconds, do
     const QString destinationPath = destination.toLocalFile();
     // Named before the co_await (README, Conventions: temporaries in co_await).
     auto work = [sourcePath, destinationPath, start, end] { exportBlocking(sourcePath, destinationPath, start, end); };
-    co_await runInBackground(std::move(work));
+    // A long remux: on the media pool, never holding a thread of the short-work pool.
+    auto exporting = runMediaWork(std::move(work));
+    co_await std::move(exporting);
 }
 
 } // namespace quil::TrimExporter

@@ -40,7 +40,8 @@ class CaptureSession;
 // ("quil.capturekit.session") on which every session and device change runs.
 //
 // Lives on the main thread; every member but sessionWorkQueue and
-// availableFormats is called there. It never logs and reads no settings: the
+// availableFormats is called there, and none of those blocks it (availableFormats
+// scans the devices, so the main thread runs it in the background). It never logs and reads no settings: the
 // host says whether the virtual devices are listed. Destroyed while one of its
 // operations is awaited, the operation comes back without touching it again:
 // configure throws CancellationError, the others return.
@@ -79,12 +80,14 @@ public:
     std::optional<CaptureApplied> applied() const { return m_applied; }
     float audioLevel() const { return m_audioLevel; }
 
-    // Device discovery.
-    void refreshDevices();
+    // Device discovery: one scan in the background, then the lists. When
+    // scans overlap, only the latest one's lists are published.
+    QCoro::Task<> refreshDevices();
     // Any thread. Throws CaptureError::deviceNotFound.
     static QList<CaptureFormatInfo> availableFormats(const std::optional<QString> &deviceID, VirtualDevices virtualDevices);
 
-    // Session set-up. Throws CaptureError (notAuthorized, deviceNotFound,
+    // Session set-up: scans the devices once, in the background, and finds the
+    // requested ones in that scan. Throws CaptureError (notAuthorized, deviceNotFound,
     // cannotAddInput, cannotAddOutput) or the PlatformError of a camera that
     // does not open; microphone, size, rate and lock problems are warnings.
     QCoro::Task<CaptureApplied> configure(std::optional<QString> videoDeviceID, std::optional<QString> audioDeviceID,
@@ -149,6 +152,14 @@ private:
     struct FinishWaiter;
     struct RecorderDelegate;
 
+    struct DeviceScan {
+        CaptureDeviceDiscovery::Listing cameras;
+        CaptureDeviceDiscovery::Listing microphones;
+    };
+    // Scans off the main thread; the lists are published unless a later scan started meanwhile.
+    QCoro::Task<DeviceScan> scanDevices();
+    void publishDevices(const DeviceScan &scan);
+
     void setVideoDevices(const QList<CaptureDeviceInfo> &devices);
     void setAudioDevices(const QList<CaptureDeviceInfo> &devices);
     void setActiveVideoDeviceID(const std::optional<QString> &id);
@@ -188,6 +199,7 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_audioLevelReads;
     std::vector<std::shared_ptr<FinishWaiter>> m_finishWaiters;
     std::optional<Requested> m_requested;
+    quint64 m_scanGeneration = 0;
 };
 
 } // namespace quil

@@ -1,5 +1,6 @@
 #include "QuilPlatform/DistributedNotificationCenter.h"
 
+#include "QuilPlatform/CancellationError.h"
 #include "QuilPlatform/PlatformError.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusSignature>
 #include <QDBusVariant>
 #include <QLoggingCategory>
@@ -175,6 +177,8 @@ DistributedNotificationCenter::~DistributedNotificationCenter()
         QObject::disconnect(observer.contextConnection);
     if (m_subscribed)
         m_connection.disconnect(QString(), kPath, kInterface, kMember, this, SLOT(deliver(QDBusMessage)));
+    for (const auto &waiter : std::exchange(m_subscriptionWaiters, {}))
+        waiter.fail(std::make_exception_ptr(CancellationError()));
 }
 
 bool DistributedNotificationCenter::isConnected() const
@@ -237,12 +241,44 @@ void DistributedNotificationCenter::subscribe()
     // The match rule goes out without waiting for the bus's answer. The bus
     // handles one connection's messages in order, so once a ping has come back
     // the rule is in force: a reply to something posted next cannot be missed.
+    // The ping is awaited by observing(), never by the main thread itself.
     const QDBusMessage ping = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    const QDBusMessage reply = m_connection.call(ping, QDBus::Block, 5000);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        throw busError(action, QDBusError(reply), QDBusError::Failed);
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(ping, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, action](QDBusPendingCallWatcher *answered) {
+        answered->deleteLater();
+        if (answered->isError())
+            subscriptionAnswered(busError(action, answered->error(), QDBusError::Failed));
+        else
+            subscriptionAnswered(std::nullopt);
+    });
+}
+
+void DistributedNotificationCenter::subscriptionAnswered(std::optional<PlatformError> failure)
+{
+    m_subscriptionAnswered = true;
+    m_subscriptionFailure = std::move(failure);
+    if (m_subscriptionFailure)
+        qCWarning(lcBus) << m_subscriptionFailure->description();
+    for (const auto &waiter : std::exchange(m_subscriptionWaiters, {})) {
+        if (m_subscriptionFailure)
+            waiter.fail(std::make_exception_ptr(*m_subscriptionFailure));
+        else
+            waiter.resolve();
+    }
+}
+
+QCoro::Task<> DistributedNotificationCenter::observing()
+{
+    if (m_subscribed && !m_subscriptionAnswered) {
+        Completion<void> answered;
+        m_subscriptionWaiters.push_back(answered);
+        co_await answered; // carries the answer: the center may be gone once this resumes
+        co_return;
+    }
+    if (m_subscriptionFailure)
+        throw *m_subscriptionFailure;
 }
 
 void DistributedNotificationCenter::deliver(const QDBusMessage &message)

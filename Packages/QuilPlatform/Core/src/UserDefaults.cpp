@@ -1,15 +1,19 @@
 #include "QuilPlatform/UserDefaults.h"
 
 #include "QuilPlatform/FileSystem.h"
+#include "QuilPlatform/Async.h"
 #include "QuilPlatform/PlatformError.h"
 #include "QuilPlatform/PropertyList.h"
+#include "QuilPlatform/SerialExecutor.h"
 #include "QuilPlatform/StandardPaths.h"
 #include "QuilPlatform/SystemJournal.h"
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 
 #include <cmath>
+#include <future>
 #include <optional>
 
 namespace quil {
@@ -136,6 +140,13 @@ std::optional<qlonglong> truncated(double number)
     throw PlatformError(QStringLiteral("UserDefaults"), 1, description);
 }
 
+// The writer thread's part of a save: the folder, then the file, atomically.
+void writeDomain(const QString &folder, const QString &path, const QVariantMap &values)
+{
+    FileSystem::createFolder(folder);
+    PropertyList::writeFile(path, values, PropertyList::Format::Xml);
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(const QString &domain, Access access, const QStringList &arguments, QObject *parent)
@@ -162,9 +173,11 @@ UserDefaults::UserDefaults(const QString &domain, Access access, const QStringLi
                          QStringLiteral("setting dropped on load from %1: %2").arg(m_filePath, what));
     }
 
+    if (access == Access::ReadWrite)
+        m_writer = std::make_shared<SerialExecutor>(QStringLiteral("quil.defaults"));
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(0);
-    connect(&m_saveTimer, &QTimer::timeout, this, &UserDefaults::saveQuietly);
+    connect(&m_saveTimer, &QTimer::timeout, this, &UserDefaults::saveInBackground);
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &UserDefaults::saveQuietly);
 }
@@ -342,12 +355,57 @@ void UserDefaults::setPersistentDomain(const QVariantMap &domain)
 
 void UserDefaults::sync()
 {
-    if (!m_dirty || isReadOnly())
+    if (isReadOnly())
         return;
     m_saveTimer.stop();
-    FileSystem::createFolder(StandardPaths::preferences());
-    PropertyList::writeFile(m_filePath, m_persistent, PropertyList::Format::Xml);
+    std::function<void()> write = [] {}; // nothing unsaved: only wait for the writes queued before
+    if (m_dirty) {
+        m_dirty = false;
+        write = [folder = StandardPaths::preferences(), path = m_filePath, values = m_persistent] {
+            writeDomain(folder, path, values);
+        };
+    }
+    // Queued behind the background saves, so it is never overtaken by one of them.
+    std::promise<void> written;
+    m_writer->post([&written, &write] {
+        try {
+            write();
+            written.set_value();
+        } catch (...) {
+            written.set_exception(std::current_exception());
+        }
+    });
+    try {
+        written.get_future().get();
+    } catch (...) {
+        m_dirty = true; // tried again with the next change or sync()
+        throw;
+    }
+}
+
+void UserDefaults::saveInBackground()
+{
+    if (!m_dirty || isReadOnly())
+        return;
     m_dirty = false;
+    m_writer->post([self = QPointer<UserDefaults>(this), folder = StandardPaths::preferences(), path = m_filePath,
+                    values = m_persistent] {
+        QString failure;
+        try {
+            writeDomain(folder, path, values);
+            return;
+        } catch (const PlatformError &error) {
+            failure = error.description();
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        runOnMain([self, failure] {
+            if (!self)
+                return;
+            self->m_dirty = true;
+            Q_EMIT self->saveFailed(failure);
+        });
+    });
 }
 
 void UserDefaults::checkWritable() const

@@ -2,14 +2,18 @@
 #include <QuilPlatform/AsyncTask.h>
 #include <QuilPlatform/CancellationError.h>
 #include <QuilPlatform/ManualClock.h>
+#include <QuilPlatform/MediaExecutor.h>
 #include <QuilPlatform/SerialExecutor.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 using namespace quil;
@@ -200,6 +204,126 @@ TEST(AsyncTask, DestructionCancelsTheFlow)
         EXPECT_TRUE(owner.isRunning());
     }
     EXPECT_TRUE(test::waitFor([&] { return cancelled; }));
+}
+
+namespace {
+
+QCoro::Task<> failAfter(std::chrono::milliseconds delay, CancelToken token, Clock &clock, bool cancellation)
+{
+    co_await sleepFor(delay, token, clock);
+    if (cancellation)
+        throw CancellationError();
+    throw std::runtime_error("reader broke");
+}
+
+} // namespace
+
+TEST(AsyncTask, ReportsAFailureToItsOwnerButNotACancellation)
+{
+    struct Case {
+        const char *name;
+        bool cancellation;
+        bool cancelFirst;
+        bool reported;
+    };
+    constexpr Case kCases[] = {
+        {"failure", false, false, true},
+        {"cancellation thrown", true, false, false},
+        {"failure after cancel", false, true, false},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        std::optional<QString> reported;
+        AsyncTask owner;
+        // Not cancellable by its token, so it throws even after cancel().
+        owner.start([&](CancelToken) { return failAfter(10ms, CancelToken(), clock, c.cancellation); },
+            [&](std::exception_ptr error) { reported = AsyncTask::describe(error); });
+        if (c.cancelFirst)
+            owner.cancel();
+        clock.advance(20ms);
+        ASSERT_TRUE(test::waitFor([&] { return clock.sleeperCount() == 0 && !owner.isRunning(); }, 5s));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reported.has_value(), c.reported);
+        if (c.reported) {
+            EXPECT_EQ(*reported, QStringLiteral("reader broke"));
+        }
+    }
+}
+
+namespace {
+
+// A job that holds its thread until released, as a long encode does.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    bool open = false;
+
+    void hold()
+    {
+        std::unique_lock lock(mutex);
+        ++started;
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+    }
+    bool waitStarted(int count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, [&] { return started >= count; });
+    }
+    int startedCount()
+    {
+        std::lock_guard lock(mutex);
+        return started;
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+} // namespace
+
+TEST(MediaExecutor, ShortReadsGetThroughWhileEveryMediaThreadIsBusy)
+{
+    auto &media = MediaExecutor::shared();
+    ASSERT_GE(media.maxThreadCount(), 2);
+    Gate gate;
+    std::vector<QCoro::Task<>> encodes;
+    for (int i = 0; i < media.maxThreadCount(); ++i)
+        encodes.push_back(runMediaWork([&gate] { gate.hold(); }));
+    ASSERT_TRUE(gate.waitStarted(media.maxThreadCount()));
+
+    const auto started = std::chrono::steady_clock::now();
+    bool read = false;
+    EXPECT_NO_THROW(read = test::await(runInBackground([] { return true; }), 5s));
+    EXPECT_TRUE(read);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(gate.startedCount(), media.maxThreadCount()); // the media jobs are still held
+
+    gate.release();
+    EXPECT_NO_THROW(test::await(whenAll(std::move(encodes))));
+}
+
+TEST(MediaExecutor, JobsBeyondTheBoundWaitTheirTurn)
+{
+    Gate gate;
+    std::atomic<bool> thirdRan{false};
+    MediaExecutor media(2);
+    auto first = media.run([&gate] { gate.hold(); });
+    auto second = media.run([&gate] { gate.hold(); });
+    ASSERT_TRUE(gate.waitStarted(2));
+    auto third = media.run([&thirdRan] { thirdRan = true; return 3; });
+    // The pool is full: the third job waits until a held one ends.
+    EXPECT_FALSE(test::waitFor([&] { return thirdRan.load(); }, 100ms));
+    gate.release();
+    EXPECT_EQ(test::await(std::move(third)), 3);
+    EXPECT_NO_THROW(test::await(std::move(first)));
+    EXPECT_NO_THROW(test::await(std::move(second)));
+    EXPECT_THROW(test::await(media.run([]() -> int { throw std::runtime_error("encode"); })), std::runtime_error);
 }
 
 TEST(Completion, FirstSettleWinsFromAnyThread)

@@ -69,6 +69,7 @@ TEST(DistributedNotificationCenter, PeerPostReachesObserverWithNestedUserInfoAnd
     Recorder other;
     center.addObserver(name, &context, wanted.callback());
     center.addObserver(uniqueName("QuilNotificationForVideo"), &context, other.callback());
+    test::await(center.observing());
 
     test::BusPeer peer;
     peer.post(name, QStringLiteral("photo"), nestedUserInfo());
@@ -83,6 +84,7 @@ TEST(DistributedNotificationCenter, ListsOfTextArriveAsLists)
     const QString name = uniqueName("lists");
     Recorder recorder;
     center.addObserver(name, nullptr, recorder.callback());
+    test::await(center.observing());
     test::BusPeer peer;
     peer.post(name, QString(), {{QStringLiteral("sourceItem"), QStringList{QStringLiteral("x"), QStringLiteral("y")}}});
     ASSERT_TRUE(test::waitFor([&] { return !recorder.received.isEmpty(); }));
@@ -98,6 +100,7 @@ TEST(DistributedNotificationCenter, CenterPostReachesPeerAndOwnObserversInOrderF
     peer.observe(name);
     Recorder own;
     center.addObserver(name, nullptr, own.callback());
+    test::await(center.observing());
 
     const Notification message{name, QString(), nestedUserInfo()};
     const Notification notice{name, QStringLiteral("4242"), QVariantMap()};
@@ -125,13 +128,16 @@ TEST(DistributedNotificationCenter, RemovedObserversAndEndedContextsGetNothing)
     Recorder removedByAnother;
     Recorder kept;
     const auto removedId = center.addObserver(name, nullptr, removed.callback());
+    test::await(center.observing());
     auto context = std::make_unique<QObject>();
     center.addObserver(name, context.get(), contextEnded.callback());
+    test::await(center.observing());
     // An observer may remove others while a notification is being delivered.
     DistributedNotificationCenter::ObserverId laterId = 0;
     center.addObserver(name, nullptr, [&](const Notification &) { center.removeObserver(laterId); });
     laterId = center.addObserver(name, nullptr, removedByAnother.callback());
     center.addObserver(name, nullptr, kept.callback());
+    test::await(center.observing());
 
     center.removeObserver(removedId);
     center.removeObserver(removedId);
@@ -152,6 +158,7 @@ TEST(DistributedNotificationCenter, MalformedSignalsAndThrowingObserversDoNotSto
     Recorder recorder;
     center.addObserver(name, nullptr, [](const Notification &) { throw std::runtime_error("observer failed"); });
     center.addObserver(name, nullptr, recorder.callback());
+    test::await(center.observing());
 
     test::BusPeer peer;
     QDBusMessage wrong = QDBusMessage::createSignal(QStringLiteral("/org/quil/DistributedNotifications"),
@@ -207,6 +214,7 @@ TEST(DistributedNotificationCenter, SharedCenterIsOneAndWorks)
     QObject context;
     Recorder recorder;
     center.addObserver(name, &context, recorder.callback());
+    test::await(center.observing());
     test::BusPeer peer;
     peer.post(name, QString(), {{QStringLiteral("action"), QStringLiteral("getStatus")}});
     ASSERT_TRUE(test::waitFor([&] { return !recorder.received.isEmpty(); }));

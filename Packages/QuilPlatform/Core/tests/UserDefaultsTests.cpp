@@ -281,6 +281,28 @@ TEST(UserDefaults, DestroyingFlushesWhatTheEventLoopHasNotSavedYet)
     EXPECT_EQ(later.stringValue(QStringLiteral("last")), QStringLiteral("words"));
 }
 
+// Saves are written in the background, one after another: the file ends with
+// the newest values, never an older save written over a newer one, and sync()
+// waits for every save queued before it.
+TEST(UserDefaults, BackgroundSavesKeepTheirOrder)
+{
+    const QString domain = freshDomain();
+    UserDefaults defaults(domain, UserDefaults::Access::ReadWrite, kNoArguments);
+    const QString blob = QString(20000, QLatin1Char('x')); // makes each write take a moment
+    for (int i = 1; i <= 30; ++i) {
+        defaults.set(QStringLiteral("count"), i);
+        defaults.set(QStringLiteral("blob") + QString::number(i % 3), blob);
+        QCoreApplication::processEvents(); // one save per turn of the event loop
+    }
+    ASSERT_TRUE(test::waitFor([&] {
+        return QFile::exists(defaults.filePath()) && fileContents(defaults).value(QStringLiteral("count")) == qlonglong(30);
+    }));
+    defaults.set(QStringLiteral("count"), 31);
+    QCoreApplication::processEvents();
+    defaults.sync();
+    EXPECT_EQ(fileContents(defaults).value(QStringLiteral("count")), qlonglong(31));
+}
+
 TEST(UserDefaults, ReadOnlyDomainReadsTheCompanionsFileAndRefusesWrites)
 {
     const QString companion = freshDomain() + QStringLiteral(".companion");

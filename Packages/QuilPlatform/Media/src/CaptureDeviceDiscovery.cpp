@@ -54,6 +54,27 @@ std::vector<CaptureDevice::Description> scan(Type type, CaptureDeviceDiscovery::
 
 } // namespace
 
+CaptureDeviceDiscovery::Listing CaptureDeviceDiscovery::listing(Type type, VirtualDevices virtualDevices)
+{
+    Listing result;
+    QString defaultID;
+    for (const auto &description : scan(type, virtualDevices, &defaultID)) {
+        result.devices.push_back(registered(description));
+        if (description.uniqueID == defaultID)
+            result.defaultDevice = result.devices.back();
+    }
+    return result;
+}
+
+std::shared_ptr<CaptureDevice> CaptureDeviceDiscovery::Listing::deviceWithUniqueID(const QString &uniqueID) const
+{
+    for (const auto &device : devices) {
+        if (device->uniqueID() == uniqueID)
+            return device;
+    }
+    return nullptr;
+}
+
 std::vector<std::shared_ptr<CaptureDevice>> CaptureDeviceDiscovery::devices(Type type, VirtualDevices virtualDevices)
 {
     std::vector<std::shared_ptr<CaptureDevice>> devices;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,8 @@ constexpr std::uint64_t kHeight = 5;
 constexpr std::uint64_t kRate = 6;
 constexpr std::uint64_t kVolume = 7;
 constexpr std::uint64_t kMute = 8;
+// The reply tag of close()'s stops; seeks have the top bit set, property writes use 0.
+constexpr std::uint64_t kStopReply = std::uint64_t(1) << 62;
 
 // mpv's software renderer is fastest with 64-byte aligned rows and buffers.
 constexpr qsizetype kRowAlignment = 64;
@@ -149,6 +152,13 @@ struct MoviePlayer::Impl {
 
     // The open() waiting for its movie, and the playlist entry it loads.
     std::optional<Completion<std::optional<double>>> pendingOpen;
+    // Counts open() and close() calls: an open() that waited sees whether it was replaced.
+    quint64 openSerial = 0;
+    // Stops of close() that mpv has not finished yet, and the open() calls
+    // waiting for them: libmpv may reorder an asynchronous command with later
+    // ones, so a load goes out only once every earlier stop is done.
+    int stopsInFlight = 0;
+    std::vector<Completion<void>> stopWaiters;
     std::int64_t pendingEntry = -1;
     std::int64_t currentEntry = -1;
 
@@ -257,6 +267,13 @@ void MoviePlayer::Impl::drainEvents()
             break;
         }
         case MPV_EVENT_COMMAND_REPLY:
+            if (event->reply_userdata == kStopReply) {
+                if (--stopsInFlight == 0) {
+                    for (const auto &waiter : std::exchange(stopWaiters, {}))
+                        waiter.resolve();
+                }
+                break;
+            }
             if (event->reply_userdata == lastSeek && seekTarget)
                 lastSeekQueued = event->error >= 0;
             break;
@@ -590,13 +607,25 @@ MoviePlayer::~MoviePlayer()
     d.renderer.reset();
     if (d.pendingOpen)
         d.finishOpen(std::nullopt);
+    // Opens waiting for a stop come back as replaced.
+    for (const auto &waiter : std::exchange(d.stopWaiters, {}))
+        waiter.resolve();
 }
 
 QCoro::Task<std::optional<double>> MoviePlayer::open(QString path)
 {
+    if (m_impl->pendingOpen)
+        m_impl->finishOpen(std::nullopt);
+    const quint64 serial = ++m_impl->openSerial;
+    if (m_impl->stopsInFlight > 0) {
+        const QPointer<MoviePlayer> alive(this);
+        Completion<void> stopped;
+        m_impl->stopWaiters.push_back(stopped);
+        co_await stopped;
+        if (!alive || m_impl->openSerial != serial)
+            co_return std::nullopt; // destroyed, or a later open() or close() came meanwhile
+    }
     Impl &d = *m_impl;
-    if (d.pendingOpen)
-        d.finishOpen(std::nullopt);
     const QByteArray file = path.toUtf8();
     const char *command[] = {"loadfile", file.constData(), "replace", nullptr};
     mpv_node result{};
@@ -624,9 +653,12 @@ void MoviePlayer::close()
     Impl &d = *m_impl;
     if (d.pendingOpen)
         d.finishOpen(std::nullopt);
-    // Synchronous, so that a later open() cannot be stopped by it.
+    ++d.openSerial;
+    // Stopping joins mpv's decoder and output threads: not on the main thread.
+    // A later open() waits for this stop's reply, so it is never stopped by it.
     const char *command[] = {"stop", nullptr};
-    mpv_command(d.core.get(), command);
+    if (mpv_command_async(d.core.get(), kStopReply, command) >= 0)
+        ++d.stopsInFlight;
     d.currentEntry = -1;
     d.setTarget();
     d.clearFrame();

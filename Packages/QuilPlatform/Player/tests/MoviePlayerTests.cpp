@@ -201,6 +201,25 @@ TEST_F(MoviePlayerTest, CloseRemovesThePicture)
     EXPECT_TRUE(waitFor([&] { return shownFrame(player) == 0; }, 10s));
 }
 
+TEST_F(MoviePlayerTest, AnOpenRightAfterACloseIsNotStoppedByIt)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(openMovie(player, s_movie).has_value());
+        player.close();
+        EXPECT_TRUE(player.currentFrame().isNull());
+        // Opened before the stop has even reached mpv.
+        ASSERT_TRUE(openMovie(player, s_movie).has_value());
+        ASSERT_TRUE(waitFor([&] { return shownFrame(player) == 0; }, 10s));
+        player.play();
+        ASSERT_TRUE(waitFor([&] { return player.position() > 0.2; }, 10s));
+        player.pause();
+        EXPECT_FALSE(player.currentFrame().isNull());
+        player.close();
+    }
+}
+
 TEST_F(MoviePlayerTest, PlayedFramesArriveOnTheMainThreadAndAFrameInUseIsNeverDrawnOver)
 {
     MoviePlayer player(MoviePlayer::AudioOutput::None);

@@ -23,7 +23,8 @@ void startOnPool(std::function<void()> job);
 QCoro::Task<> sleepFor(std::chrono::nanoseconds duration, CancelToken token, Clock &clock = Clock::system());
 
 // Runs `fn` on the shared thread pool and resumes the caller on its own thread
-// with the result or the exception `fn` threw. Blocking work goes here.
+// with the result or the exception `fn` threw. Short blocking work goes here
+// (listings, probes, reads); long media work goes to runMediaWork (MediaExecutor.h).
 template<typename F>
 QCoro::Task<std::invoke_result_t<F>> runInBackground(F fn)
 {

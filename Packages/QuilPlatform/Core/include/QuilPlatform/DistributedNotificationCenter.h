@@ -7,8 +7,15 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
+
+#include "QuilPlatform/Completion.h"
+#include "QuilPlatform/PlatformError.h"
 
 class QDBusMessage;
 
@@ -53,8 +60,13 @@ public:
     // Calls `callback` on the main thread for every notification named `name`,
     // whoever posted it, until removeObserver(id) or until `context` is
     // destroyed (a null context: until removeObserver or the center's end).
-    // Once this returns, notifications posted afterwards by anyone are seen.
+    // Returns at once; the bus takes the subscription a moment later (see observing()).
     ObserverId addObserver(const QString &name, QObject *context, Callback callback); // throws PlatformError ("D-Bus")
+    // Returns once the bus has taken this center's subscription: notifications
+    // posted afterwards by anyone are seen. At once when there is none yet or it
+    // is in force; throws PlatformError ("D-Bus") when the bus did not answer
+    // within 5 s. Main thread; the center must outlive the await.
+    QCoro::Task<> observing();
 
     // Unknown or already removed ids are ignored.
     void removeObserver(ObserverId id);
@@ -72,9 +84,14 @@ private:
     };
 
     void subscribe();
+    void subscriptionAnswered(std::optional<PlatformError> failure);
 
     QDBusConnection m_connection;
     bool m_subscribed = false;
+    // Whether the bus has answered the subscription's ping, and how.
+    bool m_subscriptionAnswered = false;
+    std::optional<PlatformError> m_subscriptionFailure;
+    std::vector<Completion<void>> m_subscriptionWaiters;
     ObserverId m_nextId = 1;
     std::map<ObserverId, Observer> m_observers; // in order of registration
 };

@@ -11,8 +11,11 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 namespace quil {
+
+class SerialExecutor;
 
 // The settings of one application domain, kept as an XML property list at
 // StandardPaths::preferences() + "/<domain>.plist". A lookup searches, in order:
@@ -26,8 +29,11 @@ namespace quil {
 // as QVariantList, a date in whole seconds).
 //
 // Saving: changes are written atomically once control returns to the event loop,
-// so a burst of set() calls costs one write; sync(), aboutToQuit and the
-// destructor write at once. A write that fails is reported by saveFailed() and
+// so a burst of set() calls costs one write. That write and the disk sync run on
+// the domain's own writer thread, in order, so the main thread never waits for
+// the disk and a later save is never overtaken by an earlier one. sync(),
+// aboutToQuit and the destructor write at once and wait for every write before
+// them (the shutdown flush). A write that fails is reported by saveFailed() and
 // tried again with the next change or sync().
 //
 // One instance per domain and process, owned by whoever created it; it lives on
@@ -92,7 +98,9 @@ public:
     QVariantMap persistentDomain() const { return m_persistent; }
     void setPersistentDomain(const QVariantMap &domain);
 
-    // Writes unsaved changes now; throws PlatformError when the file cannot be written.
+    // Writes unsaved changes now and returns once they, and every save queued
+    // before, are on disk; blocks the caller. Throws PlatformError when the file
+    // cannot be written.
     void sync();
 
 Q_SIGNALS:
@@ -105,6 +113,7 @@ private:
     void apply(const QStringList &keys, const std::function<void()> &mutation);
     void scheduleSave();
     void saveQuietly();
+    void saveInBackground();
 
     QString m_domain;
     Access m_access;
@@ -115,6 +124,7 @@ private:
     QStringList m_droppedOnLoad;
     bool m_dirty = false;
     QTimer m_saveTimer;
+    std::shared_ptr<SerialExecutor> m_writer; // this domain's file writes, one at a time, in order
 };
 
 } // namespace quil

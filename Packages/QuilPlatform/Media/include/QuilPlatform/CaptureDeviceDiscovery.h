@@ -16,6 +16,18 @@ class CaptureDeviceDiscovery {
 public:
     enum class VirtualDevices { Hidden, Listed };
 
+    // One scan of a media type: its devices and which of them is the default.
+    struct Listing {
+        std::vector<std::shared_ptr<CaptureDevice>> devices;
+        std::shared_ptr<CaptureDevice> defaultDevice; // null when there is no device
+
+        // Null when no listed device has that ID.
+        std::shared_ptr<CaptureDevice> deviceWithUniqueID(const QString &uniqueID) const;
+    };
+
+    // Blocks: every camera node is opened, a microphone scan may wait seconds
+    // for the sound server. Callers on the main thread run it in the background.
+    static Listing listing(CaptureDevice::MediaType type, VirtualDevices virtualDevices);
     static std::vector<std::shared_ptr<CaptureDevice>> devices(CaptureDevice::MediaType type, VirtualDevices virtualDevices);
     // Null when no device of that ID exists now.
     static std::shared_ptr<CaptureDevice> deviceWithUniqueID(const QString &uniqueID, VirtualDevices virtualDevices);

@@ -41,7 +41,9 @@ public:
     // seconds; nullopt when it cannot be played or a later open() or close()
     // replaced it first. Never throws.
     QCoro::Task<std::optional<double>> open(QString path);
-    // Removes the current movie; the player then shows nothing.
+    // Removes the current movie; the player then shows nothing. Returns at
+    // once: mpv stops in the background, and an open() after it waits for
+    // that stop before loading, so it is never stopped by it.
     void close();
 
     void play();
