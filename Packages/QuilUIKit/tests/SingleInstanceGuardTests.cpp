@@ -6,13 +6,18 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 using namespace quil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -139,6 +144,57 @@ TEST(SingleInstanceGuard, ProcfsGivesStartTimeAndExecutable)
     const auto gone = SingleInstanceGuard::describeProcess(0);
     EXPECT_FALSE(gone.launchDate.has_value());
     EXPECT_FALSE(gone.executable.has_value());
+}
+
+// The second launch as a process of its own: this test binary again, running
+// only SecondLaunchProcess.Run on the same session bus (without a dbus-daemon
+// on its PATH the test main keeps the inherited bus).
+constexpr auto kChildVariable = "QUIL_SINGLE_INSTANCE_CHILD";
+
+TEST(SecondLaunchProcess, Run)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "runs only as the second launch of ASecondProcessIsTurnedAway";
+    QStringList lines;
+    int quits = 0;
+    SingleInstanceGuard guard;
+    const auto outcome = guard.enforce(silentOptions(lines, quits));
+    for (const auto &line : lines)
+        std::printf("%s\n", line.toUtf8().constData());
+    std::printf("outcome=%d quits=%d\n", int(outcome), quits);
+    std::fflush(stdout);
+}
+
+TEST(SingleInstanceGuard, ASecondProcessIsTurnedAway)
+{
+    QStringList lines;
+    int quits = 0;
+    SingleInstanceGuard first;
+    QSignalSpy shown(&first, &SingleInstanceGuard::showStationWindowRequested);
+    ASSERT_EQ(first.enforce(silentOptions(lines, quits)), SingleInstanceGuard::Outcome::FirstInstance);
+
+    QProcess second;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));
+    second.setProcessEnvironment(environment);
+    second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SecondLaunchProcess.Run")});
+    ASSERT_TRUE(second.waitForStarted());
+    const auto childPid = QString::number(second.processId());
+    // Our event loop must run: the second launch asks us to show our window.
+    ASSERT_TRUE(test::waitFor([&] { return second.state() == QProcess::NotRunning; }, 60s));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const auto output = QString::fromUtf8(second.readAllStandardOutput());
+    const auto ownPid = QString::number(::getpid());
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("[SingleInstanceGuard] duplicate launch detected — our pid=%1; found 1 other instance(s):\n").arg(childPid)))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[SingleInstanceGuard]   pid=%1 launchDate=").arg(ownPid))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("bundleURL=%1\n").arg(QCoreApplication::applicationFilePath())))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[SingleInstanceGuard] terminating self\n")));
+    EXPECT_TRUE(output.contains(QStringLiteral("outcome=%1 quits=1").arg(int(SingleInstanceGuard::Outcome::Duplicate))));
+    EXPECT_EQ(shown.count(), 1);
 }
 
 } // namespace
