@@ -90,15 +90,18 @@ TEST_F(AppPrefsReaders, DailyDateFormatIsTrimmedAndMustNameAFolder)
         {{"padded", QStringLiteral(" yyyy-MM-dd \n")}, "yyyy-MM-dd"},
         {{"a number", qlonglong(20240101)}, "yyyyMMdd"},
         {{"a separator", QStringLiteral("yyyy/MM/dd")}, "yyyyMMdd"},
-        {{"a backslash", QStringLiteral("yyyy\\MM")}, "yyyyMMdd"},
+        {{"a backslash", QStringLiteral("yyyy\\MM")}, "yyyy\\MM"},
         {{"a control character", QStringLiteral("yyyy\tMM")}, "yyyyMMdd"},
+        {{"a quoted parent", QStringLiteral("'..'")}, "yyyyMMdd"},
+        {{"a quoted separator", QStringLiteral("yyyy'/'MM")}, "yyyyMMdd"},
+        {{"quoted text", QStringLiteral("yyyy'-day-'MM")}, "yyyy'-day-'MM"},
     };
     for (const auto &[input, expected] : cases) {
         SCOPED_TRACE(input.what);
         store("prefDailyDateFormat", input.stored);
         EXPECT_EQ(AppPrefs::dailyDateFormat(defaults), QString::fromUtf8(expected));
     }
-    EXPECT_EQ(log.messages(QStringLiteral("prefs")).size(), 3);
+    EXPECT_EQ(log.messages(QStringLiteral("prefs")).size(), 4);
 }
 
 TEST_F(AppPrefsReaders, AppearanceTakesOnlyTheExactNames)
