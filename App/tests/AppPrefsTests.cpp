@@ -2,6 +2,8 @@
 
 #include "LogCapture.h"
 
+#include <QuilTestSupport/WaitFor.h>
+
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
 
@@ -367,6 +369,15 @@ TEST(AppPrefsFolderSize, CountsAllocatedBlocksOfEveryFileAndFollowsNoLink)
     EXPECT_GE(size, 100 * 1024);
     EXPECT_LT(size, 1024 * 1024);
     EXPECT_EQ(AppPrefs::allocatedSize(folder.filePath(QStringLiteral("missing"))), 0);
+}
+
+TEST(AppPrefsFolderSize, TheApplicationFolderIsMeasuredOffTheMainThread)
+{
+    QDir(AppPrefs::appSupportFolder()).removeRecursively();
+    writeFile(AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName)) + QStringLiteral("/take.mov"),
+              QByteArray(64 * 1024, 't'));
+    EXPECT_GE(test::await(AppPrefs::appFolderSizeInBackground()), 64 * 1024);
+    QDir(AppPrefs::appSupportFolder()).removeRecursively();
 }
 
 } // namespace
