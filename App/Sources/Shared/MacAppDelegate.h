@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Shared/QuitConfirmations.h"
+
+#include <QObject>
+
+class QSessionManager;
+
+namespace quil {
+
+class QuilVideoApp;
+
+// Answers the system's launch, quit, last-window and reopen questions for the
+// application. Keeps no state of its own; made by QuilVideoApp; main thread.
+class MacAppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit MacAppDelegate(QuilVideoApp *app);
+
+    // Before any window is shown.
+    void applicationWillFinishLaunching();
+    // The launch sequence, once the windows exist.
+    void applicationDidFinishLaunching();
+    // Every quit request passes here.
+    TerminateReply applicationShouldTerminate();
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+    // A second launch or a launcher click while we run; true lets the default behaviour run.
+    bool applicationShouldHandleReopen();
+
+private:
+    void commitData(QSessionManager &manager);
+
+    QuilVideoApp *m_app;
+};
+
+} // namespace quil
