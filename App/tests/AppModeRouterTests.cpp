@@ -1,4 +1,5 @@
-#include "AppTestSupport.h"
+#include "AlertAnswer.h"
+#include "LogCapture.h"
 
 #include "CameraStation/CameraStationRootView.h"
 #include "SalesStation/SalesStationRootView.h"

@@ -1,4 +1,5 @@
-#include "AppTestSupport.h"
+#include "AlertAnswer.h"
+#include "LogCapture.h"
 
 #include "Shared/QuitConfirmations.h"
 
@@ -65,27 +66,27 @@ TEST(QuitConfirmations, CloseWindowIsOfferedOnlyWithAWayBack)
 
 TEST(QuitConfirmations, NothingPendingQuitsWithoutAlertOrLogLine)
 {
-    CapturedLog log;
+    LogCapture log;
     EXPECT_EQ(confirmQuit(PendingWork{false, 0}), TerminateReply::Now);
-    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(log.messages().isEmpty());
 }
 
 TEST(QuitConfirmations, KeepRunningDeclinesTheQuit)
 {
-    CapturedLog log;
+    LogCapture log;
     AlertAnswer answer(QStringLiteral("Keep Running"));
     EXPECT_EQ(confirmQuit(PendingWork{false, 1}), TerminateReply::Cancel);
     EXPECT_TRUE(answer.answered);
     EXPECT_EQ(answer.buttons, (QStringList{"Keep Running", "Quit Anyway"}));
-    EXPECT_EQ(log.lines(), QStringList{"jobs|Quit asked (recording: no, 1 still processing): kept running"});
+    EXPECT_EQ(log.messages(QStringLiteral("jobs")), QStringList{"Quit asked (recording: no, 1 still processing): kept running"});
 }
 
 TEST(QuitConfirmations, QuitAnywayQuits)
 {
-    CapturedLog log;
+    LogCapture log;
     AlertAnswer answer(QStringLiteral("Quit Anyway"));
     EXPECT_EQ(confirmQuit(PendingWork{true, 2}), TerminateReply::Now);
-    EXPECT_EQ(log.lines(), QStringList{"jobs|Quit asked (recording: yes, 2 still processing): quit anyway"});
+    EXPECT_EQ(log.messages(QStringLiteral("jobs")), QStringList{"Quit asked (recording: yes, 2 still processing): quit anyway"});
 }
 
 TEST(QuitConfirmations, AnAlertClosedWithoutAButtonCountsAsCancel)

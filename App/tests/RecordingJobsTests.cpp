@@ -1,4 +1,5 @@
-#include "AppTestSupport.h"
+#include "AlertAnswer.h"
+#include "LogCapture.h"
 
 #include "CameraStation/Shared/RecordingJobs.h"
 #include "Shared/QuitConfirmations.h"
@@ -72,13 +73,13 @@ TEST(RecordingJobs, ALeftOverTakeIsPendingAndKeptWithItsTicket)
 {
     JobsFixture f;
     f.leaveQueuedTicket(QStringLiteral("A12"));
-    CapturedLog log;
+    LogCapture log;
     {
         RecordingJobs jobs(f.setup());
         jobs.start();
         ASSERT_TRUE(waitFor([&] { return jobs.isQueueStarted() && jobs.snapshot().processing.has_value(); }));
         EXPECT_EQ(jobs.pendingJobCount(), 1);
-        EXPECT_TRUE(log.lines().contains(QStringLiteral("jobs|Resuming 1 recording job(s) left by the last run: A12 #1")));
+        EXPECT_TRUE(log.messages(QStringLiteral("jobs")).contains(QStringLiteral("Resuming 1 recording job(s) left by the last run: A12 #1")));
         EXPECT_EQ(jobs.statusLine(), QStringLiteral("Processing A12…"));
 
         // The quit guard asks about it, and declining keeps the job where it is.

@@ -1,4 +1,5 @@
-#include "AppTestSupport.h"
+#include "AlertAnswer.h"
+#include "LogCapture.h"
 
 #include "Shared/StationNavigation.h"
 
@@ -47,13 +48,13 @@ TEST(StationNavigation, LargestOverlapKeepsTheFirstScreenOnATie)
 TEST(StationNavigation, HideAndShowTheStationWindow)
 {
     EXPECT_FALSE(StationNavigation::showStationWindow()) << "no station window yet";
-    CapturedLog log;
+    LogCapture log;
     QMainWindow window;
     window.setObjectName(QStringLiteral("main"));
     window.show();
     EXPECT_EQ(StationNavigation::stationWindow(), &window);
     EXPECT_TRUE(StationNavigation::showStationWindow());
-    EXPECT_TRUE(log.lines().isEmpty()) << "showing a visible window logs nothing";
+    EXPECT_TRUE(log.messages().isEmpty()) << "showing a visible window logs nothing";
 
     StationNavigation::hideStationWindow(&window);
     EXPECT_TRUE(StationNavigation::shared().stationWindowHidden());
@@ -61,11 +62,11 @@ TEST(StationNavigation, HideAndShowTheStationWindow)
     EXPECT_TRUE(StationNavigation::showStationWindow());
     EXPECT_FALSE(StationNavigation::shared().stationWindowHidden());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(log.lines(), (QStringList{"app|Station window hidden (Close Window) — station keeps running",
-                                        "app|Station window shown again"}));
+    EXPECT_EQ(log.messages(QStringLiteral("app")), (QStringList{"Station window hidden (Close Window) — station keeps running",
+                                                               "Station window shown again"}));
 
     StationNavigation::showHiddenStationWindow(QStringLiteral("trim"));
-    EXPECT_EQ(log.lines().size(), 2) << "not hidden: nothing at all";
+    EXPECT_EQ(log.messages().size(), 2) << "not hidden: nothing at all";
 }
 
 TEST(StationNavigation, SettingsRequestWritesThePageBeforeTheCounter)

@@ -1,20 +1,30 @@
 #include "Shared/MacAppDelegate.h"
 
 #include "CameraStation/Shared/RecordingJobs.h"
+#include "Shared/AppPrefs.h"
 #include "Shared/QuilVideoApp.h"
 #include "Shared/StationNavigation.h"
 
 #include <QuilLog/Log.h>
+#include <QuilUIKit/SingleInstanceGuard.h>
 
 #include <QGuiApplication>
 #include <QSessionManager>
+
+#include <cstdio>
 
 namespace quil {
 
 MacAppDelegate::MacAppDelegate(QuilVideoApp *app)
     : QObject(app)
     , m_app(app)
+    , m_instanceGuard(new SingleInstanceGuard(QDBusConnection::sessionBus(), this))
 {
+    // A later launch asks us to come forward: the same answer as a launcher click.
+    connect(m_instanceGuard, &SingleInstanceGuard::showStationWindowRequested, this, [this] {
+        if (applicationShouldHandleReopen())
+            StationNavigation::showStationWindow();
+    });
     // Closing the last window keeps the station running.
     QGuiApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
     // The desktop session ending asks like any other quit, while it still lets us ask.
@@ -25,10 +35,21 @@ void MacAppDelegate::applicationWillFinishLaunching()
 {
 }
 
-void MacAppDelegate::applicationDidFinishLaunching()
+bool MacAppDelegate::applicationDidFinishLaunching()
 {
+    SingleInstanceGuard::Options options;
+    options.message = QStringLiteral("Only one instance of this app is allowed.");
+    options.log = [](const QString &line) {
+        std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+    };
+    options.quit = [] { terminateApplication(); };
+    if (m_instanceGuard->enforce(options) == SingleInstanceGuard::Outcome::Duplicate)
+        return false;
     m_app->applyPresentationOptions();
+    AppPrefs::applyAppearance();
     RecordingJobs::shared().start();
+    return true;
 }
 
 TerminateReply MacAppDelegate::applicationShouldTerminate()

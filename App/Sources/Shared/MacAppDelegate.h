@@ -9,6 +9,7 @@ class QSessionManager;
 namespace quil {
 
 class QuilVideoApp;
+class SingleInstanceGuard;
 
 // Answers the system's launch, quit, last-window and reopen questions for the
 // application. Keeps no state of its own; made by QuilVideoApp; main thread.
@@ -19,8 +20,8 @@ public:
 
     // Before any window is shown.
     void applicationWillFinishLaunching();
-    // The launch sequence, once the windows exist.
-    void applicationDidFinishLaunching();
+    // The launch sequence, once the windows exist; false when this instance must not run.
+    bool applicationDidFinishLaunching();
     // Every quit request passes here.
     TerminateReply applicationShouldTerminate();
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
@@ -31,6 +32,7 @@ private:
     void commitData(QSessionManager &manager);
 
     QuilVideoApp *m_app;
+    SingleInstanceGuard *m_instanceGuard;
 };
 
 } // namespace quil

@@ -1,16 +1,20 @@
 #include "Shared/QuilVideoApp.h"
 
+#include "CameraStation/RemoveRetiredSingleWindowMode.h"
 #include "SalesStation/KioskWindow.h"
 #include "Settings/SettingsImportStore.h"
 #include "Settings/SettingsWindow.h"
+#include "Shared/CrashMarker.h"
 #include "Shared/MacAppDelegate.h"
 #include "Shared/QuitConfirmations.h"
-#include "Shared/StandardUserDefaults.h"
+#include "Shared/StandardDefaults.h"
 #include "Shared/StationNavigation.h"
 #include "Shared/StationWindow.h"
 
 #include <QuilLog/ConsoleLogSink.h>
 #include <QuilLog/Log.h>
+#include <QuilCore/AppVersionInfo.h>
+#include <QuilCore/BuildStamp.h>
 #include <QuilLog/RotatingFileLogSink.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/SettingsBinding.h>
@@ -55,16 +59,18 @@ void configureLogging()
 } // namespace
 
 QuilVideoApp::QuilVideoApp()
-    : m_defaults(standardUserDefaults())
+    : m_defaults(StandardDefaults::shared())
 {
+    AppVersionInfo::setCommitHashProvider([] { return BuildStamp::commitHash(); });
     configureLogging();
-    Log::shared().info("app", QStringLiteral("═══  ") + QCoreApplication::applicationName() + QLatin1Char(' ') +
-                                  QCoreApplication::applicationVersion());
+    Log::shared().info("app", QStringLiteral("═══  ") + AppVersionInfo::current().diagnosticLine());
     const QVariant lastImport = m_defaults.value(QStringLiteral("legacyV2LastImport"));
     if (lastImport.typeId() == QMetaType::QVariantMap) {
         if (const auto line = SettingsImportStore::lastImportLine(lastImport.toMap()))
             Log::shared().info("prefs", *line);
     }
+    CrashMarker::install();
+    removeRetiredSingleWindowMode(m_defaults);
     m_delegate = new MacAppDelegate(this);
 }
 
@@ -84,7 +90,9 @@ int QuilVideoApp::run()
     m_delegate->applicationWillFinishLaunching();
     buildCommands();
     buildScenes();
-    m_delegate->applicationDidFinishLaunching();
+    // A second instance has asked the first to show its window and quits before its event loop.
+    if (!m_delegate->applicationDidFinishLaunching())
+        return 0;
     return QApplication::exec();
 }
 
@@ -114,7 +122,7 @@ void QuilVideoApp::buildCommands()
     m_quitAction->setObjectName(QStringLiteral("quitCommand"));
     connect(m_quitAction, &QAction::triggered, this, [] { terminateApplication(); });
 
-    m_aboutAction = new QAction(QStringLiteral("About ") + QCoreApplication::applicationName(), this);
+    m_aboutAction = new QAction(QStringLiteral("About ") + AppVersionInfo::current().appName, this);
     m_aboutAction->setObjectName(QStringLiteral("aboutCommand"));
     connect(m_aboutAction, &QAction::triggered, this, &QuilVideoApp::showAbout);
 
@@ -213,8 +221,14 @@ void QuilVideoApp::configureMainWindow(QMainWindow *window, UserDefaults &defaul
 
 void QuilVideoApp::showAbout()
 {
-    QMessageBox::about(m_stationWindow, QStringLiteral("About ") + QCoreApplication::applicationName(),
-                       QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+    const AppVersionInfo &version = AppVersionInfo::current();
+    QMessageBox about(m_stationWindow);
+    about.setObjectName(QStringLiteral("aboutPanel"));
+    about.setWindowTitle(QStringLiteral("About ") + version.appName);
+    about.setIconPixmap(SystemImage::icon(QStringLiteral("film")).pixmap(64));
+    about.setText(QStringLiteral("<b>") + version.appName.toHtmlEscaped() + QStringLiteral("</b>"));
+    about.setInformativeText(version.aboutPanelCredits());
+    about.exec();
 }
 
 } // namespace quil

@@ -1,6 +1,6 @@
 #include "Shared/StationNavigation.h"
 
-#include "Shared/StandardUserDefaults.h"
+#include "Shared/StandardDefaults.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/UserDefaults.h>
@@ -266,7 +266,7 @@ QScreen *StationNavigation::screenWithLargestOverlap(const QList<QScreen *> &scr
 
 StationNavigation::WaysBack StationNavigation::currentWaysBack()
 {
-    const UserDefaults &defaults = standardUserDefaults();
+    const UserDefaults &defaults = StandardDefaults::shared();
     WaysBack ways;
     ways.menuBarShown = defaults.boolValue(QStringLiteral("prefDoShowMenuBar"), false);
     // Only a stored false hides the launcher entry, and only while the menus show.

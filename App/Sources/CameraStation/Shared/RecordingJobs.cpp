@@ -1,9 +1,10 @@
 #include "CameraStation/Shared/RecordingJobs.h"
 
+#include "Shared/AppPrefs.h"
+
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>
 #include <QuilPlatform/CancellationError.h>
-#include <QuilPlatform/StandardPaths.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -65,10 +66,10 @@ RecordingJobs::~RecordingJobs()
 RecordingJobs &RecordingJobs::shared()
 {
     static RecordingJobs *jobs = [] {
-        const QString support = StandardPaths::applicationSupport() + QStringLiteral("/QuilVideo");
         Setup setup;
-        setup.storeFolder = support + QStringLiteral("/Recording");
-        setup.legacyStoreFolder = support + QStringLiteral("/RecordingJobs");
+        setup.storeFolder = AppPrefs::appSubfolder(QString::fromLatin1(AppPrefs::kRecordingFolderName));
+        setup.legacyStoreFolder = AppPrefs::appSupportFolder() + QStringLiteral("/RecordingJobs");
+        setup.migrateFolders = [] { AppPrefs::migrateLegacyFolders(); };
         setup.olderInstanceRunning = olderInstanceOnBus;
         return new RecordingJobs(std::move(setup), QCoreApplication::instance());
     }();

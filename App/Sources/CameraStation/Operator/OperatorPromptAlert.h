@@ -1,0 +1,21 @@
+#pragma once
+
+#include "CameraStation/Operator/OperatorPrompt.h"
+
+class QMessageBox;
+class QWidget;
+
+namespace quil {
+
+// The alert form of an operator prompt: the title as the alert's text, the
+// message as plain informative text, one button per action in order; a cancel
+// action's button has the reject role, a default action's button is the
+// default (Return), Escape runs the prompt's cancelAction(). A button runs
+// its action's `perform`. Main thread.
+class OperatorPromptAlert {
+public:
+    // Not shown yet; owned by `parent` (window-modal over it) and deleted when closed.
+    static QMessageBox *create(const OperatorPrompt &prompt, QWidget *parent);
+};
+
+} // namespace quil

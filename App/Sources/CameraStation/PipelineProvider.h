@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Shared/StandardDefaults.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quil {
+
+class UserDefaults;
+
+// Which composing engine can work: the external script lumeWard.sh (which
+// needs the ffmpeg program) or the built-in engine. Keeps no state: every
+// call looks at the settings and the disk afresh. Main thread (it reads the
+// standard defaults); the look-ups are a few stat calls.
+class PipelineProvider {
+public:
+    // What keeps the script engine from working.
+    struct ScriptProblem {
+        bool ffmpegMissing = false;
+        bool scriptMissing = false;
+        QStringList ffmpegPathsChecked;
+
+        // "ffmpeg and lumeWard.sh not found", "ffmpeg not found" or "lumeWard.sh not found".
+        QString missingText() const;
+        QString alertTitle() const;     // "WARNING! " + what is missing
+        QString fallbackNotice() const; // what is missing + " — using the built-in encoder"
+        QString message() const;        // the paragraphs of the warning
+
+        friend bool operator==(const ScriptProblem &, const ScriptProblem &) = default;
+    };
+
+    // Where ffmpeg is looked for, in this order: the original's two places,
+    // then Debian's.
+    static QStringList ffmpegPaths();
+
+    // Nothing when "prefPipelineMode" is "avfoundation" or nothing is missing.
+    static std::optional<ScriptProblem> scriptProblem(const UserDefaults &defaults = StandardDefaults::shared());
+    // "QuilVideo/lumeWard.sh" in the application support folder when present
+    // (executable or not), else the application's own Scripts/lumeWard.sh,
+    // else lumeWard.sh at the top of its resources.
+    static std::optional<QString> scriptURL();
+    // False when "debugPretendFFmpegMissing" is on; else whether one of
+    // ffmpegPaths() is an executable file.
+    static bool ffmpegAvailable(const UserDefaults &defaults = StandardDefaults::shared());
+    // The chapter movie `name` in `folder`: ".mov" first, then ".mp4".
+    static std::optional<QString> chapterURL(const QString &name, const QString &folder);
+};
+
+} // namespace quil
