@@ -22,7 +22,7 @@ int main(int argc, char **argv)
         {
             auto *handle = static_cast<QWindow *>(watched);
             if (event->type() == QEvent::Expose && handle->isExposed())
-                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             return false;
         }
     } watch;

@@ -1,10 +1,9 @@
 #include "CameraStation/CameraStationRootView.h"
 
+#include "Shared/ScaledLabel.h"
 #include "Shared/StationNavigation.h"
 
-#include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace quil {
 
@@ -12,19 +11,7 @@ CameraStationRootView::CameraStationRootView(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("cameraStationRootView"));
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Camera Station"), this);
-    title->setObjectName(QStringLiteral("stationTitle"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 2);
-    font.setBold(true);
-    title->setFont(font);
-    auto *note = new QLabel(QStringLiteral("Recording customer videos arrives in a later version of QuilVideo."), this);
-    note->setObjectName(QStringLiteral("stationNote"));
-    layout->addStretch();
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(note, 0, Qt::AlignHCenter);
-    layout->addStretch();
+    addStationHeading(this, QStringLiteral("Camera Station"), QStringLiteral("Recording customer videos arrives in a later version of QuilVideo."));
 }
 
 CameraStationRootView::~CameraStationRootView()

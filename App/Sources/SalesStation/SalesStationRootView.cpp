@@ -1,9 +1,8 @@
 #include "SalesStation/SalesStationRootView.h"
 
+#include "Shared/ScaledLabel.h"
 #include "Shared/StationNavigation.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace quil {
 
@@ -11,19 +10,7 @@ SalesStationRootView::SalesStationRootView(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("salesStationRootView"));
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Sales Station"), this);
-    title->setObjectName(QStringLiteral("stationTitle"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 2);
-    font.setBold(true);
-    title->setFont(font);
-    auto *note = new QLabel(QStringLiteral("Finding, playing and selling movies arrives in a later version of QuilVideo."), this);
-    note->setObjectName(QStringLiteral("stationNote"));
-    layout->addStretch();
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(note, 0, Qt::AlignHCenter);
-    layout->addStretch();
+    addStationHeading(this, QStringLiteral("Sales Station"), QStringLiteral("Finding, playing and selling movies arrives in a later version of QuilVideo."));
 }
 
 SalesStationRootView::~SalesStationRootView()

@@ -3,6 +3,7 @@
 #include "Settings/GeneralSettingsSections.h"
 #include "Settings/ShowMenuBarToggle.h"
 #include "Shared/AppMode.h"
+#include "Shared/ScaledLabel.h"
 
 #include <QuilPlatform/UserDefaults.h>
 
@@ -30,18 +31,12 @@ constexpr Card kCards[] = {
     {AppMode::salesStation, "salesStationCard", "Sales Station", "Find, preview, and sell recorded videos."},
 };
 
-QLabel *label(const QString &text, QWidget *parent, qreal scale, bool bold)
+// A card's labels leave its clicks to the card.
+QLabel *cardLabel(const QString &text, QWidget *card, qreal scale, bool bold)
 {
-    auto *result = new QLabel(text, parent);
-    QFont font = result->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    result->setFont(font);
-    result->setAlignment(Qt::AlignCenter);
-    result->setWordWrap(true);
-    // A card's labels leave its clicks to the card.
-    result->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return result;
+    QLabel *label = makeScaledLabel(text, card, scale, bold);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
 }
 
 } // namespace
@@ -55,8 +50,8 @@ AppModePickerView::AppModePickerView(UserDefaults &defaults, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(24);
     layout->addStretch();
-    layout->addWidget(label(QStringLiteral("Choose Station Mode"), this, 2.0, true));
-    auto *subtitle = label(QStringLiteral("How should this install of QuilVideo run?"), this, 1.0, false);
+    layout->addWidget(makeScaledLabel(QStringLiteral("Choose Station Mode"), this, 2.0, true));
+    auto *subtitle = makeScaledLabel(QStringLiteral("How should this install of QuilVideo run?"), this, 1.0, false);
     subtitle->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(subtitle);
 
@@ -69,8 +64,8 @@ AppModePickerView::AppModePickerView(UserDefaults &defaults, QWidget *parent)
         button->setFixedSize(220, 160);
         auto *content = new QVBoxLayout(button);
         content->setSpacing(12);
-        content->addWidget(label(QString::fromUtf8(card.title), button, 1.2, true));
-        content->addWidget(label(QString::fromUtf8(card.description), button, 0.9, false));
+        content->addWidget(cardLabel(QString::fromUtf8(card.title), button, 1.2, true));
+        content->addWidget(cardLabel(QString::fromUtf8(card.description), button, 0.9, false));
         const int raw = int(card.mode);
         connect(button, &QPushButton::clicked, this, [this, raw] { m_defaults.set(QStringLiteral("prefStartupMode"), raw); });
         cards->addWidget(button);
@@ -78,7 +73,7 @@ AppModePickerView::AppModePickerView(UserDefaults &defaults, QWidget *parent)
     cards->addStretch();
     layout->addLayout(cards);
 
-    auto *general = new QPushButton(QStringLiteral("General Settings, About & Log…"), this);
+    auto *general = new QPushButton(QStringLiteral("General Settings, About && Log…"), this);
     general->setObjectName(QStringLiteral("generalButton"));
     connect(general, &QPushButton::clicked, this, &AppModePickerView::showGeneral);
     layout->addWidget(general, 0, Qt::AlignHCenter);

@@ -2,6 +2,7 @@
 
 #include "CameraStation/Shared/RecordingJobs.h"
 #include "Shared/AppPrefs.h"
+#include "Shared/EncoderCheck.h"
 #include "Shared/QuilVideoApp.h"
 #include "Shared/StationNavigation.h"
 
@@ -35,7 +36,7 @@ void MacAppDelegate::applicationWillFinishLaunching()
 {
 }
 
-bool MacAppDelegate::applicationDidFinishLaunching()
+bool MacAppDelegate::enforceSingleInstance()
 {
     SingleInstanceGuard::Options options;
     options.message = QStringLiteral("Only one instance of this app is allowed.");
@@ -44,12 +45,16 @@ bool MacAppDelegate::applicationDidFinishLaunching()
         std::fflush(stdout);
     };
     options.quit = [] { terminateApplication(); };
-    if (m_instanceGuard->enforce(options) == SingleInstanceGuard::Outcome::Duplicate)
-        return false;
+    return m_instanceGuard->enforce(options) != SingleInstanceGuard::Outcome::Duplicate;
+}
+
+void MacAppDelegate::applicationDidFinishLaunching()
+{
     m_app->applyPresentationOptions();
     AppPrefs::applyAppearance();
+    // "Quit and fix" in the encoder prompt leaves through the one quit path too.
+    EncoderCheck::shared().setQuitHandler([] { terminateApplication(); });
     RecordingJobs::shared().start();
-    return true;
 }
 
 TerminateReply MacAppDelegate::applicationShouldTerminate()

@@ -20,8 +20,11 @@ public:
 
     // Before any window is shown.
     void applicationWillFinishLaunching();
-    // The launch sequence, once the windows exist; false when this instance must not run.
-    bool applicationDidFinishLaunching();
+    // The single-instance guard, before any window is shown: false when another
+    // instance runs (it was asked to come forward and this one must end).
+    bool enforceSingleInstance();
+    // The rest of the launch sequence, once the windows exist.
+    void applicationDidFinishLaunching();
     // Every quit request passes here.
     TerminateReply applicationShouldTerminate();
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }

@@ -88,11 +88,13 @@ StationWindow *QuilVideoApp::stationWindow() const
 int QuilVideoApp::run()
 {
     m_delegate->applicationWillFinishLaunching();
+    // Before any window: a second instance asks the first to come forward and
+    // ends without ever showing a window of its own.
+    if (!m_delegate->enforceSingleInstance())
+        return 0;
     buildCommands();
     buildScenes();
-    // A second instance has asked the first to show its window and quits before its event loop.
-    if (!m_delegate->applicationDidFinishLaunching())
-        return 0;
+    m_delegate->applicationDidFinishLaunching();
     return QApplication::exec();
 }
 
@@ -145,7 +147,7 @@ void QuilVideoApp::buildScenes()
         // One turn later, as the window manager has placed the window by then.
         QTimer::singleShot(0, m_stationWindow, [this] { configureMainWindow(m_stationWindow, m_defaults); });
         if (m_defaults.boolValue(QStringLiteral("debugQuitAfterFirstStationShown"), false))
-            connect(m_stationWindow, &StationWindow::firstShown, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            connect(m_stationWindow, &StationWindow::firstShown, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
     if (!m_trayIcon) {
         // The tray icon stands for the menu-bar extra: its panel arrives later; its menu holds the commands.

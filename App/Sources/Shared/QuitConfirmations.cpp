@@ -198,7 +198,9 @@ bool terminateApplication()
 {
     if (confirmQuit() != TerminateReply::Now)
         return false;
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() first asks every window to close, and the
+    // station window answers a close with its own dialog.
+    QCoreApplication::exit(0);
     return true;
 }
 
