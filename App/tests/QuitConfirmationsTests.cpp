@@ -2,6 +2,10 @@
 #include "LogCapture.h"
 
 #include "Shared/QuitConfirmations.h"
+#include "Shared/StandardDefaults.h"
+#include "Shared/StationWindow.h"
+
+#include <QuilTestSupport/WaitFor.h>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +104,19 @@ TEST(QuitConfirmations, AnAlertClosedWithoutAButtonCountsAsCancel)
     });
     closer.start(10);
     EXPECT_EQ(confirmQuit(PendingWork{false, 1}), TerminateReply::Cancel);
+}
+
+TEST(QuitConfirmations, ClosingTheStationWindowAsksAndCancelKeepsItOpen)
+{
+    StationWindow window(StandardDefaults::shared());
+    window.show();
+    LogCapture log;
+    AlertAnswer answer(QStringLiteral("Cancel"));
+    window.close();
+    ASSERT_TRUE(waitFor([&] { return answer.answered; }));
+    // Menus hidden and no Video Status panel: nothing could bring a hidden window back.
+    EXPECT_EQ(answer.buttons, (QStringList{"Cancel", "Quit", "Quit and Relaunch"}));
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(waitFor([&] { return !log.messages(QStringLiteral("app")).isEmpty(); }));
+    EXPECT_EQ(log.messages(QStringLiteral("app")), QStringList{"✕ pressed: cancelled"});
 }
