@@ -2,6 +2,8 @@
 
 #include "LogCapture.h"
 
+#include <QuilTestSupport/WaitFor.h>
+
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
 
@@ -90,15 +92,18 @@ TEST_F(AppPrefsReaders, DailyDateFormatIsTrimmedAndMustNameAFolder)
         {{"padded", QStringLiteral(" yyyy-MM-dd \n")}, "yyyy-MM-dd"},
         {{"a number", qlonglong(20240101)}, "yyyyMMdd"},
         {{"a separator", QStringLiteral("yyyy/MM/dd")}, "yyyyMMdd"},
-        {{"a backslash", QStringLiteral("yyyy\\MM")}, "yyyyMMdd"},
+        {{"a backslash", QStringLiteral("yyyy\\MM")}, "yyyy\\MM"},
         {{"a control character", QStringLiteral("yyyy\tMM")}, "yyyyMMdd"},
+        {{"a quoted parent", QStringLiteral("'..'")}, "yyyyMMdd"},
+        {{"a quoted separator", QStringLiteral("yyyy'/'MM")}, "yyyyMMdd"},
+        {{"quoted text", QStringLiteral("yyyy'-day-'MM")}, "yyyy'-day-'MM"},
     };
     for (const auto &[input, expected] : cases) {
         SCOPED_TRACE(input.what);
         store("prefDailyDateFormat", input.stored);
         EXPECT_EQ(AppPrefs::dailyDateFormat(defaults), QString::fromUtf8(expected));
     }
-    EXPECT_EQ(log.messages(QStringLiteral("prefs")).size(), 3);
+    EXPECT_EQ(log.messages(QStringLiteral("prefs")).size(), 4);
 }
 
 TEST_F(AppPrefsReaders, AppearanceTakesOnlyTheExactNames)
@@ -364,6 +369,15 @@ TEST(AppPrefsFolderSize, CountsAllocatedBlocksOfEveryFileAndFollowsNoLink)
     EXPECT_GE(size, 100 * 1024);
     EXPECT_LT(size, 1024 * 1024);
     EXPECT_EQ(AppPrefs::allocatedSize(folder.filePath(QStringLiteral("missing"))), 0);
+}
+
+TEST(AppPrefsFolderSize, TheApplicationFolderIsMeasuredOffTheMainThread)
+{
+    QDir(AppPrefs::appSupportFolder()).removeRecursively();
+    writeFile(AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName)) + QStringLiteral("/take.mov"),
+              QByteArray(64 * 1024, 't'));
+    EXPECT_GE(test::await(AppPrefs::appFolderSizeInBackground()), 64 * 1024);
+    QDir(AppPrefs::appSupportFolder()).removeRecursively();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QuilLog/Log.h>
 #include <QuilLog/LogEntry.h>
 #include <QuilLog/LogSink.h>
+#include <QuilLog/RotatingFileLogSink.h>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -153,6 +154,22 @@ TEST(CrashMarker, AnUncaughtExceptionIsLoggedWithTypeReasonAndStack)
         EXPECT_EQ(log[0], QString::fromUtf8(c.firstLine));
         EXPECT_EQ(markerLines(marker).size(), 1);
     }
+}
+
+TEST(CrashMarker, TheUncaughtExceptionReachesTheLogFileBeforeTheAbort)
+{
+    QTemporaryDir folder;
+    const auto marker = folder.filePath(QLatin1String(CrashMarker::kFileName));
+    const auto logFile = RotatingFileLogSink(folder.path(), QStringLiteral("QuilVideo"), 1 << 20, 3).currentFilePath();
+    const int status = runChild(marker, [&] {
+        Log::shared().setSinks({std::make_shared<RotatingFileLogSink>(folder.path(), QStringLiteral("QuilVideo"), 1 << 20, 3)});
+        escapeWith(throwRuntimeError);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(" [E] [crash] UNCAUGHT std::runtime_error: camera went away\n"));
 }
 
 TEST(CrashMarker, MessageNamesTheExceptionAndItsStack)

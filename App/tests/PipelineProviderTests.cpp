@@ -1,9 +1,12 @@
 #include "CameraStation/PipelineProvider.h"
 
+#include "Shared/AppPrefs.h"
 #include "Shared/AppResources.h"
 
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilVideoPipelineKit/AVFoundationPipeline.h>
+#include <QuilVideoPipelineKit/ScriptPipeline.h>
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +99,31 @@ TEST_F(PipelineProviderTest, TheOperatorsScriptWinsOverThePackagedOne)
     own.close();
     ASSERT_TRUE(own.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     EXPECT_EQ(PipelineProvider::scriptURL(), ownScript());
+}
+
+TEST_F(PipelineProviderTest, SelectionFollowsTheModeAndWhatIsInstalled)
+{
+    defaults.set(QStringLiteral("prefPipelineMode"), QStringLiteral("avfoundation"));
+    auto selection = PipelineProvider::select(defaults);
+    EXPECT_EQ(selection.descriptionText, QStringLiteral("AVFoundation (forced)"));
+    const auto *builtIn = dynamic_cast<const AVFoundationPipeline *>(selection.pipeline.get());
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_EQ(builtIn->chapterCacheFolder, QUrl::fromLocalFile(AppPrefs::appSupportFolder() + QStringLiteral("/ChapterCacheForAVFoundation")));
+
+    defaults.set(QStringLiteral("debugPretendFFmpegMissing"), true);
+    defaults.set(QStringLiteral("prefPipelineMode"), QStringLiteral("script"));
+    EXPECT_EQ(PipelineProvider::select(defaults).descriptionText, QStringLiteral("AVFoundation (script requested but unavailable)"));
+    defaults.remove(QStringLiteral("prefPipelineMode"));
+    EXPECT_EQ(PipelineProvider::select(defaults).descriptionText, QStringLiteral("AVFoundation"));
+
+    defaults.remove(QStringLiteral("debugPretendFFmpegMissing"));
+    if (!PipelineProvider::ffmpegAvailable(defaults))
+        GTEST_SKIP() << "no ffmpeg installed";
+    selection = PipelineProvider::select(defaults);
+    EXPECT_EQ(selection.descriptionText, QStringLiteral("script: lumeWard.sh (Scripts)"));
+    const auto *script = dynamic_cast<const ScriptPipeline *>(selection.pipeline.get());
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->scriptURL, QUrl::fromLocalFile(AppResources::folder() + QStringLiteral("/Scripts/lumeWard.sh")));
 }
 
 TEST(PipelineProviderChapters, MovComesBeforeMp4AndNothingElseCounts)

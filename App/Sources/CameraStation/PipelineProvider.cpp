@@ -1,11 +1,16 @@
 #include "CameraStation/PipelineProvider.h"
 
+#include "Shared/AppPrefs.h"
 #include "Shared/AppResources.h"
 
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilVideoPipelineKit/AVFoundationPipeline.h>
+#include <QuilVideoPipelineKit/ScriptPipeline.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace quil {
 
@@ -54,6 +59,33 @@ QString PipelineProvider::ScriptProblem::message() const
         paragraphs.append(QStringLiteral("lumeWard.sh was not found in Application Support/QuilVideo or inside the app."));
     paragraphs.append(QStringLiteral("Until it's fixed, recordings use the built-in encoder."));
     return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+PipelineProvider::Selection PipelineProvider::select(const UserDefaults &defaults)
+{
+    const auto mode = pipelineMode(defaults);
+    const auto builtIn = [](const QString &description) {
+        const auto cache = AppPrefs::appSupportFolder() + QStringLiteral("/ChapterCacheForAVFoundation");
+        return Selection{std::make_shared<AVFoundationPipeline>(QUrl::fromLocalFile(cache)), description};
+    };
+    if (mode == u"avfoundation")
+        return builtIn(QStringLiteral("AVFoundation (forced)"));
+    const auto script = scriptURL();
+    // ffmpeg is only looked for when there is a script to run it.
+    const bool scriptWorks = script && ffmpegAvailable(defaults);
+    if (mode == u"script" && !scriptWorks)
+        return builtIn(QStringLiteral("AVFoundation (script requested but unavailable)"));
+    if (scriptWorks) {
+        const QFileInfo file(*script);
+        return Selection{std::make_shared<ScriptPipeline>(QUrl::fromLocalFile(*script), extraSearchPath()),
+                         QStringLiteral("script: %1 (%2)").arg(file.fileName(), file.dir().dirName())};
+    }
+    return builtIn(QStringLiteral("AVFoundation"));
+}
+
+QStringList PipelineProvider::extraSearchPath()
+{
+    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin")};
 }
 
 QStringList PipelineProvider::ffmpegPaths()

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace quil {
 
+class RecordingPipeline;
 class UserDefaults;
 
 // Which composing engine can work: the external script lumeWard.sh (which
@@ -32,9 +34,21 @@ public:
         friend bool operator==(const ScriptProblem &, const ScriptProblem &) = default;
     };
 
+    // The engine chosen from "prefPipelineMode" and what is installed.
+    struct Selection {
+        std::shared_ptr<const RecordingPipeline> pipeline;
+        // "AVFoundation (forced)", "AVFoundation (script requested but
+        // unavailable)", "script: lumeWard.sh (<its folder>)" or "AVFoundation".
+        QString descriptionText;
+    };
+
+    static Selection select(const UserDefaults &defaults = StandardDefaults::shared());
+
     // Where ffmpeg is looked for, in this order: the original's two places,
     // then Debian's.
     static QStringList ffmpegPaths();
+    // The folders put before the script engine's search path.
+    static QStringList extraSearchPath();
 
     // Nothing when "prefPipelineMode" is "avfoundation" or nothing is missing.
     static std::optional<ScriptProblem> scriptProblem(const UserDefaults &defaults = StandardDefaults::shared());

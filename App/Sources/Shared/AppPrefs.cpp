@@ -3,8 +3,11 @@
 #include "Uploads/UploadsController.h"
 
 #include <QuilLog/Log.h>
+#include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilVideoCore/NamingError.h>
+#include <QuilVideoCore/QuilVideoNaming.h>
 
 #include <QDir>
 #include <QLocale>
@@ -86,8 +89,16 @@ QString AppPrefs::dailyDateFormat(const UserDefaults &defaults)
     const auto format = storedText(defaults, QStringLiteral("prefDailyDateFormat")).value_or(QString()).trimmed();
     if (format.isEmpty())
         return fallback;
-    // The formatted date names a day folder: a separator would nest or escape it.
-    if (format.contains(u'/') || format.contains(u'\\') || hasControlCharacter(format)) {
+    // The formatted date names a day folder that retention sweeps empty: a
+    // pattern whose result could nest or escape it ("yyyy/MM", "'..'") is
+    // refused, as is one the formatter cannot read.
+    bool usable = false;
+    try {
+        usable = FileSystem::isSafeChildName(QuilVideoNaming::dayFolderName(QDateTime::currentDateTime(), format, 0));
+    } catch (const NamingError &) {
+        // The formatter cannot read the pattern: not usable.
+    }
+    if (!usable) {
         Log::shared().info(kLogCategory, [&] {
             return QStringLiteral("Setting [prefDailyDateFormat] holds [%1], which cannot name a folder — using [%2]").arg(format, fallback);
         });

@@ -2,6 +2,7 @@
 
 #include "Shared/StandardDefaults.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QList>
 #include <QSizeF>
@@ -73,13 +74,16 @@ public:
     // failure is ignored: writers meet it).
     static QString appSupportFolder();
     enum class Create { No, Yes };
+    // `name` is one of the application's own folder names (kRecordingFolderName,
+    // kTrimmedFolderName); anything but one path component throws PlatformError.
     static QString appSubfolder(const QString &name, Create create = Create::Yes);
 
     // Bytes allocated on disk by everything below the application support
     // folder, hidden files included; symbolic links are not followed and a
     // file's allocated blocks count, not its length. 0 when it cannot be
-    // walked. Blocks: call it through runInBackground from a model.
+    // walked. Blocks; a model awaits appFolderSizeInBackground() instead.
     static qint64 appFolderSize();
+    static QCoro::Task<qint64> appFolderSizeInBackground();
     // The same walk over any folder.
     static qint64 allocatedSize(const QString &folder);
 

@@ -3,6 +3,7 @@
 #include "Shared/AppPrefs.h"
 
 #include <QuilLog/Log.h>
+#include <QuilPlatform/Async.h>
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/StandardPaths.h>
@@ -166,6 +167,11 @@ QString AppPrefs::appSubfolder(const QString &name, Create create)
 qint64 AppPrefs::appFolderSize()
 {
     return allocatedSize(appSupportFolder());
+}
+
+QCoro::Task<qint64> AppPrefs::appFolderSizeInBackground()
+{
+    co_return co_await runInBackground([] { return appFolderSize(); });
 }
 
 qint64 AppPrefs::allocatedSize(const QString &folder)

@@ -1,6 +1,7 @@
 #include "Shared/CrashMarker.h"
 
 #include <QuilLog/Log.h>
+#include <QuilLog/RotatingFileLogSink.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/StandardPaths.h>
 
@@ -140,6 +141,9 @@ QStringList currentStack()
             }
         }
         Log::shared().error("crash", CrashMarker::uncaughtExceptionMessage(name, reason, currentStack()));
+        // The file sink writes on its own queue: abort() would lose the line.
+        if (const auto fileSink = Log::shared().fileSink())
+            fileSink->flush();
     }
     // SIGABRT: the marker gets its line too.
     std::abort();
