@@ -1,6 +1,9 @@
 #include "BuildInfoFormat.h"
 
+#include <QuilPlatform/SystemImage.h>
+
 #include <QFontDatabase>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
@@ -69,6 +72,31 @@ QFont monospacedFont(const QFont &base)
     if (base.pointSizeF() > 0)
         font.setPointSizeF(base.pointSizeF());
     return font;
+}
+
+QString symbolGlyph(const QString &symbolName)
+{
+    static const QHash<QString, QString> glyphs = {
+        {QStringLiteral("chevron.right"), QStringLiteral("\u203A")},
+        {QStringLiteral("chevron.up"), QStringLiteral("\u25B4")},
+        {QStringLiteral("chevron.down"), QStringLiteral("\u25BE")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("\u2714")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("\u26A0")},
+    };
+    return glyphs.value(symbolName);
+}
+
+QLabel *symbolLabel(const QString &symbolName, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setProperty("symbolName", symbolName);
+    const QIcon icon = SystemImage::icon(symbolName);
+    const int size = label->fontMetrics().height();
+    if (icon.isNull())
+        label->setText(symbolGlyph(symbolName));
+    else
+        label->setPixmap(icon.pixmap(size, size));
+    return label;
 }
 
 } // namespace quil::buildinfo

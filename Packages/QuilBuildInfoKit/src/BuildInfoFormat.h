@@ -32,6 +32,11 @@ QColor greenColor();
 void setTextColor(QLabel *label, const QColor &color);
 QFont captionFont(const QFont &base);
 QFont monospacedFont(const QFont &base);
+// A label showing a symbol's icon at text height, or a text glyph when the icon
+// theme has none; its "symbolName" property names the symbol.
+QLabel *symbolLabel(const QString &symbolName, QWidget *parent);
+// The glyph standing in for a symbol without an icon.
+QString symbolGlyph(const QString &symbolName);
 
 } // namespace buildinfo
 

@@ -5,11 +5,11 @@
 #include <QuilBuildInfoKit/BuildInfoSheet.h>
 #include <QuilCore/AppVersionInfo.h>
 #include <QuilPlatform/Clock.h>
-#include <QuilPlatform/SystemImage.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace quil {
 
@@ -35,35 +35,39 @@ BuildInfoRow::BuildInfoRow(std::optional<SigningInfo> info, Clock &clock, QWidge
         hide();
         return;
     }
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *button = new QPushButton(this);
-    button->setObjectName(QStringLiteral("buildInfoRowButton"));
-    button->setFlat(true);
-    auto *content = new QHBoxLayout(button);
+    // The whole row is the button, drawn plain.
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    auto *content = new QHBoxLayout(this);
     content->setContentsMargins(4, 2, 4, 2);
-    auto *label = new QLabel(labelText(*m_info), button);
+    auto *label = new QLabel(labelText(*m_info), this);
     label->setObjectName(QStringLiteral("buildInfoRowLabel"));
     content->addWidget(label);
     content->addStretch(1);
     const QDateTime now = m_clock.now();
-    auto *summary = new QLabel(summaryText(*m_info, now), button);
+    auto *summary = new QLabel(summaryText(*m_info, now), this);
     summary->setObjectName(QStringLiteral("buildInfoRowSummary"));
     buildinfo::setTextColor(summary, buildinfo::toneColor(
                                          buildinfo::expiryTone(m_info->profile.daysUntilExpiration(now)), this));
     content->addWidget(summary);
     content->addSpacing(6);
-    auto *chevron = new QLabel(button);
-    const int size = buildinfo::captionFont(font()).pointSize() > 0 ? fontMetrics().height() * 3 / 4 : 12;
-    chevron->setPixmap(SystemImage::icon(QStringLiteral("chevron.right")).pixmap(size, size));
-    content->addWidget(chevron);
-    // Labels pass clicks on to the button, so the whole row reacts.
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    summary->setAttribute(Qt::WA_TransparentForMouseEvents);
-    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    button->setMinimumHeight(content->sizeHint().height());
-    layout->addWidget(button);
-    connect(button, &QPushButton::clicked, this, &BuildInfoRow::openDetails);
+    content->addWidget(buildinfo::symbolLabel(QStringLiteral("chevron.right"), this));
+}
+
+void BuildInfoRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        openDetails();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void BuildInfoRow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openDetails();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool BuildInfoRow::showDetails() const

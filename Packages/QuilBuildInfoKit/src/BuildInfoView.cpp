@@ -3,7 +3,6 @@
 #include "BuildInfoFormat.h"
 
 #include <QuilBuildInfoKit/DeviceListSection.h>
-#include <QuilPlatform/SystemImage.h>
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -45,15 +44,6 @@ QLabel *valueLabel(const QString &text, const QString &objectName, QWidget *pare
     label->setObjectName(objectName);
     label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-QLabel *iconLabel(const QString &symbolName, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setProperty("symbolName", symbolName);
-    const int size = label->fontMetrics().height();
-    label->setPixmap(SystemImage::icon(symbolName).pixmap(size, size));
     return label;
 }
 
@@ -188,10 +178,11 @@ void BuildInfoView::buildSigningSection(const SigningInfo &info)
         QLabel *text = valueLabel(*prefix, QStringLiteral("appIDPrefixValue"), row);
         if (const std::optional<bool> matches = info.appIDPrefixMatchesTeam()) {
             const QColor color = *matches ? buildinfo::greenColor() : buildinfo::orangeColor();
-            QLabel *icon = iconLabel(*matches ? QStringLiteral("checkmark.circle.fill")
+            QLabel *icon = buildinfo::symbolLabel(*matches ? QStringLiteral("checkmark.circle.fill")
                                               : QStringLiteral("exclamationmark.triangle.fill"),
                                      row);
             icon->setObjectName(QStringLiteral("appIDPrefixIcon"));
+            buildinfo::setTextColor(icon, color);
             layout->addWidget(icon);
             text->setText(*matches ? *prefix + QStringLiteral(" \u2014 matches team")
                                    : *prefix + QStringLiteral(" \u2260 team ") + *info.teamID);

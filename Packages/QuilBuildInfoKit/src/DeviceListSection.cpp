@@ -115,6 +115,7 @@ DeviceListSection::DeviceListSection(ProvisioningProfile profile, Options option
 QPushButton *DeviceListSection::makeSortButton(const QString &title, SortKey key)
 {
     auto *button = new QPushButton(title, this);
+    button->setProperty("title", title);
     button->setFlat(true);
     button->setStyleSheet(QStringLiteral("text-align: left; padding: 0;"));
     button->setLayoutDirection(Qt::RightToLeft); // the chevron follows the title
@@ -203,7 +204,11 @@ void DeviceListSection::rebuildRows()
                                : m_options.sortAscending ? QStringLiteral("chevron.up")
                                                          : QStringLiteral("chevron.down");
         button->setProperty("symbolName", symbol);
-        button->setIcon(symbol.isEmpty() ? QIcon() : SystemImage::icon(symbol));
+        const QIcon icon = symbol.isEmpty() ? QIcon() : SystemImage::icon(symbol);
+        button->setIcon(icon);
+        const QString title = button->property("title").toString();
+        button->setText(icon.isNull() && !symbol.isEmpty() ? title + QLatin1Char(' ') + buildinfo::symbolGlyph(symbol)
+                                                            : title);
     }
     qDeleteAll(m_rowWidgets);
     m_rowWidgets.clear();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -89,7 +90,7 @@ TEST(BuildInfoRow, WithoutSigningInformationShowsNothing)
     auto *row = new BuildInfoRow(std::nullopt, clock, &host);
     host.show();
     EXPECT_FALSE(row->isVisible());
-    EXPECT_EQ(row->findChild<QPushButton *>(), nullptr);
+    EXPECT_EQ(row->findChild<QLabel *>(), nullptr);
     row->openDetails();
     EXPECT_FALSE(row->showDetails());
     // The running build carries no profile, so the default row is hidden too.
@@ -126,15 +127,32 @@ TEST(BuildInfoRow, SummaryColourFollowsTheExpiry)
 {
     ManualClock clock(kNow);
     QWidget host;
-    const QColor secondary = host.palette().color(QPalette::PlaceholderText);
-    const QColor red(0xd7, 0x00, 0x15);
-    const QColor orange(0xf0, 0x8c, 0x00);
-    struct Case { std::optional<int> days; QColor color; };
-    const Case cases[] = {{std::nullopt, secondary}, {-1, red}, {13, red}, {14, orange}, {59, orange}, {60, secondary}};
+    const QRgb red = QColor(0xd7, 0x00, 0x15).rgb();
+    const QRgb orange = QColor(0xf0, 0x8c, 0x00).rgb();
+    enum class Tone { Secondary, Orange, Red };
+    struct Case { std::optional<int> days; Tone tone; };
+    const Case cases[] = {{std::nullopt, Tone::Secondary}, {-1, Tone::Red},     {13, Tone::Red},
+                          {14, Tone::Orange},              {59, Tone::Orange}, {60, Tone::Secondary}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.days.value_or(-999));
         BuildInfoRow row(signing({kIPhone}, c.days), clock, &host);
-        EXPECT_EQ(textColor(&row, "buildInfoRowSummary"), c.color);
+        row.resize(400, 40);
+        // Rendered, not just set: a palette can be overridden by a parent's style.
+        const QImage image = row.findChild<QLabel *>(QStringLiteral("buildInfoRowSummary"))->grab().toImage();
+        int redPixels = 0;
+        int orangePixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                redPixels += image.pixel(x, y) == red;
+                orangePixels += image.pixel(x, y) == orange;
+            }
+        }
+        EXPECT_EQ(redPixels > 5, c.tone == Tone::Red);
+        EXPECT_EQ(orangePixels > 5, c.tone == Tone::Orange);
+        if (c.tone == Tone::Secondary) {
+            EXPECT_EQ(row.findChild<QLabel *>(QStringLiteral("buildInfoRowSummary"))->palette().color(QPalette::WindowText),
+                      host.palette().color(QPalette::PlaceholderText));
+        }
     }
 }
 
@@ -145,7 +163,7 @@ TEST(BuildInfoRow, ClickOpensAFreshSheetAndDoneClosesIt)
     auto *row = new BuildInfoRow(signing({kIPhone, kIPad}), clock, &host);
     host.show();
     ASSERT_TRUE(row->isVisible());
-    QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("buildInfoRowButton")), Qt::LeftButton);
+    QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(row->showDetails());
     auto *sheet = row->findChild<BuildInfoSheet *>();
     ASSERT_NE(sheet, nullptr);

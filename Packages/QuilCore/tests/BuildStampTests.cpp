@@ -2,8 +2,10 @@
 #include <QuilCore/BuildStamp.h>
 #include <QuilCore/Bundle.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,14 +13,33 @@ using namespace quil;
 
 namespace {
 
-// The checkout's answer to a git question, or nothing outside git.
-std::optional<QString> git(const QStringList &arguments)
+// The program's standard output when it succeeds.
+std::optional<QString> run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
-    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-C"), QStringLiteral(QUIL_SOURCE_DIR)} + arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A checkout's answer to a git question, or nothing outside git.
+std::optional<QString> git(const QStringList &arguments, const QString &checkout = QStringLiteral(QUIL_SOURCE_DIR))
+{
+    return run(QStringLiteral("git"), QStringList{QStringLiteral("-C"), checkout} + arguments);
+}
+
+// Runs the build's stamp script on `sources` and gives the header it writes.
+QString stamp(const QString &sources, const QString &output)
+{
+    const std::optional<QString> result =
+        run(QStringLiteral(QUIL_CMAKE_COMMAND),
+            {QStringLiteral("-DSOURCE_DIR=") + sources, QStringLiteral("-DOUTPUT=") + output,
+             QStringLiteral("-DTEMPLATE=" QUIL_STAMP_TEMPLATE), QStringLiteral("-DQUIL_VERSION=1.2.3"),
+             QStringLiteral("-DQUIL_COMPILER_CODE=1220"), QStringLiteral("-P"), QStringLiteral(QUIL_STAMP_SCRIPT)});
+    EXPECT_TRUE(result);
+    QFile file(output);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace
@@ -60,4 +81,30 @@ TEST(BuildStamp, MainBundleDescribesThisBinary)
     EXPECT_TRUE(info.diagnosticLine().startsWith(QStringLiteral("QuilVideo v") + BuildStamp::version() + QStringLiteral(" (")
                                                  + BuildStamp::buildNumber() + QLatin1Char(')')));
     EXPECT_TRUE(info.detailLines().contains(QStringLiteral("Unsigned")));
+}
+
+TEST(BuildStamp, ScriptSaysSoOutsideGitAndFollowsNewCommits)
+{
+    QTemporaryDir sources;
+    QTemporaryDir build;
+    const QString header = build.filePath(QStringLiteral("BuildStampValues.h"));
+    const QString outside = stamp(sources.path(), header);
+    EXPECT_TRUE(outside.contains(QStringLiteral("QUIL_STAMP_COMMIT_HASH \"unknown\"")));
+    EXPECT_TRUE(outside.contains(QStringLiteral("QUIL_STAMP_BUILD_NUMBER \"0\"")));
+    EXPECT_TRUE(outside.contains(QStringLiteral("QUIL_STAMP_VERSION \"1.2.3\"")));
+
+    const QStringList identity{QStringLiteral("-c"), QStringLiteral("user.name=Test"), QStringLiteral("-c"),
+                               QStringLiteral("user.email=test@example.invalid")};
+    ASSERT_TRUE(git({QStringLiteral("init"), QStringLiteral("-q")}, sources.path()));
+    for (const char *message : {"first", "second"}) {
+        ASSERT_TRUE(git(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-q"),
+                                               QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+                                               QString::fromUtf8(message)},
+                        sources.path()));
+        const QString head = git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, sources.path()).value_or(QString());
+        const QString inside = stamp(sources.path(), header);
+        EXPECT_TRUE(inside.contains(QStringLiteral("QUIL_STAMP_COMMIT_HASH \"") + head.left(7) + QLatin1Char('"')))
+            << inside.toStdString();
+    }
+    EXPECT_TRUE(stamp(sources.path(), header).contains(QStringLiteral("QUIL_STAMP_BUILD_NUMBER \"2\"")));
 }

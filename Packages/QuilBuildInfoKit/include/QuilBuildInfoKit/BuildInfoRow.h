@@ -36,6 +36,10 @@ public:
     // joined by " · ".
     static QString summaryText(const SigningInfo &info, const QDateTime &now);
 
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     std::optional<SigningInfo> m_info;
     Clock &m_clock;

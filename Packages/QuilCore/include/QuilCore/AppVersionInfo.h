@@ -17,6 +17,11 @@ struct Bundle;
 // and toolchain, with the text forms the start-up banner, the About box, the
 // menu-bar panel and the settings show. A plain value. `current()` is made once
 // and may then be read from any thread.
+//
+// At start, before anything reads current():
+//     AppVersionInfo::setCommitHashProvider(&BuildStamp::commitHash);
+// The banner logs current().diagnosticLine(); an About box shows appName,
+// versionAndBuild() and aboutPanelCredits() (or creditsText() as plain text).
 struct AppVersionInfo {
     QString appName;
     QString version;
