@@ -4,7 +4,15 @@ SAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: deps build test bench clean
+.PHONY: run deps build test bench clean
+
+# Builds the release binary and starts QuilVideo on the desktop (X11). On a
+# machine without a camera the virtual camera and microphone are turned on
+# for this run only (an argument setting, never saved).
+run: build
+	@if ls /dev/video* >/dev/null 2>&1; then set --; else set -- -debugVirtualCapture YES; \
+		echo "No camera found: starting with the virtual camera and microphone"; fi; \
+	exec build/release/App/QuilVideo "$$@"
 
 deps:
 	bash scripts/install-deps.sh

@@ -18,6 +18,8 @@ packages=(
   libnl-3-dev libnl-route-3-dev libnl-genl-3-dev libsecret-1-dev
   # system log, windows, icons, bus
   libsystemd-dev libxcb1-dev libxcb-ewmh-dev adwaita-icon-theme dbus dbus-bin
+  # a real X server with a window manager, for window tests and the start-up benchmark
+  xvfb xauth openbox
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libspdlog-dev hyperfine

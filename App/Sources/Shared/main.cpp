@@ -1,3 +1,5 @@
+#include "Shared/QuilVideoApp.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
@@ -8,5 +10,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuilVideo"));
-    return 0;
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quil.QuilVideo"));
+    quil::QuilVideoApp quilVideo;
+    return quilVideo.run();
 }

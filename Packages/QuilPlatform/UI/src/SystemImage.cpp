@@ -22,6 +22,7 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("eye.slash"), QStringLiteral("view-conceal-symbolic")},
         {QStringLiteral("doc.text"), QStringLiteral("text-x-generic")},
         {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("film"), QStringLiteral("camera-video")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
     };
     return names.value(symbolName);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quil {
+
+class UserDefaults;
+
+// The sections of the General settings page: the station this install runs
+// as, the menu bar and tray icon, and where the log is kept.
+class GeneralSettingsSections : public QWidget {
+    Q_OBJECT
+public:
+    explicit GeneralSettingsSections(UserDefaults &defaults, QWidget *parent = nullptr);
+};
+
+} // namespace quil

@@ -1,0 +1,22 @@
+#include "Settings/SettingsView.h"
+
+#include "Settings/GeneralSettingsSections.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace quil {
+
+SettingsView::SettingsView(UserDefaults &defaults, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("settingsView"));
+    setMinimumSize(520, 420);
+    auto *layout = new QVBoxLayout(this);
+    auto *tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("settingsTabs"));
+    tabs->addTab(new GeneralSettingsSections(defaults, tabs), QStringLiteral("General"));
+    layout->addWidget(tabs);
+}
+
+} // namespace quil

@@ -1,0 +1,14 @@
+#include "Settings/ShowMenuBarToggle.h"
+
+#include <QuilPlatform/SettingsBinding.h>
+
+namespace quil {
+
+ShowMenuBarToggle::ShowMenuBarToggle(UserDefaults &defaults, QWidget *parent)
+    : QCheckBox(QStringLiteral("Show menu bar and tray icon"), parent)
+{
+    setObjectName(QStringLiteral("showMenuBarToggle"));
+    SettingsBinding::bind(this, defaults, QStringLiteral("prefDoShowMenuBar"), false);
+}
+
+} // namespace quil

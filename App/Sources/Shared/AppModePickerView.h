@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quil {
+
+class UserDefaults;
+
+// Asks which station this install runs as; a card writes "prefStartupMode",
+// which makes the router switch. Shown while no station is chosen. Main thread.
+class AppModePickerView : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppModePickerView(UserDefaults &defaults, QWidget *parent = nullptr);
+
+    // Opens the General settings sheet.
+    void showGeneral();
+
+private:
+    UserDefaults &m_defaults;
+};
+
+} // namespace quil

@@ -1,0 +1,122 @@
+#include "AlertAnswer.h"
+#include "LogCapture.h"
+
+#include "Shared/QuitConfirmations.h"
+#include "Shared/StandardDefaults.h"
+#include "Shared/StationWindow.h"
+
+#include <QuilTestSupport/WaitFor.h>
+
+#include <gtest/gtest.h>
+
+using namespace quil;
+using namespace quil::test;
+
+TEST(QuitConfirmations, QuestionAndExplanationFollowThePendingWork)
+{
+    struct Case {
+        PendingWork work;
+        const char *message; // nullptr: no question
+        const char *summary;
+        int paragraphs;
+    };
+    const Case cases[] = {
+        {{false, 0}, nullptr, "", 0},
+        {{false, 1}, "1 recording still processing — quit anyway?", " (recording: no, 1 still processing)", 1},
+        {{false, 3}, "3 recordings still processing — quit anyway?", " (recording: no, 3 still processing)", 1},
+        {{true, 0}, "A recording is in progress — quit anyway?", " (recording: yes, 0 still processing)", 1},
+        {{true, 2}, "A recording is in progress — quit anyway?", " (recording: yes, 2 still processing)", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.work.recording << " " << c.work.processing);
+        const auto question = quitQuestion(c.work);
+        EXPECT_EQ(pendingWorkSummary(c.work), QString::fromUtf8(c.summary));
+        if (!c.message) {
+            EXPECT_FALSE(question);
+            EXPECT_FALSE(pendingWorkExplanation(c.work));
+            continue;
+        }
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->message, QString::fromUtf8(c.message));
+        EXPECT_EQ(question->informative.split(QStringLiteral("\n\n")).size(), c.paragraphs);
+    }
+    EXPECT_TRUE(pendingWorkExplanation({false, 1})->endsWith(
+        QStringLiteral("1 recording still processing finishes, in order, the next time QuilVideo opens.")));
+    EXPECT_TRUE(pendingWorkExplanation({false, 2})->endsWith(
+        QStringLiteral("2 recordings still processing finish, in order, the next time QuilVideo opens.")));
+    EXPECT_TRUE(pendingWorkExplanation({true, 2})->startsWith(QStringLiteral("A recording is in progress. Quitting")));
+}
+
+TEST(QuitConfirmations, CloseWindowIsOfferedOnlyWithAWayBack)
+{
+    const auto offered = closeWindowDialog({false, 0}, true, QStringLiteral("Window ▸ Show Station Window"), false);
+    EXPECT_EQ(offered.message, QStringLiteral("Close the window or quit QuilVideo?"));
+    EXPECT_EQ(offered.keys, (QStringList{"cancelled", "close window", "quit", "relaunch"}));
+    EXPECT_TRUE(offered.informative.contains(QStringLiteral("keep running. Reopen it from Window ▸ Show Station Window.")));
+    EXPECT_TRUE(offered.informative.contains(
+        QStringLiteral("Quit stops the station recording and processing until QuilVideo is opened again.")));
+
+    const auto noWayBack = closeWindowDialog({true, 1}, true, std::nullopt, false);
+    EXPECT_EQ(noWayBack.message, QStringLiteral("Quit QuilVideo?"));
+    EXPECT_EQ(noWayBack.buttons, (QStringList{"Cancel", "Quit", "Quit and Relaunch"}));
+    EXPECT_EQ(noWayBack.keys, (QStringList{"cancelled", "quit", "relaunch"}));
+    EXPECT_TRUE(noWayBack.informative.startsWith(QStringLiteral("Close Window isn't offered")));
+    EXPECT_TRUE(noWayBack.informative.contains(QStringLiteral("A recording is in progress.")));
+
+    const auto noWindow = closeWindowDialog({false, 0}, false, QStringLiteral("x"), false);
+    EXPECT_FALSE(noWindow.informative.contains(QStringLiteral("isn't offered")));
+    EXPECT_EQ(noWindow.keys.size(), 3);
+}
+
+TEST(QuitConfirmations, NothingPendingQuitsWithoutAlertOrLogLine)
+{
+    LogCapture log;
+    EXPECT_EQ(confirmQuit(PendingWork{false, 0}), TerminateReply::Now);
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+TEST(QuitConfirmations, KeepRunningDeclinesTheQuit)
+{
+    LogCapture log;
+    AlertAnswer answer(QStringLiteral("Keep Running"));
+    EXPECT_EQ(confirmQuit(PendingWork{false, 1}), TerminateReply::Cancel);
+    EXPECT_TRUE(answer.answered);
+    EXPECT_EQ(answer.buttons, (QStringList{"Keep Running", "Quit Anyway"}));
+    EXPECT_EQ(log.messages(QStringLiteral("jobs")), QStringList{"Quit asked (recording: no, 1 still processing): kept running"});
+}
+
+TEST(QuitConfirmations, QuitAnywayQuits)
+{
+    LogCapture log;
+    AlertAnswer answer(QStringLiteral("Quit Anyway"));
+    EXPECT_EQ(confirmQuit(PendingWork{true, 2}), TerminateReply::Now);
+    EXPECT_EQ(log.messages(QStringLiteral("jobs")), QStringList{"Quit asked (recording: yes, 2 still processing): quit anyway"});
+}
+
+TEST(QuitConfirmations, AnAlertClosedWithoutAButtonCountsAsCancel)
+{
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            closer.stop();
+            modal->close();
+        }
+    });
+    closer.start(10);
+    EXPECT_EQ(confirmQuit(PendingWork{false, 1}), TerminateReply::Cancel);
+}
+
+TEST(QuitConfirmations, ClosingTheStationWindowAsksAndCancelKeepsItOpen)
+{
+    StationWindow window(StandardDefaults::shared());
+    window.show();
+    LogCapture log;
+    AlertAnswer answer(QStringLiteral("Cancel"));
+    window.close();
+    ASSERT_TRUE(waitFor([&] { return answer.answered; }));
+    // Menus hidden and no Video Status panel: nothing could bring a hidden window back.
+    EXPECT_EQ(answer.buttons, (QStringList{"Cancel", "Quit", "Quit and Relaunch"}));
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(waitFor([&] { return !log.messages(QStringLiteral("app")).isEmpty(); }));
+    EXPECT_EQ(log.messages(QStringLiteral("app")), QStringList{"✕ pressed: cancelled"});
+}

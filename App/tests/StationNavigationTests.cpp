@@ -1,0 +1,84 @@
+#include "AlertAnswer.h"
+#include "LogCapture.h"
+
+#include "Shared/StationNavigation.h"
+
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+using namespace quil;
+using namespace quil::test;
+
+TEST(StationNavigation, WaysBackFollowWhatTheDesktopReallyOffers)
+{
+    using W = StationNavigation::WaysBack;
+    struct Case {
+        W ways;
+        const char *text; // nullptr: no way back
+    };
+    const Case cases[] = {
+        {W{}, nullptr},
+        // With the menus hidden nothing of ours is on the desktop.
+        {W{false, true, true, true, false}, nullptr},
+        {W{true, false, false, false, false}, nullptr},
+        {W{true, false, true, true, false},
+         "the QuilVideo tray icon (Open QuilVideo) or Window ▸ Show Station Window"},
+        {W{true, true, true, true, false}, "launching QuilVideo again from the launcher, the QuilVideo tray icon "
+                                           "(Open QuilVideo) or Window ▸ Show Station Window"},
+        {W{false, false, false, false, true}, "the Video Status panel (right-click ▸ Show Station Window)"},
+    };
+    for (const Case &c : cases) {
+        const auto text = StationNavigation::waysBackText(c.ways);
+        if (!c.text)
+            EXPECT_FALSE(text) << text->toStdString();
+        else
+            EXPECT_EQ(text, QString::fromUtf8(c.text));
+    }
+}
+
+TEST(StationNavigation, LargestOverlapKeepsTheFirstScreenOnATie)
+{
+    const QList<QRect> screens{{0, 0, 100, 100}, {100, 0, 100, 100}};
+    EXPECT_EQ(StationNavigation::largestOverlapIndex(screens, {50, 0, 100, 50}), 0);
+    EXPECT_EQ(StationNavigation::largestOverlapIndex(screens, {60, 0, 100, 50}), 1);
+    EXPECT_EQ(StationNavigation::largestOverlapIndex(screens, {500, 500, 10, 10}), std::nullopt);
+}
+
+TEST(StationNavigation, HideAndShowTheStationWindow)
+{
+    EXPECT_FALSE(StationNavigation::showStationWindow()) << "no station window yet";
+    LogCapture log;
+    QMainWindow window;
+    window.setObjectName(QStringLiteral("main"));
+    window.show();
+    EXPECT_EQ(StationNavigation::stationWindow(), &window);
+    EXPECT_TRUE(StationNavigation::showStationWindow());
+    EXPECT_TRUE(log.messages().isEmpty()) << "showing a visible window logs nothing";
+
+    StationNavigation::hideStationWindow(&window);
+    EXPECT_TRUE(StationNavigation::shared().stationWindowHidden());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(StationNavigation::showStationWindow());
+    EXPECT_FALSE(StationNavigation::shared().stationWindowHidden());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(log.messages(QStringLiteral("app")), (QStringList{"Station window hidden (Close Window) — station keeps running",
+                                                               "Station window shown again"}));
+
+    StationNavigation::showHiddenStationWindow(QStringLiteral("trim"));
+    EXPECT_EQ(log.messages().size(), 2) << "not hidden: nothing at all";
+}
+
+TEST(StationNavigation, SettingsRequestWritesThePageBeforeTheCounter)
+{
+    StationNavigation &navigation = StationNavigation::shared();
+    const int before = navigation.settingsRequest();
+    bool uploadsSeen = false;
+    QObject context;
+    QObject::connect(&navigation, &StationNavigation::settingsRequestChanged, &context,
+                     [&] { uploadsSeen = navigation.settingsRequestUploads(); });
+    navigation.requestSettings(true);
+    EXPECT_EQ(navigation.settingsRequest(), before + 1);
+    EXPECT_TRUE(uploadsSeen);
+    navigation.requestSettings(false);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+
+namespace quil {
+
+class UserDefaults;
+
+// Binds a control to one settings key both ways: the control shows the stored
+// value (or the default) and follows later writes made anywhere; a change made
+// in the control is stored at once. The binding lives as long as the control;
+// `defaults` must outlive it. Main thread.
+class SettingsBinding {
+public:
+    static void bind(QCheckBox *box, UserDefaults &defaults, const QString &key, bool defaultValue);
+    // A checkable menu item.
+    static void bind(QAction *action, UserDefaults &defaults, const QString &key, bool defaultValue);
+    // Each item's data is the integer it stands for; a stored value no item has selects none.
+    static void bind(QComboBox *box, UserDefaults &defaults, const QString &key, qlonglong defaultValue);
+};
+
+} // namespace quil
