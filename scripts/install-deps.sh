@@ -20,6 +20,8 @@ packages=(
   libsystemd-dev libxcb1-dev libxcb-ewmh-dev adwaita-icon-theme dbus dbus-bin
   # a real X server with a window manager, for window tests and the start-up benchmark
   xvfb xauth openbox
+  # driving the running application from outside (clicks, keys) when trying it as a user would
+  xdotool
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libspdlog-dev hyperfine
