@@ -19,8 +19,9 @@ TEST(StationNavigation, WaysBackFollowWhatTheDesktopReallyOffers)
     };
     const Case cases[] = {
         {W{}, nullptr},
-        // With the menus hidden nothing of ours is on the desktop.
-        {W{false, true, true, true, false}, nullptr},
+        // With the menus hidden only a launch that reaches us is left.
+        {W{false, true, true, true, false}, "launching QuilVideo again from the launcher"},
+        {W{false, false, true, true, false}, nullptr},
         {W{true, false, false, false, false}, nullptr},
         {W{true, false, true, true, false},
          "the QuilVideo tray icon (Open QuilVideo) or Window ▸ Show Station Window"},

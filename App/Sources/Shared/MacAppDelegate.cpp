@@ -45,7 +45,9 @@ bool MacAppDelegate::enforceSingleInstance()
         std::fflush(stdout);
     };
     options.quit = [] { terminateApplication(); };
-    return m_instanceGuard->enforce(options) != SingleInstanceGuard::Outcome::Duplicate;
+    const SingleInstanceGuard::Outcome outcome = m_instanceGuard->enforce(options);
+    StationNavigation::shared().setLaunchAgainForwards(outcome == SingleInstanceGuard::Outcome::FirstInstance);
+    return outcome != SingleInstanceGuard::Outcome::Duplicate;
 }
 
 void MacAppDelegate::applicationDidFinishLaunching()

@@ -269,10 +269,9 @@ StationNavigation::WaysBack StationNavigation::currentWaysBack()
     const UserDefaults &defaults = StandardDefaults::shared();
     WaysBack ways;
     ways.menuBarShown = defaults.boolValue(QStringLiteral("prefDoShowMenuBar"), false);
-    // Only a stored false hides the launcher entry, and only while the menus show.
-    const QVariant dock = defaults.value(QStringLiteral("prefShowDockIcon"));
-    const bool dockHidden = dock.typeId() == QMetaType::Bool && !dock.toBool();
-    ways.launcherEntry = !(ways.menuBarShown && dockHidden);
+    // Launching again from the launcher or a terminal is a way back on this
+    // desktop whatever our menus show, as long as the launch reaches us.
+    ways.launcherEntry = shared().m_launchAgainForwards;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         const auto icons = QCoreApplication::instance()->findChildren<QSystemTrayIcon *>();
         for (const QSystemTrayIcon *icon : icons)
@@ -291,9 +290,9 @@ StationNavigation::WaysBack StationNavigation::currentWaysBack()
 std::optional<QString> StationNavigation::waysBackText(const WaysBack &ways)
 {
     QStringList items;
+    if (ways.launcherEntry)
+        items << QStringLiteral("launching QuilVideo again from the launcher");
     if (ways.menuBarShown) {
-        if (ways.launcherEntry)
-            items << QStringLiteral("launching QuilVideo again from the launcher");
         if (ways.trayIcon)
             items << QStringLiteral("the QuilVideo tray icon (Open QuilVideo)");
         if (ways.windowMenu)

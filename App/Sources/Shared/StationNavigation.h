@@ -31,7 +31,7 @@ public:
     // What the desktop offers to bring a hidden station window back.
     struct WaysBack {
         bool menuBarShown = false;     // "prefDoShowMenuBar": our menus and tray icon are shown
-        bool launcherEntry = false;    // the launcher shows us (regular activation policy)
+        bool launcherEntry = false;    // launching us again brings the window forward
         bool trayIcon = false;         // our tray icon really is in a system tray
         bool windowMenu = false;       // a visible window other than the station window carries the Window menu
         bool videoStatusPanel = false; // a visible Video Status panel
@@ -74,6 +74,10 @@ public:
     static void closeSettingsAndStatusWindows();
     static PreferredScreen preferredScreen();
 
+    // Whether launching QuilVideo again reaches this instance (it owns the
+    // single-instance name on the session bus); set once at launch.
+    void setLaunchAgainForwards(bool forwards) { m_launchAgainForwards = forwards; }
+
     // The desktop's ways back as they are now.
     static WaysBack currentWaysBack();
     // The ways back as one phrase; nothing when there is none.
@@ -99,6 +103,7 @@ private:
     void setStationWindowHidden(bool hidden);
 
     bool m_cameraStationShown = false;
+    bool m_launchAgainForwards = false;
     bool m_salesStationShown = false;
     bool m_stationWindowHidden = false;
     bool m_stationCompact = false;
