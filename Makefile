@@ -3,6 +3,9 @@ JOBS ?= $(shell nproc)
 SAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR := $(CURDIR)
+# A sanitizer build, a release build and a benchmark build together outgrow
+# ccache's default 5 GB, and an evicted cache makes every build a cold one.
+export CCACHE_MAXSIZE ?= 20G
 
 .PHONY: run deps build test bench clean
 
