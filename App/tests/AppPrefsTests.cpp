@@ -1,6 +1,6 @@
 #include "Shared/AppPrefs.h"
 
-#include "LogCapture.h"
+#include <QuilTestSupport/LogCapture.h>
 
 #include <QuilTestSupport/WaitFor.h>
 

@@ -1,6 +1,6 @@
 #include "Shared/EncoderCheck.h"
 
-#include "LogCapture.h"
+#include <QuilTestSupport/LogCapture.h>
 
 #include <QSignalSpy>
 

@@ -2,7 +2,7 @@
 #include "Shared/EncoderMissingAlert.h"
 #include "Shared/EncoderMissingLine.h"
 
-#include "LogCapture.h"
+#include <QuilTestSupport/LogCapture.h>
 
 #include <QuilTestSupport/WaitFor.h>
 

@@ -1,5 +1,5 @@
 #include "AlertAnswer.h"
-#include "LogCapture.h"
+#include <QuilTestSupport/LogCapture.h>
 
 #include "Shared/QuitConfirmations.h"
 #include "Shared/StandardDefaults.h"

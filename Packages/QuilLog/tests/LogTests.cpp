@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <QuilTestSupport/RecordingLogSink.h>
+
 #include <gtest/gtest.h>
 
 #include <unicode/locid.h>
@@ -24,24 +26,6 @@
 using namespace quil;
 
 namespace {
-
-class RecordingSink final : public LogSink {
-public:
-    void write(const LogEntry &entry) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_entries.push_back(entry);
-    }
-    std::vector<LogEntry> entries() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_entries;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<LogEntry> m_entries;
-};
 
 // Counts how often the logger reads the time.
 class CountingClock final : public Clock {
@@ -194,7 +178,7 @@ TEST(Log, LevelGateTable)
             Log log;
             CountingClock clock;
             log.setClock(clock);
-            auto sink = std::make_shared<RecordingSink>();
+            auto sink = std::make_shared<test::RecordingLogSink>();
             log.setSinks({sink});
             log.setMinimumLevel(c.minimum);
             int built = 0;
@@ -246,7 +230,7 @@ TEST(Log, NoticeAtErrorLevelIsAnInfoLine)
     Log log;
     ManualClock clock(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 10)));
     log.setClock(clock);
-    auto sink = std::make_shared<RecordingSink>();
+    auto sink = std::make_shared<test::RecordingLogSink>();
     log.setSinks({sink});
     log.setMinimumLevel(LogLevel::Error);
     log.notice("app", QStringLiteral("hello"));
@@ -280,7 +264,7 @@ TEST(Log, EverySinkInOrderAndNoSinksIsNoEffect)
 TEST(Log, SourcePositionKeepsOnlyTheFileName)
 {
     Log log;
-    auto sink = std::make_shared<RecordingSink>();
+    auto sink = std::make_shared<test::RecordingLogSink>();
     log.setSinks({sink});
     log.info("app", QStringLiteral("a"), Log::Source("/a/b/Model.ext", 7));
     log.info("app", QStringLiteral("b"), Log::Source("Plain.ext", 8));
@@ -302,8 +286,8 @@ TEST(Log, ThreadsLoggingAtOnceReachEverySinkOnce)
 {
     Log log;
     log.setMinimumLevel(LogLevel::Debug);
-    auto first = std::make_shared<RecordingSink>();
-    auto second = std::make_shared<RecordingSink>();
+    auto first = std::make_shared<test::RecordingLogSink>();
+    auto second = std::make_shared<test::RecordingLogSink>();
     log.setSinks({first, second});
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -334,7 +318,7 @@ TEST(Log, FileSinkIsTheFirstRotatingSink)
 {
     QTemporaryDir dir;
     Log log;
-    auto recording = std::make_shared<RecordingSink>();
+    auto recording = std::make_shared<test::RecordingLogSink>();
     auto one = std::make_shared<RotatingFileLogSink>(dir.path() + QStringLiteral("/one"), QStringLiteral("a"), 1000, 2);
     auto two = std::make_shared<RotatingFileLogSink>(dir.path() + QStringLiteral("/two"), QStringLiteral("a"), 1000, 2);
     log.setSinks({recording, one, two});

@@ -4,19 +4,20 @@
 #include <QuilLog/LogEntry.h>
 #include <QuilLog/LogSink.h>
 
+#include "QuilTestSupport/RecordingLogSink.h"
+
 #include <QStringList>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace quil::test {
 
 // Replaces the shared logger's sinks for the lifetime of the object and keeps
-// every entry; the old sinks come back afterwards.
+// every entry; the old sinks come back afterwards. Header-only, like the sink.
 class LogCapture {
 public:
-    LogCapture() : m_previous(Log::shared().sinks()), m_sink(std::make_shared<Sink>())
+    LogCapture() : m_previous(Log::shared().sinks()), m_sink(std::make_shared<RecordingLogSink>())
     {
         Log::shared().setSinks({m_sink});
     }
@@ -34,26 +35,8 @@ public:
     }
 
 private:
-    class Sink final : public LogSink {
-    public:
-        void write(const LogEntry &entry) override
-        {
-            std::lock_guard lock(m_mutex);
-            m_entries.push_back(entry);
-        }
-        std::vector<LogEntry> entries() const
-        {
-            std::lock_guard lock(m_mutex);
-            return m_entries;
-        }
-
-    private:
-        mutable std::mutex m_mutex;
-        std::vector<LogEntry> m_entries;
-    };
-
     std::vector<std::shared_ptr<LogSink>> m_previous;
-    std::shared_ptr<Sink> m_sink;
+    std::shared_ptr<RecordingLogSink> m_sink;
 };
 
 } // namespace quil::test
