@@ -90,8 +90,14 @@ QCoro::Task<> RecordingJobs::runStart(CancelToken token)
         // The older instance still owns the tickets; no limit, as it is on its way out.
         while (m_setup.olderInstanceRunning && m_setup.olderInstanceRunning())
             co_await sleepFor(kOlderInstancePoll, token);
-        if (m_setup.migrateFolders)
-            m_setup.migrateFolders();
+        if (m_setup.migrateFolders) {
+            // Moves and rewrites files: off the main thread (README, Conventions: temporaries in co_await).
+            auto migrate = m_setup.migrateFolders;
+            auto migrating = runInBackground(std::move(migrate));
+            co_await std::move(migrating);
+            if (isCancelled(token))
+                co_return;
+        }
 
         QPointer<RecordingJobs> self(this);
         VideoJobQueue::Work work = [self](RecordingJob job) -> QCoro::Task<> {
