@@ -15,9 +15,7 @@ EndEditingOnBackgroundClick::EndEditingOnBackgroundClick(QWidget *form)
     : QWidget(form)
 {
     setObjectName(QStringLiteral("endEditingOnBackgroundClick"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    setGeometry(0, 0, 0, 0);
+    makeFocusHolder(this);
     qApp->installEventFilter(this);
 }
 

@@ -15,9 +15,7 @@ NoInitialTextFocus::NoInitialTextFocus(QWidget *form)
     : QWidget(form)
 {
     setObjectName(QStringLiteral("noInitialTextFocus"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    setGeometry(0, 0, 0, 0);
+    makeFocusHolder(this);
 }
 
 void NoInitialTextFocus::showEvent(QShowEvent *event)

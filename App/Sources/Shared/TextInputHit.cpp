@@ -25,6 +25,13 @@ bool isTextInputHit(QWidget *window, QPoint globalPosition)
     return false;
 }
 
+void makeFocusHolder(QWidget *holder)
+{
+    holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    holder->setFocusPolicy(Qt::NoFocus);
+    holder->setGeometry(0, 0, 0, 0);
+}
+
 void endEditing(QWidget *holder)
 {
     if (holder && holder->window() && holder->window()->focusWidget() != holder)

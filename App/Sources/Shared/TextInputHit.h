@@ -16,6 +16,10 @@ bool isTextInput(const QObject *object);
 // the input itself or anything inside it.
 bool isTextInputHit(QWidget *window, QPoint globalPosition);
 
+// Makes `holder` an invisible child that takes no clicks and no Tab stops,
+// where endEditing can rest the focus.
+void makeFocusHolder(QWidget *holder);
+
 // Ends text editing in the window of `holder`: the field commits and loses its
 // caret, and the keyboard focus rests on `holder`, an invisible widget that
 // takes no keys, so reactivating the window does not hand it back to the
