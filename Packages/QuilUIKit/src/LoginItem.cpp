@@ -11,7 +11,17 @@ namespace quil {
 
 AutostartEntry LoginItem::mainApp()
 {
-    return AutostartEntry(BuildStamp::bundleIdentifier(), BuildStamp::appName(), {QCoreApplication::applicationFilePath()});
+    return AutostartEntry(BuildStamp::bundleIdentifier(), BuildStamp::appName(), {bundlePath()});
+}
+
+QString LoginItem::bundlePath()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+bool LoginItem::isInApplicationsFolder()
+{
+    return bundlePath().startsWith(QStringLiteral("/usr/"));
 }
 
 LoginItem::Status LoginItem::status()

@@ -1,4 +1,5 @@
 #include <QuilUIKit/LoginItem.h>
+#include <QuilUIKit/LoginItemPanel.h>
 #include <QuilUIKit/LoginItemToggle.h>
 
 #include <QuilTestSupport/OpenedUrls.h>
@@ -123,4 +124,41 @@ TEST_F(LoginItemTest, AFailedRegisterShowsAndLogsTheErrorUntilASuccess)
     EXPECT_TRUE(box->isChecked());
     EXPECT_FALSE(error->isVisible());
     EXPECT_TRUE(toggle.errorText().isEmpty());
+}
+
+TEST_F(LoginItemTest, ThePanelRunsEachCallAndReportsItsOutcome)
+{
+    QStringList log;
+    LoginItemPanel panel([&](const QString &line) { log << line; });
+    panel.show();
+    auto *registerButton = panel.findChild<QPushButton *>(QStringLiteral("loginItemRegister"));
+    auto *unregisterButton = panel.findChild<QPushButton *>(QStringLiteral("loginItemUnregister"));
+    auto *name = panel.findChild<QLabel *>(QStringLiteral("loginItemStatusName"));
+    EXPECT_EQ(name->text(), QStringLiteral(".notRegistered"));
+    EXPECT_TRUE(registerButton->isEnabled());
+    EXPECT_FALSE(unregisterButton->isEnabled());
+    // The test runs from its build folder, not from an installed package.
+    EXPECT_TRUE(panel.findChild<QLabel *>(QStringLiteral("loginItemNotInstalledNotice")));
+
+    registerButton->click();
+    EXPECT_EQ(panel.status(), Status::Enabled);
+    EXPECT_EQ(name->text(), QStringLiteral(".enabled"));
+    EXPECT_EQ(panel.lastAction(), QStringLiteral("register() returned without throwing."));
+    EXPECT_FALSE(panel.lastError());
+    EXPECT_FALSE(registerButton->isEnabled());
+
+    // Someone else's entry: both calls stay offered, and a refused one is reported.
+    writeEntry("[Desktop Entry]\nExec=/usr/bin/someone-else\n");
+    panel.findChild<QPushButton *>(QStringLiteral("loginItemRefresh"))->click();
+    EXPECT_EQ(panel.status(), Status::NotFound);
+    EXPECT_TRUE(registerButton->isEnabled());
+    EXPECT_TRUE(unregisterButton->isEnabled());
+    unregisterButton->click();
+    ASSERT_TRUE(panel.lastError());
+    EXPECT_TRUE(panel.lastError()->startsWith(QStringLiteral("unregister() failed: ")));
+    EXPECT_FALSE(panel.lastAction());
+    EXPECT_TRUE(panel.findChild<QLabel *>(QStringLiteral("loginItemLastError"))->isVisible());
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0], QStringLiteral("Login item register succeeded."));
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("Login item unregister failed: PlatformError(Autostart")));
 }

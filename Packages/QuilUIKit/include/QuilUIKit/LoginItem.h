@@ -26,6 +26,12 @@ public:
     // Opens the autostart folder, where the entry lives, in the file manager.
     static void openSystemSettings();
 
+    // The program the entry starts: this executable.
+    static QString bundlePath();
+    // Whether it runs from the system's install prefix ("/usr/"), where a
+    // package put it and where it stays; a build folder may move or vanish.
+    static bool isInApplicationsFolder();
+
     // ".enabled" and the like; "unknown (7)" for a number outside the four.
     static QString statusName(Status status);
     // One sentence on the status; nothing for an unknown number.
