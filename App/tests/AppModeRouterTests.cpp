@@ -86,7 +86,8 @@ TEST(AppModeRouter, FollowsWritesMadeElsewhere)
     defaults.set(QStringLiteral("prefStartupMode"), 2);
     RouterWindow window(defaults);
     EXPECT_TRUE(window.shows<SalesStationRootView>());
-    EXPECT_TRUE(StationNavigation::shared().salesStationShown());
+    // On screen once the window is known to be large enough, one turn after it shows.
+    EXPECT_TRUE(waitFor([] { return StationNavigation::shared().salesStationShown(); }));
     QWidget *sales = window.router->stationView();
 
     defaults.set(QStringLiteral("prefStartupMode"), 2);

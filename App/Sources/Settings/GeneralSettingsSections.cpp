@@ -1,10 +1,13 @@
 #include "Settings/GeneralSettingsSections.h"
 
 #include "Settings/ShowMenuBarToggle.h"
+#include "Shared/EndEditingOnBackgroundClick.h"
+#include "Shared/NoInitialTextFocus.h"
 
 #include <QuilLog/Log.h>
 #include <QuilLog/RotatingFileLogSink.h>
 #include <QuilPlatform/SettingsBinding.h>
+#include <QuilUIKit/LoginItemToggle.h>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -29,6 +32,9 @@ GeneralSettingsSections::GeneralSettingsSections(UserDefaults &defaults, QWidget
     mode->addItem(QStringLiteral("Ask at start (mode picker)"), 5);
     SettingsBinding::bind(mode, defaults, QStringLiteral("prefStartupMode"), 5);
     stationForm->addRow(QStringLiteral("This install runs as"), mode);
+    stationForm->addRow(new LoginItemToggle(QStringLiteral("Launch at Login"), [](const QString &message) {
+        Log::shared().info("loginItem", message);
+    }, station));
     layout->addWidget(station);
 
     auto *appearance = new QGroupBox(QStringLiteral("Appearance, Menu Bar & Dock"), this);
@@ -46,6 +52,8 @@ GeneralSettingsSections::GeneralSettingsSections(UserDefaults &defaults, QWidget
         aboutForm->addRow(QStringLiteral("Log problem"), new QLabel(*error, about));
     layout->addWidget(about);
     layout->addStretch();
+    new NoInitialTextFocus(this);
+    new EndEditingOnBackgroundClick(this);
 }
 
 } // namespace quil

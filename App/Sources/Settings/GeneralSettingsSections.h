@@ -7,7 +7,8 @@ namespace quil {
 class UserDefaults;
 
 // The sections of the General settings page: the station this install runs
-// as, the menu bar and tray icon, and where the log is kept.
+// as and whether it starts at login,
+// the menu bar and tray icon, and where the log is kept.
 class GeneralSettingsSections : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "Settings/SettingsView.h"
 #include "Shared/QuitConfirmations.h"
+#include "Shared/TrafficLightCloseX.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -10,11 +11,17 @@ namespace quil {
 
 SettingsWindow::SettingsWindow(UserDefaults &defaults, QWidget *parent)
     : QMainWindow(parent)
+    , m_closeX(std::make_unique<TrafficLightCloseX>(QStringLiteral("Close Settings or quit"), QStringLiteral("Settings"),
+                                                     [](QWidget *window) { confirmCloseSettings(window); }))
 {
     setObjectName(QStringLiteral("Settings"));
     setWindowTitle(QStringLiteral("Settings"));
     setCentralWidget(new SettingsView(defaults, this));
+    m_closeX->attach(this);
 }
+
+// Before the window's children go: the X's row is one of them.
+SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {

@@ -4,6 +4,7 @@
 #include "CameraStation/CompactStation.h"
 #include "SalesStation/SalesStationRootView.h"
 #include "Shared/AppModePickerView.h"
+#include "Shared/ArrivesFullSize.h"
 #include "Shared/LegacyImportOffer.h"
 #include "Shared/StationNavigation.h"
 
@@ -98,20 +99,10 @@ void AppModeRouter::showRoute(Route route)
     if (QWidget *top = window(); top != this)
         top->setWindowTitle(mode == AppMode::cameraStation ? QStringLiteral("Camera Station") : QStringLiteral("QuilVideo"));
     if (mode == AppMode::salesStation)
-        arriveFullSize({640, 460}, {900, 700});
+        new ArrivesFullSize(content, {640, 460}, {900, 700}, QStringLiteral("Sales Station"));
     else if (!mode)
-        arriveFullSize({600, 460}, {640, 560});
+        new ArrivesFullSize(content, {600, 460}, {640, 560}, QStringLiteral("Mode picker"));
     Q_EMIT routeShown(route.modeRaw);
-}
-
-void AppModeRouter::arriveFullSize(QSize minimum, QSize grownTo)
-{
-    QWidget *top = window();
-    if (top == this)
-        return;
-    const QSize size = top->size();
-    if (size.width() < minimum.width() || size.height() < minimum.height())
-        top->resize(size.expandedTo(grownTo));
 }
 
 } // namespace quil

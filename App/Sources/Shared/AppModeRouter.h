@@ -43,7 +43,6 @@ Q_SIGNALS:
 
 private:
     void showRoute(Route route);
-    void arriveFullSize(QSize minimum, QSize grownTo);
 
     UserDefaults &m_defaults;
     std::optional<Route> m_shownRoute;
