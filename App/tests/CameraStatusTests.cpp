@@ -7,11 +7,16 @@
 #include <QuilPlatform/CaptureDeviceDiscovery.h>
 #include <QuilPlatform/UserDefaults.h>
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
 
 using namespace quil;
 using namespace quil::test;
@@ -173,28 +178,49 @@ TEST(CameraStatus, ANewerLookUpDropsTheOlderOne)
 {
     LogCapture log;
     UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
-    defaults.set(QStringLiteral("debugVirtualCapture"), true);
-    CameraStatus camera;
+    // The camera "slow" answers only when the test lets it.
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    auto slowAnswered = std::make_shared<std::atomic<bool>>(false);
+    CameraStatus camera([open, slowAnswered](const std::optional<QString> &id, CaptureDeviceDiscovery::VirtualDevices) {
+        if (id == QStringLiteral("slow")) {
+            open.wait();
+            *slowAnswered = true;
+        }
+        return std::make_pair(id.value_or(QStringLiteral("System Default")), id ? QStringLiteral("1 ms") : QStringLiteral("none"));
+    });
     QSignalSpy names(&camera, &CameraStatus::wantedNamesChanged);
 
+    defaults.set(QStringLiteral("prefDesiredCamera"), QStringLiteral("slow"));
     camera.refreshWantedNames(defaults);
-    defaults.set(QStringLiteral("prefDesiredCamera"), CaptureDeviceDiscovery::virtualCameraID());
+    defaults.set(QStringLiteral("prefDesiredCamera"), QStringLiteral("fast"));
     camera.refreshWantedNames(defaults);
-    ASSERT_TRUE(waitFor([&] { return !camera.isLookingUpNames(); }));
-    ASSERT_EQ(names.count(), 1) << "only the second look-up is stored";
-    EXPECT_EQ(camera.wantedNames()->camera, QStringLiteral("Virtual Camera"));
-    EXPECT_EQ(camera.wantedNames()->mic, QStringLiteral("System Default"));
-    EXPECT_EQ(camera.wantedNames()->micLookup, QStringLiteral("none"));
+    ASSERT_TRUE(waitFor([&] { return names.count() == 1; }));
+    EXPECT_EQ(camera.wantedNames()->camera, QStringLiteral("fast"));
+    EXPECT_FALSE(camera.isLookingUpNames());
 
-    QStringList lines = log.messages(QStringLiteral("menubar"));
-    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
-    // It replaced a look-up that began before any had finished: still the first.
-    const QRegularExpression first(
-        QStringLiteral("^Menu bar panel: camera info \\d+ ms \\(first\\) — camera lookup \\d+ ms, mic lookup none$"));
-    EXPECT_TRUE(first.match(lines.first()).hasMatch()) << lines.first().toStdString();
-
+    // The older answer arrives last and changes nothing. A later look-up's
+    // answer comes back on the main thread after it, so once that one is
+    // stored the older one has been dropped.
+    gate->set_value();
+    ASSERT_TRUE(waitFor([&] { return slowAnswered->load(); }));
+    defaults.set(QStringLiteral("prefDesiredCamera"), QStringLiteral("later"));
     camera.refreshWantedNames(defaults);
-    ASSERT_TRUE(waitFor([&] { return log.messages(QStringLiteral("menubar")).size() == 2; }));
-    lines = log.messages(QStringLiteral("menubar"));
-    EXPECT_FALSE(lines.last().contains(QStringLiteral("(first)"))) << lines.last().toStdString();
+    ASSERT_TRUE(waitFor([&] { return names.count() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names.count(), 2);
+    EXPECT_EQ(camera.wantedNames()->camera, QStringLiteral("later"));
+
+    const QStringList lines = log.messages(QStringLiteral("menubar"));
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+    // The first stored look-up replaced one that began before any had finished: still the first.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Menu bar panel: camera info \\d+ ms \\(first\\) — camera lookup 1 ms, "
+                                                  "mic lookup none$"))
+                    .match(lines.first())
+                    .hasMatch())
+        << lines.first().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Menu bar panel: camera info \\d+ ms — camera lookup 1 ms, mic lookup none$"))
+                    .match(lines.last())
+                    .hasMatch())
+        << lines.last().toStdString();
 }

@@ -98,10 +98,10 @@ TEST(TrayPanel, GathersTheChosenDevicesWhenShown)
     auto *gathering = content.findChild<QWidget *>(QStringLiteral("gatheringInfo"));
     ASSERT_TRUE(gathering);
     EXPECT_TRUE(shownRows(content).isEmpty());
+    EXPECT_TRUE(gathering->isVisibleTo(&content));
     EXPECT_EQ(content.panel()->subtitleLabel()->text(), QStringLiteral("Camera not in use"));
 
     content.show();
-    EXPECT_TRUE(gathering->isVisible());
     ASSERT_TRUE(waitFor([&] { return !shownRows(content).isEmpty(); }));
     EXPECT_FALSE(gathering->isVisible());
     EXPECT_EQ(shownRows(content), (QStringList{

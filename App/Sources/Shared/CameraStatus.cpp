@@ -28,8 +28,9 @@ std::optional<QString> storedID(const UserDefaults &defaults, const QString &key
 
 } // namespace
 
-CameraStatus::CameraStatus(QObject *parent)
+CameraStatus::CameraStatus(DeviceLookup lookUp, QObject *parent)
     : QObject(parent)
+    , m_lookUp(std::move(lookUp))
 {
 }
 
@@ -92,9 +93,9 @@ QCoro::Task<> CameraStatus::lookUpWantedNames(std::optional<QString> cameraID, s
                                               CaptureDeviceDiscovery::VirtualDevices virtualDevices, CancelToken token)
 {
     const Clock::SteadyTime started = Clock::system().steadyNow();
-    auto lookUp = [cameraID, micID, virtualDevices] {
-        const auto [camera, cameraLookup] = CameraMenuLines::lookUpDevice(cameraID, virtualDevices);
-        const auto [mic, micLookup] = CameraMenuLines::lookUpDevice(micID, virtualDevices);
+    auto lookUp = [device = m_lookUp, cameraID, micID, virtualDevices] {
+        const auto [camera, cameraLookup] = device(cameraID, virtualDevices);
+        const auto [mic, micLookup] = device(micID, virtualDevices);
         return WantedNames{camera, mic, cameraLookup, micLookup};
     };
     const WantedNames names = co_await runInBackground(std::move(lookUp));

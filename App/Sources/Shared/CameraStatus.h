@@ -11,6 +11,7 @@
 #include <QuilPlatform/AsyncTask.h>
 #include <QuilPlatform/CancelToken.h>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -33,8 +34,11 @@ class CameraStatus : public QObject {
     Q_PROPERTY(bool isRecording READ isRecording WRITE setRecording NOTIFY isRecordingChanged)
 public:
     using WantedNames = CameraMenuLines::WantedNames;
+    // Finds a device's name; runs in the background.
+    using DeviceLookup = std::function<std::pair<QString, QString>(const std::optional<QString> &uniqueID,
+                                                                   CaptureDeviceDiscovery::VirtualDevices)>;
 
-    explicit CameraStatus(QObject *parent = nullptr);
+    explicit CameraStatus(DeviceLookup lookUp = &CameraMenuLines::lookUpDevice, QObject *parent = nullptr);
     static CameraStatus &shared();
 
     // Written by the Camera Station's capture: "unavailable" when it has no
@@ -90,6 +94,7 @@ private:
     std::optional<QString> m_appliedFrameRate;
     bool m_isRecording = false;
     std::optional<WantedNames> m_wantedNames;
+    DeviceLookup m_lookUp;
     AsyncTask m_namesTask; // the running look-up; declared last, so it is cancelled first
 };
 
