@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -196,4 +197,32 @@ TEST(TrayPanel, LogsHowLongItTookToOpen)
     EXPECT_EQ(log.messages(QStringLiteral("menubar")),
               QStringList{QStringLiteral("Menu bar panel open #1: click→appear 85 ms, click→key 92 ms")});
     EXPECT_FALSE(monitor.elapsedSinceClickText());
+}
+
+TEST(TrayPanel, GoesAwayWhenTheFocusLeavesOrOnEscape)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    CameraStatus camera;
+    Calls calls;
+    MenuBarExtraWindow window(new AppMenuBarContent(camera, defaults, calls.actions()));
+    QWidget other;
+    other.show();
+
+    window.popUp({600, 0, 24, 24});
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window; }));
+    EXPECT_EQ(window.width(), AppMenuBarContent::kWidth);
+    other.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }));
+
+    window.popUp({600, 0, 24, 24});
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &window; }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+
+    window.popUp({600, 0, 24, 24});
+    window.toggle({600, 0, 24, 24});
+    EXPECT_FALSE(window.isVisible()) << "a click on the tray icon while the panel is up closes it";
+    // Each showing asked for the device names; the answers come back before the status goes.
+    ASSERT_TRUE(waitFor([&] { return !camera.isLookingUpNames(); }));
+    QCoreApplication::processEvents();
 }

@@ -57,8 +57,13 @@ void MenuBarExtraWindow::popUp(const QRect &anchor)
 
 void MenuBarExtraWindow::toggle(const QRect &anchor)
 {
+    constexpr qint64 kSameClickMs = 300;
     if (isVisible()) {
         hide();
+        return;
+    }
+    if (m_sinceFocusLost.isValid() && m_sinceFocusLost.elapsed() < kSameClickMs) {
+        m_sinceFocusLost.invalidate();
         return;
     }
     popUp(anchor);
@@ -68,8 +73,10 @@ void MenuBarExtraWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // Like a menu: clicking elsewhere takes the panel down.
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
+        m_sinceFocusLost.start();
         hide();
+    }
 }
 
 void MenuBarExtraWindow::keyPressEvent(QKeyEvent *event)

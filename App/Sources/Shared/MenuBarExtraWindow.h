@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 namespace quil {
@@ -37,6 +38,9 @@ protected:
 
 private:
     AppMenuBarContent *m_content;
+    // Since the panel last went away because the focus left it: a click on the
+    // tray icon takes the focus first, and that click means "close", not "reopen".
+    QElapsedTimer m_sinceFocusLost;
 };
 
 } // namespace quil
