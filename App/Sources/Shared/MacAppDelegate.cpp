@@ -2,8 +2,11 @@
 
 #include "CameraStation/Shared/RecordingJobs.h"
 #include "Shared/AppPrefs.h"
+#include "Shared/CameraStatus.h"
 #include "Shared/EncoderCheck.h"
+#include "Shared/MenuBarPanelOpenMonitor.h"
 #include "Shared/QuilVideoApp.h"
+#include "Shared/StandardDefaults.h"
 #include "Shared/StationNavigation.h"
 
 #include <QuilLog/Log.h>
@@ -57,6 +60,8 @@ void MacAppDelegate::applicationDidFinishLaunching()
     // "Quit and fix" in the encoder prompt leaves through the one quit path too.
     EncoderCheck::shared().setQuitHandler([] { terminateApplication(); });
     RecordingJobs::shared().start();
+    CameraStatus::shared().refreshWantedNames(StandardDefaults::shared());
+    MenuBarPanelOpenMonitor::shared().install();
 }
 
 TerminateReply MacAppDelegate::applicationShouldTerminate()

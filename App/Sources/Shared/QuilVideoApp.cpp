@@ -4,8 +4,12 @@
 #include "SalesStation/KioskWindow.h"
 #include "Settings/SettingsImportStore.h"
 #include "Settings/SettingsWindow.h"
+#include "Shared/AppMenuBarContent.h"
+#include "Shared/CameraStatus.h"
 #include "Shared/CrashMarker.h"
 #include "Shared/MacAppDelegate.h"
+#include "Shared/MenuBarExtraWindow.h"
+#include "Shared/MenuBarPanelOpenMonitor.h"
 #include "Shared/QuitConfirmations.h"
 #include "Shared/StandardDefaults.h"
 #include "Shared/StationNavigation.h"
@@ -24,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -76,6 +81,7 @@ QuilVideoApp::QuilVideoApp()
 
 QuilVideoApp::~QuilVideoApp()
 {
+    delete m_trayPanel.data();
     delete m_settingsWindow.data();
     delete m_stationWindow.data();
 }
@@ -83,6 +89,11 @@ QuilVideoApp::~QuilVideoApp()
 StationWindow *QuilVideoApp::stationWindow() const
 {
     return m_stationWindow;
+}
+
+MenuBarExtraWindow *QuilVideoApp::trayPanel() const
+{
+    return m_trayPanel;
 }
 
 int QuilVideoApp::run()
@@ -150,7 +161,16 @@ void QuilVideoApp::buildScenes()
             connect(m_stationWindow, &StationWindow::firstShown, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
     if (!m_trayIcon) {
-        // The tray icon stands for the menu-bar extra: its panel arrives later; its menu holds the commands.
+        // The tray icon is the menu-bar extra: a click drops its panel; its context menu holds the commands.
+        AppMenuBarContent::Actions actions;
+        actions.openWindow = [this] { buildScenes(); };
+        actions.openSettingsWindow = [this] { openSettingsWindow(); };
+        actions.dismiss = [this] {
+            if (m_trayPanel)
+                m_trayPanel->hide();
+        };
+        actions.quit = [] { terminateApplication(); };
+        m_trayPanel = new MenuBarExtraWindow(new AppMenuBarContent(CameraStatus::shared(), m_defaults, std::move(actions)));
         m_trayIcon = new QSystemTrayIcon(SystemImage::icon(QStringLiteral("film")), qApp);
         m_trayIcon->setObjectName(QStringLiteral("menuBarExtra"));
         m_trayIcon->setToolTip(QStringLiteral("QuilVideo"));
@@ -162,8 +182,10 @@ void QuilVideoApp::buildScenes()
         m_trayMenu->addAction(m_quitAction);
         m_trayIcon->setContextMenu(m_trayMenu);
         connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger)
-                m_openAction->trigger();
+            if (reason != QSystemTrayIcon::Trigger || !m_trayPanel)
+                return;
+            MenuBarPanelOpenMonitor::shared().noteStatusBarClick();
+            m_trayPanel->toggle(MenuBarExtraWindow::anchorFor(m_trayIcon->geometry(), QCursor::pos()));
         });
         connect(this, &QObject::destroyed, m_trayMenu, [menu = m_trayMenu] { delete menu; });
     }

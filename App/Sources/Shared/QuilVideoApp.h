@@ -11,6 +11,7 @@ class QMenu;
 namespace quil {
 
 class MacAppDelegate;
+class MenuBarExtraWindow;
 class SettingsWindow;
 class StationWindow;
 class UserDefaults;
@@ -29,6 +30,8 @@ public:
     int run();
 
     StationWindow *stationWindow() const;
+    // The tray icon's panel; null until the scenes are built.
+    MenuBarExtraWindow *trayPanel() const;
     // The settings scene: opens or fronts the Settings window.
     void openSettingsWindow();
     // Shows or hides our menus and the tray icon, as "prefDoShowMenuBar" says.
@@ -52,6 +55,7 @@ private:
     QPointer<SettingsWindow> m_settingsWindow;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_trayMenu = nullptr;
+    QPointer<MenuBarExtraWindow> m_trayPanel;
     QAction *m_settingsAction = nullptr;
     QAction *m_showStationAction = nullptr;
     QAction *m_videoStatusAction = nullptr;

@@ -24,6 +24,12 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("film"), QStringLiteral("camera-video")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("wifi"), QStringLiteral("network-wireless-symbolic")},
+        {QStringLiteral("wifi.exclamationmark"), QStringLiteral("network-wireless-no-route-symbolic")},
+        {QStringLiteral("wifi.slash"), QStringLiteral("network-wireless-offline-symbolic")},
+        {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("network-cellular-symbolic")},
+        {QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("network-wired-symbolic")},
+        {QStringLiteral("network"), QStringLiteral("network-workgroup-symbolic")},
     };
     return names.value(symbolName);
 }
