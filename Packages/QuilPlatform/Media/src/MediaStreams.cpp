@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace quil::ffmpeg {
@@ -63,15 +65,34 @@ OutputFormatPtr createOutput(const QString &path, MovieFileType fileType)
     return OutputFormatPtr(raw);
 }
 
-void writeHeader(AVFormatContext *output, const QString &path)
+void writeHeader(AVFormatContext *output, const QString &path, std::optional<std::int64_t> indexRoom)
 {
-    const QByteArray local = QFile::encodeName(path);
-    check(avio_open(&output->pb, local.constData(), AVIO_FLAG_WRITE), QStringLiteral("open ") + path);
+    output->pb = openOutputFile(path);
+    output->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *rawOptions = nullptr;
-    const int set = av_dict_set(&rawOptions, "movflags", "+faststart", 0);
+    // The muxer's room option is an int; a movie that needs more is rewritten instead.
+    const bool reserve = indexRoom && *indexRoom <= std::numeric_limits<int>::max();
+    const int set = reserve ? av_dict_set_int(&rawOptions, "moov_size", *indexRoom, 0)
+                            : av_dict_set(&rawOptions, "movflags", "+faststart", 0);
     const int result = set < 0 ? set : avformat_write_header(output, &rawOptions);
     DictionaryPtr options(rawOptions);
     check(result, QStringLiteral("write the header of ") + path);
+}
+
+std::int64_t indexRoomFor(std::int64_t samples)
+{
+    // Per sample at most: a size (4), a duration run (8), a composition
+    // offset run (8), a sync entry (4), a partial-sync entry (4), a
+    // dependency byte (1), a sample-group run (8), and a chunk of its own with
+    // a 64-bit offset (8) and a chunk run (12): 57 bytes; the rest of the
+    // header (codec setup, edit lists, metadata) fits in 64 KiB.
+    return 64 * 1024 + 64 * std::max<std::int64_t>(samples, 0);
+}
+
+void finishOutput(AVFormatContext *output, const QString &path)
+{
+    check(av_write_trailer(output), QStringLiteral("finish ") + path);
+    check(closeOutputFile(&output->pb), QStringLiteral("close ") + path);
 }
 
 void encodeAndWrite(AVCodecContext *encoder, const AVFrame *frame, AVFormatContext *output, AVStream *stream,
