@@ -122,18 +122,23 @@ void DayFolderListCustomerMovies(benchmark::State &state)
 }
 BENCHMARK(DayFolderListCustomerMovies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The reference: a bare readdir loop counting the visible entries.
+void readdirLoop(const QByteArray &path)
+{
+    DIR *dir = ::opendir(path.constData());
+    int count = 0;
+    while (const dirent *entry = ::readdir(dir))
+        count += entry->d_name[0] != '.';
+    ::closedir(dir);
+    benchmark::DoNotOptimize(count);
+}
+
 void ReferenceReaddirLoop(benchmark::State &state)
 {
     DayFolder &day = dayFolder();
     const QByteArray path = QFile::encodeName(day.folder);
-    for (auto _ : state) {
-        DIR *dir = ::opendir(path.constData());
-        int count = 0;
-        while (const dirent *entry = ::readdir(dir))
-            count += entry->d_name[0] != '.';
-        ::closedir(dir);
-        benchmark::DoNotOptimize(count);
-    }
+    for (auto _ : state)
+        readdirLoop(path);
 }
 BENCHMARK(ReferenceReaddirLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -171,12 +176,7 @@ void DayFolderListingBesideReaddirLoop(benchmark::State &state)
         listingCpu += cpuMilliseconds() - cpu;
         start = Clock::now();
         cpu = cpuMilliseconds();
-        DIR *dir = ::opendir(path.constData());
-        int count = 0;
-        while (const dirent *entry = ::readdir(dir))
-            count += entry->d_name[0] != '.';
-        ::closedir(dir);
-        benchmark::DoNotOptimize(count);
+        readdirLoop(path);
         reference += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         referenceCpu += cpuMilliseconds() - cpu;
     }
