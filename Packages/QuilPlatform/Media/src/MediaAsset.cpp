@@ -11,7 +11,6 @@ extern "C" {
 #include <QFile>
 
 #include <cmath>
-#include <cstring>
 
 namespace quil {
 
@@ -65,33 +64,6 @@ MediaTimeRange timeRangeOf(const AVStream *stream)
     return MediaTimeRange(start, duration);
 }
 
-// Whether an MP4 or QuickTime header already holds everything an asset
-// describes. Then nothing needs decoding: finding it out from the samples
-// decodes several pictures of every movie, far longer than a copy of it
-// takes. A fragmented take's header leaves its times open, so it is read
-// the long way, as is any other container.
-bool headerDescribesAll(const AVFormatContext *context)
-{
-    if (std::strncmp(context->iformat->name, "mov,", 4) != 0)
-        return false;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream *stream = context->streams[i];
-        const AVCodecParameters *parameters = stream->codecpar;
-        const MediaAsset::TrackKind kind = kindOf(parameters->codec_type);
-        if (kind == MediaAsset::TrackKind::Other)
-            continue;
-        if (parameters->codec_id == AV_CODEC_ID_NONE || stream->duration == AV_NOPTS_VALUE
-            || stream->start_time == AV_NOPTS_VALUE)
-            return false;
-        if (kind == MediaAsset::TrackKind::Video && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            && (parameters->width <= 0 || parameters->height <= 0 || frameRateOf(stream) <= 0))
-            return false;
-        if (kind == MediaAsset::TrackKind::Audio && (parameters->sample_rate <= 0 || parameters->ch_layout.nb_channels <= 0))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QSize MediaAsset::Track::uprightSize() const
@@ -101,9 +73,7 @@ QSize MediaAsset::Track::uprightSize() const
 
 MediaAsset MediaAsset::open(const QString &path)
 {
-    const ffmpeg::InputFormatPtr context = ffmpeg::openInput(path, false);
-    if (!headerDescribesAll(context.get()))
-        ffmpeg::check(avformat_find_stream_info(context.get(), nullptr), QStringLiteral("read the streams of ") + path);
+    const ffmpeg::InputFormatPtr context = ffmpeg::openDescribedInput(path);
 
     MediaAsset asset;
     asset.m_path = path;

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -18,6 +19,38 @@ void quietLibraryLog()
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+bool hasFrameRate(const AVStream *stream)
+{
+    for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0)
+            return true;
+    }
+    return false;
+}
+
+bool headerDescribesAll(const AVFormatContext *context)
+{
+    if (std::strncmp(context->iformat->name, "mov,", 4) != 0)
+        return false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream *stream = context->streams[i];
+        const AVCodecParameters *parameters = stream->codecpar;
+        const bool video = parameters->codec_type == AVMEDIA_TYPE_VIDEO;
+        const bool audio = parameters->codec_type == AVMEDIA_TYPE_AUDIO;
+        if (!video && !audio)
+            continue;
+        if (parameters->codec_id == AV_CODEC_ID_NONE || stream->duration == AV_NOPTS_VALUE
+            || stream->start_time == AV_NOPTS_VALUE)
+            return false;
+        if (video && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            && (parameters->width <= 0 || parameters->height <= 0 || !hasFrameRate(stream)))
+            return false;
+        if (audio && (parameters->sample_rate <= 0 || parameters->ch_layout.nb_channels <= 0))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -34,6 +67,14 @@ InputFormatPtr openInput(const QString &path, bool readStreamInfo)
     check(avformat_open_input(&raw, url.constData(), nullptr, nullptr), QStringLiteral("open ") + path);
     InputFormatPtr input(raw);
     if (readStreamInfo)
+        check(avformat_find_stream_info(input.get(), nullptr), QStringLiteral("read the streams of ") + path);
+    return input;
+}
+
+InputFormatPtr openDescribedInput(const QString &path)
+{
+    InputFormatPtr input = openInput(path, false);
+    if (!headerDescribesAll(input.get()))
         check(avformat_find_stream_info(input.get(), nullptr), QStringLiteral("read the streams of ") + path);
     return input;
 }

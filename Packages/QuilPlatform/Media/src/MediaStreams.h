@@ -20,6 +20,15 @@ namespace quil::ffmpeg {
 // stream to complete what its header leaves out.
 InputFormatPtr openInput(const QString &path, bool readStreamInfo);
 
+// Opens a movie for reading and reads its streams' information from the
+// samples only when the header leaves some of it open: an MP4 or QuickTime
+// header that gives every video and audio track its codec, times, size and
+// rate, or sample rate and channels, is taken as it is. Finding it out from
+// the samples decodes pictures of every movie, longer than copying it takes.
+// A fragmented take's header leaves its times open, so it is read in full,
+// as is any other container.
+InputFormatPtr openDescribedInput(const QString &path);
+
 // An opened decoder for one stream, using as many threads as suit it.
 CodecContextPtr openDecoder(const AVStream *stream, const QString &path);
 

@@ -62,7 +62,7 @@ TrimRemuxer TrimRemuxer::open(const QString &source)
 {
     TrimRemuxer remuxer;
     remuxer.m_impl->source = source;
-    remuxer.m_impl->input = ffmpeg::openInput(source, true);
+    remuxer.m_impl->input = ffmpeg::openDescribedInput(source);
     AVFormatContext *context = remuxer.m_impl->input.get();
     bool any = false;
     for (unsigned i = 0; i < context->nb_streams; ++i)
