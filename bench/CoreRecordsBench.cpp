@@ -15,7 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <optional>
 
 namespace {
@@ -120,19 +122,71 @@ void DayFolderListCustomerMovies(benchmark::State &state)
 }
 BENCHMARK(DayFolderListCustomerMovies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The reference: a bare readdir loop counting the visible entries.
+void readdirLoop(const QByteArray &path)
+{
+    DIR *dir = ::opendir(path.constData());
+    int count = 0;
+    while (const dirent *entry = ::readdir(dir))
+        count += entry->d_name[0] != '.';
+    ::closedir(dir);
+    benchmark::DoNotOptimize(count);
+}
+
 void ReferenceReaddirLoop(benchmark::State &state)
 {
     DayFolder &day = dayFolder();
     const QByteArray path = QFile::encodeName(day.folder);
-    for (auto _ : state) {
-        DIR *dir = ::opendir(path.constData());
-        int count = 0;
-        while (const dirent *entry = ::readdir(dir))
-            count += entry->d_name[0] != '.';
-        ::closedir(dir);
-        benchmark::DoNotOptimize(count);
-    }
+    for (auto _ : state)
+        readdirLoop(path);
 }
 BENCHMARK(ReferenceReaddirLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two above, alternated within one benchmark so that both see the same
+// load, with their ratio.
+void DayFolderListingBesideReaddirLoop(benchmark::State &state)
+{
+    DayFolder &day = dayFolder();
+    quil::DailyFolderManager manager(day.dir.path(), QStringLiteral("yyyyMMdd"));
+    const QByteArray path = QFile::encodeName(day.folder);
+    using Clock = std::chrono::steady_clock;
+    // Wall time, and the CPU time of the whole process, which leaves out the
+    // waits for the listing's thread and the main loop to be scheduled (long
+    // on a loaded machine).
+    const auto cpuMilliseconds = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec)
+                + double(usage.ru_stime.tv_usec))
+            / 1e3;
+    };
+    double listing = 0;
+    double reference = 0;
+    double listingCpu = 0;
+    double referenceCpu = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        double cpu = cpuMilliseconds();
+        {
+            const QStringList movies = awaitTask(manager.movies(QStringLiteral("c1234"), day.folder));
+            if (movies.size() != 10000)
+                state.SkipWithError("wrong count");
+        }
+        listing += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        listingCpu += cpuMilliseconds() - cpu;
+        start = Clock::now();
+        cpu = cpuMilliseconds();
+        readdirLoop(path);
+        reference += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        referenceCpu += cpuMilliseconds() - cpu;
+    }
+    state.counters["listing_ms"] = listing / double(state.iterations());
+    state.counters["readdir_ms"] = reference / double(state.iterations());
+    state.counters["ratio"] = listing / reference;
+    state.counters["listing_cpu_ms"] = listingCpu / double(state.iterations());
+    state.counters["readdir_cpu_ms"] = referenceCpu / double(state.iterations());
+    state.counters["cpu_ratio"] = listingCpu / referenceCpu;
+}
+BENCHMARK(DayFolderListingBesideReaddirLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -167,6 +168,30 @@ void FloorCopySameBytes(benchmark::State &state)
     }
 }
 BENCHMARK(FloorCopySameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The join and the copy of the same bytes, alternated within one benchmark so
+// that both see the same disk and load, with their ratio.
+void EnginePassthroughJoinBesideCopy(benchmark::State &state)
+{
+    const Media &m = media();
+    using Clock = std::chrono::steady_clock;
+    double join = 0;
+    double copy = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        finish(PipelineSteps::passthroughConcat(urls({m.intro, m.take, m.outro}),
+                                                QUrl::fromLocalFile(m.output("joined.mp4")), CancelToken()));
+        join += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        start = Clock::now();
+        run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$1\" \"$2\" \"$3\" > \"$4\""),
+                                       QStringLiteral("sh"), m.intro, m.take, m.outro, m.output("copied.bin")});
+        copy += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    state.counters["join_ms"] = join / double(state.iterations());
+    state.counters["copy_ms"] = copy / double(state.iterations());
+    state.counters["ratio"] = join / copy;
+}
+BENCHMARK(EnginePassthroughJoinBesideCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void EngineOnePassReencode(benchmark::State &state)
 {

@@ -2,7 +2,8 @@
 // reference from the same run:
 // - a passthrough trim of ten seconds from a 1080p movie, beside the ffmpeg
 //   program doing the same cut with "-ss … -to … -c copy" (aim: not slower),
-//   also with the program's start-up time taken out;
+//   also with the program's start-up time taken out, and beside copying the
+//   cut's own bytes (the floor);
 // - the CPU time one second of 1080p playback costs through the software
 //   render path, beside ffmpeg decoding the same movie in real time to nothing,
 //   and the share of it the main thread pays per frame shown.
@@ -111,6 +112,7 @@ void TrimTenSecondsOf1080pBesideFfmpegCopy(benchmark::State &state)
     std::vector<double> ours;
     std::vector<double> reference;
     std::vector<double> startup;
+    std::vector<double> copies;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             QElapsedTimer timer;
@@ -134,6 +136,17 @@ void TrimTenSecondsOf1080pBesideFfmpegCopy(benchmark::State &state)
             timer.restart();
             runFfmpeg({QStringLiteral("-version")});
             startup.push_back(double(timer.nsecsElapsed()) / 1e6);
+
+            // Copying the bytes of our cut: the floor for writing them.
+            timer.restart();
+            if (QProcess::execute(QStringLiteral("/bin/sh"),
+                                  {QStringLiteral("-c"), QStringLiteral("cat \"$1\" > \"$2\""), QStringLiteral("sh"),
+                                   out.filePath(QStringLiteral("ours.mp4")), out.filePath(QStringLiteral("copy.bin"))})
+                != 0) {
+                state.SkipWithError("copy failed");
+                return;
+            }
+            copies.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
     }
     state.counters["trim_ms"] = median(ours);
@@ -141,6 +154,8 @@ void TrimTenSecondsOf1080pBesideFfmpegCopy(benchmark::State &state)
     state.counters["ffmpeg_start_ms"] = median(startup);
     state.counters["ratio"] = median(ours) / median(reference);
     state.counters["ratio_without_start"] = median(ours) / std::max(1.0, median(reference) - median(startup));
+    state.counters["copy_ms"] = median(copies);
+    state.counters["ratio_to_copy"] = median(ours) / median(copies);
 }
 BENCHMARK(TrimTenSecondsOf1080pBesideFfmpegCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/StandardPaths.h>
 
+#include <array>
 #include <cstring>
 
 namespace quil {
@@ -39,6 +40,55 @@ void Log::setClock(Clock &clock)
     m_clock = &clock;
 }
 
+namespace {
+
+// A thread's few latest categories and source file names as strings. Each
+// call site logs under the same few, so an entry mostly shares a string made
+// before rather than making its own on the caller's time.
+class RecentNames {
+public:
+    QString category(QAnyStringView name)
+    {
+        for (const QString &known : m_categories) {
+            if (!known.isNull() && QAnyStringView::equal(name, known))
+                return known;
+        }
+        QString made = name.toString();
+        m_categories[m_nextCategory] = made;
+        m_nextCategory = (m_nextCategory + 1) % kSize;
+        return made;
+    }
+
+    QString file(const char *name)
+    {
+        for (std::size_t i = 0; i < kSize; ++i) {
+            if (!m_files[i].isNull() && std::strcmp(m_fileKeys[i].constData(), name) == 0)
+                return m_files[i];
+        }
+        QString made = QString::fromUtf8(name);
+        m_fileKeys[m_nextFile] = QByteArray(name);
+        m_files[m_nextFile] = made;
+        m_nextFile = (m_nextFile + 1) % kSize;
+        return made;
+    }
+
+private:
+    static constexpr std::size_t kSize = 8;
+    std::array<QString, kSize> m_categories;
+    std::size_t m_nextCategory = 0;
+    std::array<QByteArray, kSize> m_fileKeys;
+    std::array<QString, kSize> m_files;
+    std::size_t m_nextFile = 0;
+};
+
+RecentNames &recentNames()
+{
+    thread_local RecentNames names;
+    return names;
+}
+
+} // namespace
+
 void Log::dispatch(LogLevel level, QAnyStringView category, const QString &message, Source where)
 {
     if (m_sinks.empty())
@@ -49,12 +99,13 @@ void Log::dispatch(LogLevel level, QAnyStringView category, const QString &messa
     // local time when they are formatted.
     entry.timestamp = m_clock == &Clock::system() ? QDateTime::currentDateTimeUtc() : m_clock->now();
     entry.level = level;
-    entry.category = category.toString();
+    RecentNames &names = recentNames();
+    entry.category = names.category(category);
     entry.message = message;
     const char *file = where.file ? where.file : "";
     if (const char *slash = std::strrchr(file, '/'))
         file = slash + 1;
-    entry.file = QString::fromUtf8(file);
+    entry.file = names.file(file);
     entry.line = where.line;
     for (const auto &sink : m_sinks)
         sink->write(entry);

@@ -62,12 +62,11 @@ std::int64_t floorDiv(std::int64_t value, std::int64_t by)
     return quotient;
 }
 
-// The formatted seconds of `time` (cached until the second changes) and its
-// milliseconds.
-ThreadFormats &secondsOf(const QDateTime &time, int &millis)
+// The formatted seconds of `msecs` since the epoch (cached until the second
+// changes) and its milliseconds.
+ThreadFormats &secondsOf(std::int64_t msecs, int &millis)
 {
     ThreadFormats &formats = threadFormats();
-    const std::int64_t msecs = time.toMSecsSinceEpoch();
     const std::int64_t second = floorDiv(msecs, 1000);
     millis = int(msecs - second * 1000);
     if (second != formats.cachedSecond && formats.seconds) {
@@ -82,11 +81,11 @@ ThreadFormats &secondsOf(const QDateTime &time, int &millis)
 
 } // namespace
 
-void appendLogLineUtf8(QByteArray &line, const QDateTime &time, QChar letter, QStringView category,
+void appendLogLineUtf8(QByteArray &line, std::int64_t msecsSinceEpoch, QChar letter, QStringView category,
                        QStringView message)
 {
     int millis = 0;
-    const ThreadFormats &formats = secondsOf(time, millis);
+    const ThreadFormats &formats = secondsOf(msecsSinceEpoch, millis);
     QStringEncoder encoder(QStringEncoder::Utf8);
     const qsizetype start = line.size();
     line.resize(start + formats.cachedPrefixUtf8.size() + 4 + 2 + 3 + 2 + 1 + encoder.requiredSpace(1)
@@ -112,7 +111,7 @@ void appendLogLineUtf8(QByteArray &line, const QDateTime &time, QChar letter, QS
 void appendLogTimestamp(QString &to, const QDateTime &time)
 {
     int millis = 0;
-    const ThreadFormats &formats = secondsOf(time, millis);
+    const ThreadFormats &formats = secondsOf(time.toMSecsSinceEpoch(), millis);
     to += formats.cachedPrefix;
     const char16_t digits[4] = {u'.', char16_t(u'0' + millis / 100), char16_t(u'0' + millis / 10 % 10),
                                 char16_t(u'0' + millis % 10)};

@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <QByteArray>
 
+#include <cstdint>
 #include <optional>
 
 namespace quil::detail {
@@ -17,7 +18,7 @@ void appendLogTimestamp(QString &to, const QDateTime &time);
 
 // Appends the line of LogEntry::lineText() and a line feed, as UTF-8, to
 // `out` without a temporary: what the file sink writes.
-void appendLogLineUtf8(QByteArray &out, const QDateTime &time, QChar letter, QStringView category,
+void appendLogLineUtf8(QByteArray &out, std::int64_t msecsSinceEpoch, QChar letter, QStringView category,
                        QStringView message);
 
 // Whether `text` is exactly 23 characters of that form: the one check every

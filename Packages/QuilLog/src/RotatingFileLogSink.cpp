@@ -94,6 +94,10 @@ RotatingFileLogSink::RotatingFileLogSink(QString folder, std::optional<QString> 
       m_osLog(std::make_unique<SystemJournal>(journalSubsystem(), QStringLiteral("QuilLog"))),
       m_queue(QStringLiteral("RotatingFileLogSink.serial"))
 {
+    for (auto *text : {&m_pendingText, &m_drainText})
+        text->reserve(kKeptTextUnits);
+    for (auto *lines : {&m_pendingLines, &m_drainLines})
+        lines->reserve(kKeptLines);
     createFolder();
     recoverInterruptedRotation();
     // Runs before the sink is shared, so not through the queue.
@@ -147,16 +151,19 @@ QString RotatingFileLogSink::numberedFilePath(qint64 number) const
 
 void RotatingFileLogSink::write(const LogEntry &entry)
 {
-    // Built in a buffer this thread keeps, then copied in: no allocation per line.
-    thread_local QByteArray line;
-    line.resize(0);
-    detail::appendLogLineUtf8(line, entry.timestamp, logLevelLetter(entry.level).front(), entry.category,
-                              entry.message);
+    // Only the pieces of the line are copied here; the queue formats it. A
+    // text past 4 Gi units (8 GiB) is cut there.
+    constexpr qsizetype kLongest = std::numeric_limits<std::uint32_t>::max();
+    const QStringView category = QStringView(entry.category).first(std::min(entry.category.size(), kLongest));
+    const QStringView message = QStringView(entry.message).first(std::min(entry.message.size(), kLongest));
+    const PendingLine line{entry.timestamp.toMSecsSinceEpoch(), std::uint32_t(category.size()),
+                           std::uint32_t(message.size()), logLevelLetter(entry.level).front().unicode()};
     bool schedule = false;
     {
         std::lock_guard lock(m_pendingLock);
-        m_pendingBytes.append(QByteArrayView(line)); // a copy: never share this thread's buffer with the queue
-        m_pendingEnds.push_back(m_pendingBytes.size());
+        m_pendingText.insert(m_pendingText.end(), category.utf16(), category.utf16() + category.size());
+        m_pendingText.insert(m_pendingText.end(), message.utf16(), message.utf16() + message.size());
+        m_pendingLines.push_back(line);
         schedule = !m_drainScheduled;
         m_drainScheduled = true;
     }
@@ -167,37 +174,48 @@ void RotatingFileLogSink::write(const LogEntry &entry)
 void RotatingFileLogSink::drainPending()
 {
     for (;;) {
-        m_drainBytes.resize(0);
-        m_drainEnds.clear();
+        m_drainText.clear();
+        m_drainLines.clear();
         m_drainClears.clear();
         {
             std::lock_guard lock(m_pendingLock);
-            m_pendingBytes.swap(m_drainBytes);
-            m_pendingEnds.swap(m_drainEnds);
+            m_pendingText.swap(m_drainText);
+            m_pendingLines.swap(m_drainLines);
             m_pendingClears.swap(m_drainClears);
-            if (m_drainEnds.empty() && m_drainClears.empty()) {
+            if (m_drainLines.empty() && m_drainClears.empty()) {
                 m_drainScheduled = false;
                 return;
             }
         }
         // Still one write and one flush per line, in the order handed over,
         // with each clearing at its place among them.
-        qsizetype start = 0;
+        const char16_t *text = m_drainText.data();
         auto clear = m_drainClears.cbegin();
-        for (std::size_t line = 0;; ++line) {
-            for (; clear != m_drainClears.cend() && clear->afterLines == line; ++clear) {
+        for (std::size_t index = 0;; ++index) {
+            for (; clear != m_drainClears.cend() && clear->afterLines == index; ++clear) {
                 removeLogFiles();
                 clear->done->set_value();
             }
-            if (line == m_drainEnds.size())
+            if (index == m_drainLines.size())
                 break;
-            const qsizetype end = m_drainEnds[line];
-            writeOnQueue(QByteArrayView(m_drainBytes.constData() + start, end - start));
-            start = end;
+            const PendingLine &line = m_drainLines[index];
+            const QStringView category(text, line.categorySize);
+            const QStringView message(text + line.categorySize, line.messageSize);
+            text += line.categorySize + line.messageSize;
+            m_drainLine.resize(0);
+            detail::appendLogLineUtf8(m_drainLine, line.msecsSinceEpoch, QChar(line.letter), category, message);
+            writeOnQueue(m_drainLine);
         }
-        // A burst on a slow disk may have grown the buffer; give it back.
-        if (m_drainBytes.capacity() > (1 << 20))
-            m_drainBytes.squeeze();
+        // A burst on a slow disk may have grown the buffers; give back what
+        // is more than the room kept.
+        if (m_drainText.capacity() > 4 * kKeptTextUnits || m_drainLines.capacity() > 4 * kKeptLines) {
+            std::vector<char16_t>().swap(m_drainText);
+            std::vector<PendingLine>().swap(m_drainLines);
+            m_drainText.reserve(kKeptTextUnits);
+            m_drainLines.reserve(kKeptLines);
+        }
+        if (m_drainLine.capacity() > (1 << 20))
+            m_drainLine.squeeze();
     }
 }
 
@@ -500,7 +518,7 @@ void RotatingFileLogSink::clearLogs()
     bool schedule = false;
     {
         std::lock_guard lock(m_pendingLock);
-        m_pendingClears.push_back({m_pendingEnds.size(), &done});
+        m_pendingClears.push_back({m_pendingLines.size(), &done});
         schedule = !m_drainScheduled;
         m_drainScheduled = true;
     }

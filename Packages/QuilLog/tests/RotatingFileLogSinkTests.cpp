@@ -297,6 +297,50 @@ TEST(RotatingFileLogSink, ReleaseWritesWhatIsQueued)
     EXPECT_EQ(linesOf(readAll(dir.path() + QStringLiteral("/q.log"))).size(), 200);
 }
 
+TEST(RotatingFileLogSink, LinesFromManyThreadsAreTheirEntriesLinesInEachThreadsOrder)
+{
+    QTemporaryDir dir;
+    constexpr int kThreads = 4;
+    constexpr int kLines = 300;
+    std::vector<std::vector<LogEntry>> entries(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kLines; ++i) {
+            LogEntry entry;
+            // Seconds and days change between lines; the texts hold every UTF-8 length.
+            entry.timestamp = kStart.addMSecs(qint64(i) * 997 + t).addDays(i % 3);
+            entry.level = i % 2 ? LogLevel::Debug : LogLevel::Error;
+            entry.category = i % 5 ? QStringLiteral("c\u00e4t%1").arg(t) : QString();
+            entry.message = i % 7 ? QStringLiteral("\u2713 %1 \U0001F3A5 %2").arg(t).arg(i) : QString();
+            entries[t].push_back(entry);
+        }
+    }
+    {
+        RotatingFileLogSink sink(dir.path(), QStringLiteral("q"), 1'000'000, 5);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&sink, &entries, t] {
+                for (const LogEntry &entry : entries[t])
+                    sink.write(entry);
+            });
+        }
+        for (auto &thread : threads)
+            thread.join();
+    }
+    const QList<QByteArray> lines = linesOf(readAll(dir.path() + QStringLiteral("/q.log")));
+    ASSERT_EQ(lines.size(), kThreads * kLines);
+    std::vector<std::size_t> next(kThreads, 0);
+    for (const QByteArray &line : lines) {
+        int thread = -1;
+        for (int t = 0; t < kThreads && thread < 0; ++t) {
+            const std::size_t i = next[t];
+            if (i < entries[t].size() && line + '\n' == lineOf(entries[t][i]))
+                thread = t;
+        }
+        ASSERT_GE(thread, 0) << "a line out of its thread's order: " << line.toStdString();
+        ++next[thread];
+    }
+}
+
 TEST(RotatingFileLogSink, OpenFailureLosesCountedLinesRetriesEveryFiveSecondsAndNotesRecovery)
 {
     QTemporaryDir dir;

@@ -480,6 +480,34 @@ QString MediaFixtures::ffmpegProgram()
     return found.isEmpty() ? QStringLiteral("/usr/bin/ffmpeg") : found;
 }
 
+QList<QByteArray> MediaFixtures::topLevelBoxes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> types;
+    qint64 at = 0;
+    while (file.seek(at)) {
+        const QByteArray header = file.read(16);
+        if (header.size() < 8)
+            break;
+        const auto byte = [&header](int i) { return quint64(quint8(header[i])); };
+        quint64 size = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+        if (size == 1 && header.size() == 16) {
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = (size << 8) | byte(i);
+        } else if (size == 0) {
+            size = quint64(file.size() - at);
+        }
+        types.append(header.mid(4, 4));
+        if (size < 8)
+            break;
+        at += qint64(size);
+    }
+    return types;
+}
+
 QJsonObject MediaFixtures::probe(const QString &path)
 {
     const QByteArray json = runTool(ffprobeProgram(),

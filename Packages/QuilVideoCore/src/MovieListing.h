@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace quil {
 
@@ -11,6 +12,6 @@ namespace quil {
 QStringList listCustomerMovies(const QString &customerID, const QString &folder);
 
 // Orders by Unicode code point rather than by UTF-16 unit.
-bool codePointLess(const QString &a, const QString &b);
+bool codePointLess(QStringView a, QStringView b);
 
 } // namespace quil

@@ -9,6 +9,7 @@
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/SerialExecutor.h>
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -46,7 +47,8 @@ public:
     RotatingFileLogSink &operator=(const RotatingFileLogSink &) = delete;
     ~RotatingFileLogSink() override;
 
-    // Formats the line here and queues the writing; never waits for the disk.
+    // Copies the entry's time, level, category and message and returns; the
+    // line is formatted and written on the sink's queue. Never waits for the disk.
     void write(const LogEntry &entry) override;
 
     const QString &folder() const { return m_folder; }
@@ -111,25 +113,37 @@ private:
     QByteArray m_pendingNote;
     bool m_fragmentLeft = false; // a failed write's bytes could not be cut off
 
-    // Lines handed over but not yet taken by the queue, back to back, with
-    // the end of each. The queue swaps them with buffers of its own, so in a
-    // steady stream no line allocates or frees memory across threads, and a
-    // drain job is posted only when none is scheduled, so a busy queue is
-    // never woken per line. A clearing asked for from another thread takes
-    // its place in the same hand-off, after the lines before it and before
-    // those after it.
+    // Lines handed over but not yet taken by the queue: the time, level,
+    // category and message of each, the texts back to back. The caller only
+    // copies them; the queue formats each line. The queue swaps them with
+    // buffers of its own, so in a steady stream no line allocates or frees
+    // memory across threads, and a drain job is posted only when none is
+    // scheduled, so a busy queue is never woken per line. A clearing asked for
+    // from another thread takes its place in the same hand-off, after the
+    // lines before it and before those after it.
+    struct PendingLine {
+        std::int64_t msecsSinceEpoch;
+        std::uint32_t categorySize; // UTF-16 units in the texts, then the message's
+        std::uint32_t messageSize;
+        char16_t letter;
+    };
+    // Room the hand-off keeps whatever the bursts before, so that a steady
+    // stream of lines never waits for the buffers to grow.
+    static constexpr std::size_t kKeptTextUnits = 1 << 17;
+    static constexpr std::size_t kKeptLines = 1 << 12;
     struct PendingClear {
         std::size_t afterLines; // lines of the same hand-off that go first
         std::promise<void> *done;
     };
     std::mutex m_pendingLock; // guards the four fields below only
-    QByteArray m_pendingBytes;
-    std::vector<qsizetype> m_pendingEnds;
+    std::vector<char16_t> m_pendingText;
+    std::vector<PendingLine> m_pendingLines;
     std::vector<PendingClear> m_pendingClears;
     bool m_drainScheduled = false;
-    QByteArray m_drainBytes;                // queue only
-    std::vector<qsizetype> m_drainEnds;     // queue only
-    std::vector<PendingClear> m_drainClears; // queue only
+    std::vector<char16_t> m_drainText;        // queue only
+    std::vector<PendingLine> m_drainLines;    // queue only
+    std::vector<PendingClear> m_drainClears;  // queue only
+    QByteArray m_drainLine;                   // queue only: the line being written
 
     mutable std::mutex m_errorLock; // guards m_fileLoggingError only
     std::optional<QString> m_fileLoggingError;

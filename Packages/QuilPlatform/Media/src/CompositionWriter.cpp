@@ -307,8 +307,7 @@ public:
             encodePendingAudio(true);
             encodeAndWrite(m_audioEncoder.get(), nullptr, m_output.get(), m_audioStream, m_packet.get());
         }
-        check(av_write_trailer(m_output.get()), QStringLiteral("finish ") + m_path);
-        check(avio_closep(&m_output->pb), QStringLiteral("close ") + m_path);
+        finishOutput(m_output.get(), m_path);
     }
 
 private:

@@ -25,11 +25,26 @@ struct FormatInputClose {
 };
 using InputFormatPtr = std::unique_ptr<AVFormatContext, FormatInputClose>;
 
-// An output context owns its AVIOContext only when the muxer needs a file.
+// A new or emptied file at `path`, written through a 1 MiB buffer: muxers
+// then write in large sequential pieces, where FFmpeg's own file context
+// writes 32 KiB at a time. Seekable. Throws PlatformError when it cannot be
+// opened. Owned by the caller: give it to an output context together with
+// AVFMT_FLAG_CUSTOM_IO, or close it with closeOutputFile.
+AVIOContext *openOutputFile(const QString &path);
+
+// Flushes and closes a file from openOutputFile and frees its context;
+// nothing when `*pb` is null. 0, or the AVERROR code of the first failed
+// write or of the close.
+int closeOutputFile(AVIOContext **pb);
+
+// An output context owns its AVIOContext only when the muxer needs a file;
+// one of our own (AVFMT_FLAG_CUSTOM_IO) is closed by our own function.
 struct FormatOutputFree {
     void operator()(AVFormatContext *c) const
     {
-        if (c->pb && !(c->oformat->flags & AVFMT_NOFILE))
+        if (c->flags & AVFMT_FLAG_CUSTOM_IO)
+            closeOutputFile(&c->pb);
+        else if (c->pb && !(c->oformat->flags & AVFMT_NOFILE))
             avio_closep(&c->pb);
         avformat_free_context(c);
     }

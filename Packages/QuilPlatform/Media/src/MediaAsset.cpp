@@ -73,7 +73,7 @@ QSize MediaAsset::Track::uprightSize() const
 
 MediaAsset MediaAsset::open(const QString &path)
 {
-    const ffmpeg::InputFormatPtr context = ffmpeg::openInput(path, true);
+    const ffmpeg::InputFormatPtr context = ffmpeg::openDescribedInput(path);
 
     MediaAsset asset;
     asset.m_path = path;

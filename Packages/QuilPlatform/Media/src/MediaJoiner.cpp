@@ -3,6 +3,7 @@
 #include "FFmpegPtr.h"
 #include "FFmpegTime.h"
 #include "MediaStreams.h"
+#include "RemuxEditList.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -13,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace quil {
@@ -67,11 +69,10 @@ public:
             m_audioOut = addStream(m_audioReference);
             m_audioOut->time_base = AVRational{1, m_audioReference->codecpar->sample_rate};
         }
-        writeHeader(m_output.get(), m_path);
+        writeHeader(m_output.get(), m_path, indexRoom());
         for (Part &part : m_parts)
             copyPart(part);
-        check(av_write_trailer(m_output.get()), QStringLiteral("finish ") + m_path);
-        check(avio_closep(&m_output->pb), QStringLiteral("close ") + m_path);
+        finishOutput(m_output.get(), m_path);
     }
 
 private:
@@ -100,6 +101,25 @@ private:
         const bool anySilent = std::any_of(m_parts.begin(), m_parts.end(), [](const Part &p) { return !p.audio; });
         if (m_audioReference && anySilent)
             openSilenceEncoder();
+    }
+
+    // Room for the index up front, so that the file is written once: the
+    // joined movie holds at most the parts' samples and the silence made for
+    // parts without sound. Nothing when a part's count is unknown.
+    std::optional<std::int64_t> indexRoom() const
+    {
+        std::int64_t samples = 0;
+        for (const Part &part : m_parts) {
+            const std::optional<std::int64_t> stored = remux::storedSampleCount(part.segment->path);
+            if (!stored)
+                return std::nullopt;
+            samples += *stored;
+            if (!part.audio && m_silence) {
+                const int frameSize = m_silence->frame_size > 0 ? m_silence->frame_size : 1024;
+                samples += timestamp(part.segment->videoDuration, AVRational{1, m_silence->sample_rate}) / frameSize + 2;
+            }
+        }
+        return indexRoomFor(samples);
     }
 
     AVStream *addStream(const AVStream *reference)

@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace quil::ffmpeg {
@@ -16,6 +19,38 @@ void quietLibraryLog()
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+bool hasFrameRate(const AVStream *stream)
+{
+    for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0)
+            return true;
+    }
+    return false;
+}
+
+bool headerDescribesAll(const AVFormatContext *context)
+{
+    if (std::strncmp(context->iformat->name, "mov,", 4) != 0)
+        return false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream *stream = context->streams[i];
+        const AVCodecParameters *parameters = stream->codecpar;
+        const bool video = parameters->codec_type == AVMEDIA_TYPE_VIDEO;
+        const bool audio = parameters->codec_type == AVMEDIA_TYPE_AUDIO;
+        if (!video && !audio)
+            continue;
+        if (parameters->codec_id == AV_CODEC_ID_NONE || stream->duration == AV_NOPTS_VALUE
+            || stream->start_time == AV_NOPTS_VALUE)
+            return false;
+        if (video && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            && (parameters->width <= 0 || parameters->height <= 0 || !hasFrameRate(stream)))
+            return false;
+        if (audio && (parameters->sample_rate <= 0 || parameters->ch_layout.nb_channels <= 0))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -32,6 +67,14 @@ InputFormatPtr openInput(const QString &path, bool readStreamInfo)
     check(avformat_open_input(&raw, url.constData(), nullptr, nullptr), QStringLiteral("open ") + path);
     InputFormatPtr input(raw);
     if (readStreamInfo)
+        check(avformat_find_stream_info(input.get(), nullptr), QStringLiteral("read the streams of ") + path);
+    return input;
+}
+
+InputFormatPtr openDescribedInput(const QString &path)
+{
+    InputFormatPtr input = openInput(path, false);
+    if (!headerDescribesAll(input.get()))
         check(avformat_find_stream_info(input.get(), nullptr), QStringLiteral("read the streams of ") + path);
     return input;
 }
@@ -63,15 +106,34 @@ OutputFormatPtr createOutput(const QString &path, MovieFileType fileType)
     return OutputFormatPtr(raw);
 }
 
-void writeHeader(AVFormatContext *output, const QString &path)
+void writeHeader(AVFormatContext *output, const QString &path, std::optional<std::int64_t> indexRoom)
 {
-    const QByteArray local = QFile::encodeName(path);
-    check(avio_open(&output->pb, local.constData(), AVIO_FLAG_WRITE), QStringLiteral("open ") + path);
+    output->pb = openOutputFile(path);
+    output->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *rawOptions = nullptr;
-    const int set = av_dict_set(&rawOptions, "movflags", "+faststart", 0);
+    // The muxer's room option is an int; a movie that needs more is rewritten instead.
+    const bool reserve = indexRoom && *indexRoom <= std::numeric_limits<int>::max();
+    const int set = reserve ? av_dict_set_int(&rawOptions, "moov_size", *indexRoom, 0)
+                            : av_dict_set(&rawOptions, "movflags", "+faststart", 0);
     const int result = set < 0 ? set : avformat_write_header(output, &rawOptions);
     DictionaryPtr options(rawOptions);
     check(result, QStringLiteral("write the header of ") + path);
+}
+
+std::int64_t indexRoomFor(std::int64_t samples)
+{
+    // Per sample at most: a size (4), a duration run (8), a composition
+    // offset run (8), a sync entry (4), a partial-sync entry (4), a
+    // dependency byte (1), a sample-group run (8), and a chunk of its own with
+    // a 64-bit offset (8) and a chunk run (12): 57 bytes; the rest of the
+    // header (codec setup, edit lists, metadata) fits in 64 KiB.
+    return 64 * 1024 + 64 * std::max<std::int64_t>(samples, 0);
+}
+
+void finishOutput(AVFormatContext *output, const QString &path)
+{
+    check(av_write_trailer(output), QStringLiteral("finish ") + path);
+    check(closeOutputFile(&output->pb), QStringLiteral("close ") + path);
 }
 
 void encodeAndWrite(AVCodecContext *encoder, const AVFrame *frame, AVFormatContext *output, AVStream *stream,

@@ -150,4 +150,51 @@ void limitPresentation(const QString &path, std::int64_t duration, std::int32_t 
         throw fileError(file, QStringLiteral("write"));
 }
 
+std::optional<std::int64_t> storedSampleCount(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    std::int64_t samples = 0;
+    bool sawMovie = false;
+    qint64 covered = 0;
+    try {
+        for (const Box &box : children(file, 0, size)) {
+            covered = box.end;
+            if (box.type == "moov") {
+                sawMovie = true;
+                for (const Box &trak : children(file, box.payload, box.end)) {
+                    if (trak.type != "trak")
+                        continue;
+                    const auto mdia = child(file, trak, "mdia");
+                    const auto minf = mdia ? child(file, *mdia, "minf") : std::nullopt;
+                    const auto stbl = minf ? child(file, *minf, "stbl") : std::nullopt;
+                    if (!stbl)
+                        continue;
+                    // Both size boxes keep the count after version/flags and four more bytes.
+                    for (const char *type : {"stsz", "stz2"}) {
+                        if (const auto sizes = child(file, *stbl, type))
+                            samples += std::int64_t(readUnsigned(file, sizes->payload + 8, 4));
+                    }
+                }
+            } else if (box.type == "moof") {
+                for (const Box &traf : children(file, box.payload, box.end)) {
+                    if (traf.type != "traf")
+                        continue;
+                    for (const Box &trun : children(file, traf.payload, traf.end)) {
+                        if (trun.type == "trun")
+                            samples += std::int64_t(readUnsigned(file, trun.payload + 4, 4));
+                    }
+                }
+            }
+        }
+    } catch (const PlatformError &) {
+        return std::nullopt;
+    }
+    if (!sawMovie || covered != size)
+        return std::nullopt;
+    return samples;
+}
+
 } // namespace quil::remux

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace quil::remux {
 
@@ -12,5 +13,12 @@ namespace quil::remux {
 // just past a cut may be needed to decode the frames before it. Throws
 // PlatformError when the file cannot be read or written.
 void limitPresentation(const QString &path, std::int64_t duration, std::int32_t timescale);
+
+// The samples an MP4 or QuickTime file holds, summed over its tracks: those
+// its movie header indexes and those of its movie fragments. Read from the
+// boxes alone, so a fragmented file need not be parsed up to its end.
+// Nothing when the file has no movie header or a box runs past its end (a
+// take cut short): then the count is unknown.
+std::optional<std::int64_t> storedSampleCount(const QString &path);
 
 } // namespace quil::remux

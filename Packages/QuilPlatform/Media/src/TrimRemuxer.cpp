@@ -8,6 +8,7 @@
 
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -61,7 +62,7 @@ TrimRemuxer TrimRemuxer::open(const QString &source)
 {
     TrimRemuxer remuxer;
     remuxer.m_impl->source = source;
-    remuxer.m_impl->input = ffmpeg::openInput(source, true);
+    remuxer.m_impl->input = ffmpeg::openDescribedInput(source);
     AVFormatContext *context = remuxer.m_impl->input.get();
     bool any = false;
     for (unsigned i = 0; i < context->nb_streams; ++i)
@@ -115,7 +116,11 @@ void TrimRemuxer::write(const QString &destination, MovieFileType fileType, Medi
         track.end = av_rescale_q(end.value(), endBase, from->time_base);
     }
 
-    ffmpeg::writeHeader(outContext, destination);
+    // Room for the index up front, so that the file is written once; the cut
+    // holds no more samples than its source.
+    const std::optional<std::int64_t> sourceSamples = remux::storedSampleCount(m_impl->source);
+    ffmpeg::writeHeader(outContext, destination,
+                        sourceSamples ? std::optional(ffmpeg::indexRoomFor(*sourceSamples)) : std::nullopt);
 
     // Every track lands on the keyframe at or before the start; what lies
     // before the start is kept for decoding and hidden by the edit list.
@@ -126,7 +131,7 @@ void TrimRemuxer::write(const QString &destination, MovieFileType fileType, Medi
 
     // Packets shown within the range; those before it only feed the decoder.
     std::int64_t shown = 0;
-    const auto send = [&](Track &track, ffmpeg::PacketPtr &packet) {
+    const auto send = [&](Track &track, AVPacket *packet) {
         AVStream *from = in->streams[packet->stream_index];
         const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (pts + std::max<std::int64_t>(packet->duration, 1) > track.start)
@@ -136,9 +141,9 @@ void TrimRemuxer::write(const QString &destination, MovieFileType fileType, Medi
         if (packet->dts != AV_NOPTS_VALUE)
             packet->dts -= track.start;
         packet->stream_index = track.output;
-        av_packet_rescale_ts(packet.get(), from->time_base, outContext->streams[track.output]->time_base);
+        av_packet_rescale_ts(packet, from->time_base, outContext->streams[track.output]->time_base);
         packet->pos = -1;
-        ffmpeg::check(av_interleaved_write_frame(outContext, packet.get()), QStringLiteral("write ") + destination);
+        ffmpeg::check(av_interleaved_write_frame(outContext, packet), QStringLiteral("write ") + destination);
     };
 
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
@@ -173,24 +178,27 @@ void TrimRemuxer::write(const QString &destination, MovieFileType fileType, Medi
                 break;
             continue;
         }
-        ffmpeg::PacketPtr owned = ffmpeg::makePacket();
-        av_packet_move_ref(owned.get(), packet.get());
         if (pts >= track.end) {
-            if (!track.video)
-                continue;
-            track.held.push_back(std::move(owned));
+            if (track.video) {
+                // Only these few past the end are kept aside; every other packet goes straight through.
+                ffmpeg::PacketPtr owned = ffmpeg::makePacket();
+                av_packet_move_ref(owned.get(), packet.get());
+                track.held.push_back(std::move(owned));
+            } else {
+                av_packet_unref(packet.get());
+            }
             continue;
         }
         // A packet shown before the end: the held ones precede it in decode order.
         while (!track.held.empty()) {
-            send(track, track.held.front());
+            send(track, track.held.front().get());
             track.held.pop_front();
         }
-        send(track, owned);
+        send(track, packet.get());
     }
     if (shown == 0)
         throw remuxError(QStringLiteral("no samples in the range"));
-    ffmpeg::check(av_write_trailer(outContext), QStringLiteral("finish ") + destination);
+    ffmpeg::finishOutput(outContext, destination);
     out.reset();
     remux::limitPresentation(destination, (end - start).convertedTo(end.timescale()).value(), end.timescale());
 }

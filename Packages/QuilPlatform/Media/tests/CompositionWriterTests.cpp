@@ -207,6 +207,43 @@ TEST(MediaJoiner, JoinsPartsOfOneEncodingWithoutDecoding)
     EXPECT_EQ(MediaFixtures::decodeFrames(output).size(), 90);
 }
 
+// The index before the samples, as players and uploaders want it.
+void expectIndexFirst(const QString &path)
+{
+    const QList<QByteArray> boxes = MediaFixtures::topLevelBoxes(path);
+    ASSERT_TRUE(boxes.contains("moov") && boxes.contains("mdat")) << path.toStdString();
+    EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat")) << path.toStdString();
+}
+
+TEST(MediaJoiner, JoinsTakesInFragmentsAndSilentPartsWithTheIndexFirst)
+{
+    QTemporaryDir dir;
+    const QString picture = QStringLiteral("size=160x120:rate=30:duration=1");
+    const QString tone = QStringLiteral("duration=1");
+    // One encoding for all, without B-frames as the recorder encodes.
+    const QStringList encoding{QStringLiteral("-g"), QStringLiteral("15"), QStringLiteral("-bf"), QStringLiteral("0")};
+    const QString plain = dir.filePath(QStringLiteral("plain.mp4"));
+    makeTestMovie(plain, picture, tone, encoding);
+    // As the recorder writes takes: an empty index and the samples in fragments.
+    const QString take = dir.filePath(QStringLiteral("take.mp4"));
+    makeTestMovie(take, picture, tone,
+                  encoding + QStringList{QStringLiteral("-movflags"), QStringLiteral("+frag_keyframe+empty_moov+default_base_moof")});
+    const QString silent = dir.filePath(QStringLiteral("silent.mp4"));
+    makeTestMovie(silent, picture, tone, encoding + QStringList{QStringLiteral("-an")});
+    ASSERT_FALSE(testing::Test::HasFailure());
+
+    for (const MovieFileType type : {MovieFileType::MPEG4, MovieFileType::QuickTime}) {
+        const QString output = dir.filePath(type == MovieFileType::MPEG4 ? QStringLiteral("joined.mp4")
+                                                                         : QStringLiteral("joined.mov"));
+        MediaJoiner::join(backToBack({plain, take, silent}, QSizeF(1, 1), 1), output, type, CancelToken());
+        expectIndexFirst(output);
+        EXPECT_EQ(firstStream(output, QStringLiteral("video")).value(QStringLiteral("nb_frames")).toString().toInt(), 90);
+        EXPECT_NEAR(firstStream(output, QStringLiteral("audio")).value(QStringLiteral("duration")).toString().toDouble(),
+                    3.0, 0.05);
+        EXPECT_EQ(MediaFixtures::decodeFrames(output).size(), 90);
+    }
+}
+
 TEST(ImageGenerator, WritesAnUprightJpeg)
 {
     QTemporaryDir dir;

@@ -91,6 +91,10 @@ TEST_F(TrimRemuxerTest, WritesTheWholeMovieAndTheQuickTimeContainer)
     const QList<QImage> frames = MediaFixtures::decodeFrames(cut);
     ASSERT_EQ(frames.size(), 1800);
     EXPECT_EQ(MediaFixtures::readFrameCounter(frames.first()), 0);
+    // Every sample kept: the index still fits before them.
+    const QList<QByteArray> boxes = MediaFixtures::topLevelBoxes(cut);
+    ASSERT_TRUE(boxes.contains("moov") && boxes.contains("mdat"));
+    EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat"));
 }
 
 TEST_F(TrimRemuxerTest, KeepsTheTurnOfTheSource)

@@ -86,6 +86,10 @@ public:
 
     // Probes a file with ffprobe and returns its JSON (-show_streams -show_format) for assertions.
     static QJsonObject probe(const QString &path);
+
+    // The types of an MP4 or QuickTime file's top-level boxes in file order
+    // ("ftyp", "moov", "free", "mdat", ...); empty when it cannot be read.
+    static QList<QByteArray> topLevelBoxes(const QString &path);
 };
 
 } // namespace quil::test
