@@ -119,6 +119,7 @@ QCoro::Task<> RecordingJobs::runStart(CancelToken token)
         m_queueStarted = true;
         reportStart(result);
         Q_EMIT queueStarted();
+        co_await sweepAfterStart(token);
     } catch (const CancellationError &) {
     }
 }
