@@ -84,6 +84,7 @@ private:
 
     // Sweeps (RecordingJobsSweeps.cpp).
     QCoro::Task<> sweepAfterStart(CancelToken token);
+    QCoro::Task<> runSweeps(QString reason, CancelToken token);
     QCoro::Task<> runRollover(CancelToken token);
     QString workingDayName() const;
     Clock *m_sweepClock = &Clock::system();

@@ -54,17 +54,21 @@ WorkingFolderSweep::Outcome adding(WorkingFolderSweep::Outcome total, const Work
 
 QCoro::Task<> RecordingJobs::sweepAfterStart(CancelToken token)
 {
-    const QString launch = QStringLiteral("launch");
-    co_await workingFolderSweep(launch);
+    co_await runSweeps(QStringLiteral("launch"), token);
+    if (!token.isCancelled())
+        startRolloverTask();
+}
+
+QCoro::Task<> RecordingJobs::runSweeps(QString reason, CancelToken token)
+{
+    // One after another, never together.
+    co_await workingFolderSweep(reason);
     if (token.isCancelled())
         co_return;
-    co_await customerMoviesSweep(launch);
+    co_await customerMoviesSweep(reason);
     if (token.isCancelled())
         co_return;
-    co_await doneUploadSweep(launch);
-    if (token.isCancelled())
-        co_return;
-    startRolloverTask();
+    co_await doneUploadSweep(reason);
 }
 
 QCoro::Task<> RecordingJobs::workingFolderSweep(QString reason)
@@ -219,13 +223,7 @@ QCoro::Task<> RecordingJobs::runRollover(CancelToken token)
         const QString name = workingDayName();
         if (name == last)
             continue;
-        co_await workingFolderSweep(rollover);
-        if (token.isCancelled())
-            co_return;
-        co_await customerMoviesSweep(rollover);
-        if (token.isCancelled())
-            co_return;
-        co_await doneUploadSweep(rollover);
+        co_await runSweeps(rollover, token);
         last = name;
     }
 }
