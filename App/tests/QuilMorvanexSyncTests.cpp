@@ -3,6 +3,7 @@
 #include <QuilPlatform/PropertyList.h>
 #include <QuilPlatform/StandardPaths.h>
 
+#include <QuilTestSupport/Fuzz.h>
 #include <QuilTestSupport/KeyedArchiveBuilder.h>
 
 #include <QDir>
@@ -98,6 +99,17 @@ TEST(QuilMorvanexSync, MapsTokensToPieces)
     }
     EXPECT_EQ(piece(QStringLiteral("-")), (Piece{Kind::literal, QStringLiteral("-")}));
     EXPECT_EQ(piece(QVariantMap{}), (Piece{Kind::other, QStringLiteral("unknown")}));
+}
+
+TEST(QuilMorvanexSync, MutatedTokensGiveAPatternOrAReason)
+{
+    const QList<QByteArray> seeds{
+        tokenData({date("yyyy"), QStringLiteral("-'x"), token(2), token(1), QVariantMap{{QStringLiteral("kind"), 2.5}}}),
+        tokenData({date("dd"), QVariantMap{{QStringLiteral("kind"), 2}, {QStringLiteral("stringValue"), QStringLiteral("A")}}})};
+    test::fuzz(seeds, [](const QByteArray &bytes) {
+        const DailyFormat format = dailyFormat(bytes);
+        EXPECT_NE(format.pattern.has_value(), !format.failureReason.isEmpty());
+    }, {"QUIL_Token", "self.valuesDict", "kind", "format", "CF$UID"});
 }
 
 TEST(QuilMorvanexSync, CutoffMinutesFromTheWorkingMidnight)

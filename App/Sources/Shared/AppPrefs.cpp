@@ -1,5 +1,6 @@
 #include "Shared/AppPrefs.h"
 
+#include "Shared/StoredValue.h"
 #include "Uploads/UploadsController.h"
 
 #include <QuilLog/Log.h>
@@ -20,19 +21,6 @@ namespace quil {
 namespace {
 
 constexpr auto kLogCategory = "prefs";
-
-bool isInteger(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool hasControlCharacter(const QString &text)
 {
@@ -110,12 +98,10 @@ QString AppPrefs::dailyDateFormat(const UserDefaults &defaults)
 int AppPrefs::workingDayCutoffMinutes(const UserDefaults &defaults)
 {
     constexpr qlonglong kLast = 24 * 60 - 1;
-    const auto value = defaults.value(QStringLiteral("prefWorkingDayCutoffMinutes"));
-    if (!isInteger(value))
+    const auto minutes = StoredValue::wholeNumber(defaults.value(QStringLiteral("prefWorkingDayCutoffMinutes")));
+    if (!minutes)
         return 120;
-    if (value.typeId() == QMetaType::ULongLong)
-        return int(std::min<qulonglong>(value.toULongLong(), kLast));
-    return int(std::clamp<qlonglong>(value.toLongLong(), 0, kLast));
+    return int(std::clamp<qlonglong>(*minutes, 0, kLast));
 }
 
 QString AppPrefs::workingDayStartText(int minutes)

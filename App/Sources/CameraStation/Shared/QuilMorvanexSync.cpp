@@ -77,7 +77,7 @@ Piece piece(const QVariant &element)
 {
     if (element.typeId() == QMetaType::QString)
         return {Piece::Kind::literal, element.toString()};
-    if (!element.canConvert<KeyedArchiveDecoder::Object>())
+    if (element.metaType() != QMetaType::fromType<KeyedArchiveDecoder::Object>())
         return other("unknown");
     const auto token = element.value<KeyedArchiveDecoder::Object>();
     if (token.className != kTokenClass)

@@ -32,7 +32,7 @@ struct ArchivedSet {
 
 std::optional<ArchivedSet> archivedSet(const QVariant &value, const QString &className)
 {
-    if (!value.canConvert<KeyedArchiveDecoder::Object>())
+    if (value.metaType() != QMetaType::fromType<KeyedArchiveDecoder::Object>())
         return std::nullopt;
     const auto object = value.value<KeyedArchiveDecoder::Object>();
     if (object.className != className)

@@ -5,6 +5,7 @@
 
 #include <QUrl>
 
+#include <cstdint>
 #include <vector>
 
 namespace quil {
@@ -62,6 +63,7 @@ public:
         , m_maxDepth(maxDepth)
         , m_state(std::size_t(m_objects.size()), State::Unvisited)
         , m_decoded(std::size_t(m_objects.size()))
+        , m_expandedSize(std::size_t(m_objects.size()), 0)
     {
     }
 
@@ -87,16 +89,31 @@ private:
     {
         if (depth > m_maxDepth)
             refuse(QStringLiteral("nested deeper than %1 levels").arg(m_maxDepth));
-        auto &state = m_state[std::size_t(uid)];
-        if (state == State::Done)
-            return m_decoded[std::size_t(uid)]; // shared, not copied: a reference may repeat
-        if (state == State::InProgress)
+        const auto index = std::size_t(uid);
+        if (m_state[index] == State::Done) {
+            // Shared, not copied; but whoever walks the result walks it once per
+            // reference, so a few objects referring twice to each level would
+            // make a tree too large to walk.
+            count(m_expandedSize[index]);
+            return m_decoded[index];
+        }
+        if (m_state[index] == State::InProgress)
             refuse(QStringLiteral("reference %1 leads back to itself").arg(uid));
-        state = State::InProgress;
+        m_state[index] = State::InProgress;
+        const std::uint64_t before = m_valueCount;
+        count(1);
         QVariant value = decodeEntry(m_objects.at(uid), depth);
-        m_decoded[std::size_t(uid)] = value;
-        m_state[std::size_t(uid)] = State::Done;
+        m_decoded[index] = value;
+        m_expandedSize[index] = m_valueCount - before;
+        m_state[index] = State::Done;
         return value;
+    }
+
+    void count(std::uint64_t values)
+    {
+        m_valueCount += values;
+        if (m_valueCount > KeyedArchiveDecoder::kMaxValues)
+            refuse(QStringLiteral("more than %1 values once references are followed").arg(KeyedArchiveDecoder::kMaxValues));
     }
 
     QVariant decodeEntry(const QVariant &entry, int depth)
@@ -238,6 +255,8 @@ private:
     const int m_maxDepth;
     std::vector<State> m_state;
     std::vector<QVariant> m_decoded;
+    std::vector<std::uint64_t> m_expandedSize; // values below and including each decoded object
+    std::uint64_t m_valueCount = 0;            // of the whole result, every reference followed
 };
 
 QVariant decodeArchive(const QByteArray &data, const QStringList &allowed, int maxDepth)

@@ -56,7 +56,110 @@ const Object kExpectedSet{
                   {QStringLiteral("list"), QVariantList{QStringLiteral("a"), 1.5}}}},
      {QStringLiteral("self.alias"), QStringLiteral("Web")}}};
 
+// A binary property list written byte by byte, for what our writer never
+// writes: the archiver's own UID objects. Texts are ASCII, every count below 256.
+struct Node {
+    enum class Kind { Text, Integer, Uid, Array, Dictionary } kind;
+    QByteArray text;
+    qint64 number = 0;
+    QList<Node> items; // a dictionary's keys, then its values
+};
+
+Node text(const char *t) { return {Node::Kind::Text, t, 0, {}}; }
+Node integer(qint64 n) { return {Node::Kind::Integer, {}, n, {}}; }
+Node uid(qint64 n) { return {Node::Kind::Uid, {}, n, {}}; }
+Node array(QList<Node> items) { return {Node::Kind::Array, {}, 0, std::move(items)}; }
+Node dictionary(const QList<std::pair<const char *, Node>> &pairs)
+{
+    Node node{Node::Kind::Dictionary, {}, 0, {}};
+    for (const auto &pair : pairs)
+        node.items.append(text(pair.first));
+    for (const auto &pair : pairs)
+        node.items.append(pair.second);
+    return node;
+}
+
+int writeObject(const Node &node, QList<QByteArray> &objects)
+{
+    const int index = int(objects.size());
+    objects.append(QByteArray());
+    QByteArray bytes;
+    const auto marker = [&bytes](int type, qsizetype count) {
+        if (count < 15) {
+            bytes.append(char(type << 4 | int(count)));
+            return;
+        }
+        bytes.append(char(type << 4 | 0xF)).append(char(0x10)).append(char(count)); // a one-byte count follows
+    };
+    switch (node.kind) {
+    case Node::Kind::Text:
+        marker(0x5, node.text.size());
+        bytes.append(node.text);
+        break;
+    case Node::Kind::Integer:
+        bytes.append(char(0x13)); // eight bytes, big-endian
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes.append(char((node.number >> shift) & 0xFF));
+        break;
+    case Node::Kind::Uid:
+        bytes.append(char(0x80)); // one byte
+        bytes.append(char(node.number));
+        break;
+    case Node::Kind::Array:
+    case Node::Kind::Dictionary: {
+        marker(node.kind == Node::Kind::Array ? 0xA : 0xD,
+               node.kind == Node::Kind::Array ? node.items.size() : node.items.size() / 2);
+        for (const Node &item : node.items)
+            bytes.append(char(writeObject(item, objects)));
+        break;
+    }
+    }
+    objects[index] = bytes;
+    return index;
+}
+
+QByteArray binaryPropertyList(const Node &root)
+{
+    QList<QByteArray> objects;
+    writeObject(root, objects);
+    QByteArray data("bplist00");
+    QList<int> offsets;
+    for (const QByteArray &object : objects) {
+        offsets.append(int(data.size()));
+        data.append(object);
+    }
+    const int tableOffset = int(data.size());
+    for (const int offset : offsets)
+        data.append(char(offset >> 8)).append(char(offset & 0xFF));
+    const auto eightBytes = [&data](qint64 value) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            data.append(char((value >> shift) & 0xFF));
+    };
+    data.append(QByteArray(6, '\0')).append(char(2)).append(char(1)); // offset size, reference size
+    eightBytes(objects.size());
+    eightBytes(0);
+    eightBytes(tableOffset);
+    return data;
+}
+
 } // namespace
+
+TEST(KeyedArchiveDecoder, ReadsTheArchiversOwnUidObjects)
+{
+    const Node archive = dictionary({
+        {"$archiver", text("NSKeyedArchiver")},
+        {"$version", integer(100000)},
+        {"$top", dictionary({{"root", uid(1)}})},
+        {"$objects", array({text("$null"),
+                            dictionary({{"NS.objects", array({uid(2), uid(2)})}, {"$class", uid(3)}}),
+                            text("hi"),
+                            dictionary({{"$classname", text("NSMutableArray")},
+                                        {"$classes", array({text("NSMutableArray"), text("NSArray")})}})})},
+    });
+    const auto result = KeyedArchiveDecoder::decode(binaryPropertyList(archive), {});
+    ASSERT_TRUE(result.root) << result.error.toStdString();
+    EXPECT_EQ(*result.root, (QVariantList{QStringLiteral("hi"), QStringLiteral("hi")}));
+}
 
 TEST(KeyedArchiveDecoder, DecodesTheArchiversLayoutInBothFormats)
 {
@@ -67,7 +170,7 @@ TEST(KeyedArchiveDecoder, DecodesTheArchiversLayoutInBothFormats)
         EXPECT_TRUE(result.error.isEmpty());
         const QVariantList sets = result.root->toList();
         ASSERT_EQ(sets.size(), 1);
-        ASSERT_TRUE(sets.first().canConvert<Object>());
+        ASSERT_EQ(sets.first().metaType(), QMetaType::fromType<Object>());
         EXPECT_EQ(sets.first().value<Object>(), kExpectedSet);
     }
 }
@@ -132,6 +235,13 @@ TEST(KeyedArchiveDecoder, RefusesWhatTheLayoutDoesNotAllow)
          }},
         {"nesting past a small limit",
          [](KeyedArchiveBuilder &a) { return a.encode(QVariantList{QVariantList{QVariantList{}}}); }, 1},
+        {"a few objects shared many times over",
+         [](KeyedArchiveBuilder &a) {
+             QVariant level = a.encode(QStringLiteral("leaf"));
+             for (int i = 0; i < 20; ++i)
+                 level = arrayOf(a, {level, level});
+             return level;
+         }},
         {"text inline in an object",
          [](KeyedArchiveBuilder &a) { return a.addObject(kSetClass, {{QStringLiteral("self.name"), QStringLiteral("inline")}}); }},
         {"a dictionary key that is not text",

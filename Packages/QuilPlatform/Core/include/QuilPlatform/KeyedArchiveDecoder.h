@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <optional>
 
 namespace quil {
@@ -18,7 +19,9 @@ namespace quil {
 //     the caller's class names, matched on "$classname" exactly;
 //   - a reference ({"CF$UID": n}) outside "$objects", or one that leads back
 //     to an object being decoded (a cycle);
-//   - nesting deeper than the depth limit, and any part not in the archive's
+//   - nesting deeper than the depth limit, a result of more than kMaxValues
+//     values with every reference followed (objects shared many times over),
+//     and any part not in the archive's
 //     layout (a value where a reference belongs, a dictionary key that is not
 //     text, a class record that is not one).
 // The forms decoded:
@@ -48,6 +51,7 @@ public:
     };
 
     static constexpr int kDefaultMaxDepth = 32;
+    static constexpr std::uint64_t kMaxValues = 100000;
 
     static QStringList plainClassNames();
 
