@@ -13,6 +13,7 @@
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +45,9 @@ protected:
         for (const char *key : {"prefOriginalVideosFolder", "prefRQ7UploadForUploadFolder", "prefRQ7UploadDoneFolder",
                                 "prefKeepWorkingFilesDays", "prefKeepCustomerMovieDays", "prefRQ7UploadDeleteDoneAfterDays"})
             defaults().remove(QString::fromLatin1(key));
+        // The manager's flows that were cancelled with it end on the next turns of the event loop.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     }
 
     static UserDefaults &defaults() { return StandardDefaults::shared(); }
@@ -52,6 +56,7 @@ protected:
     {
         RecordingJobs::Setup s;
         s.storeFolder = store;
+        s.retentionSweeps = true;
         return s;
     }
 

@@ -5,6 +5,7 @@
 #include <QuilPlatform/ManualClock.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,6 +74,9 @@ TEST(DoneUploadsModel, UnforcedRequestsAreSpacedAndForcedOnesAreNot)
     ASSERT_TRUE(settled(3));
     clock.advance(5s); // a live trailing scan would have started by now
     EXPECT_EQ(model.scanCount(), 3);
+    // The cancelled trailing flow ends on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -71,6 +71,7 @@ RecordingJobs &RecordingJobs::shared()
         setup.legacyStoreFolder = AppPrefs::appSupportFolder() + QStringLiteral("/RecordingJobs");
         setup.migrateFolders = [] { AppPrefs::migrateLegacyFolders(); };
         setup.olderInstanceRunning = olderInstanceOnBus;
+        setup.retentionSweeps = true;
         return new RecordingJobs(std::move(setup), QCoreApplication::instance());
     }();
     return *jobs;

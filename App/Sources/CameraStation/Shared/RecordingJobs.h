@@ -30,6 +30,9 @@ public:
         std::optional<QString> legacyStoreFolder; // job files of older versions
         std::function<void()> migrateFolders;     // run after an older instance has gone
         std::function<bool()> olderInstanceRunning;
+        // Run the retention sweeps and start the rollover after the start
+        // (the application's manager does; a manager over test folders need not).
+        bool retentionSweeps = false;
     };
 
     explicit RecordingJobs(Setup setup, QObject *parent = nullptr);

@@ -54,6 +54,8 @@ WorkingFolderSweep::Outcome adding(WorkingFolderSweep::Outcome total, const Work
 
 QCoro::Task<> RecordingJobs::sweepAfterStart(CancelToken token)
 {
+    if (!m_setup.retentionSweeps)
+        co_return;
     co_await runSweeps(QStringLiteral("launch"), token);
     if (!token.isCancelled())
         startRolloverTask();
