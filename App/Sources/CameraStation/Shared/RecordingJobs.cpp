@@ -71,6 +71,7 @@ RecordingJobs &RecordingJobs::shared()
         setup.legacyStoreFolder = AppPrefs::appSupportFolder() + QStringLiteral("/RecordingJobs");
         setup.migrateFolders = [] { AppPrefs::migrateLegacyFolders(); };
         setup.olderInstanceRunning = olderInstanceOnBus;
+        setup.retentionSweeps = true;
         return new RecordingJobs(std::move(setup), QCoreApplication::instance());
     }();
     return *jobs;
@@ -119,6 +120,7 @@ QCoro::Task<> RecordingJobs::runStart(CancelToken token)
         m_queueStarted = true;
         reportStart(result);
         Q_EMIT queueStarted();
+        co_await sweepAfterStart(token);
     } catch (const CancellationError &) {
     }
 }

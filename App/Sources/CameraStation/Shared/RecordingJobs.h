@@ -2,6 +2,7 @@
 
 #include <QuilPlatform/AsyncTask.h>
 #include <QuilPlatform/CancelToken.h>
+#include <QuilPlatform/Clock.h>
 #include <QuilVideoCore/VideoJobQueue.h>
 
 #include <QObject>
@@ -29,6 +30,9 @@ public:
         std::optional<QString> legacyStoreFolder; // job files of older versions
         std::function<void()> migrateFolders;     // run after an older instance has gone
         std::function<bool()> olderInstanceRunning;
+        // Run the retention sweeps and start the rollover after the start
+        // (the application's manager does; a manager over test folders need not).
+        bool retentionSweeps = false;
     };
 
     explicit RecordingJobs(Setup setup, QObject *parent = nullptr);
@@ -53,6 +57,23 @@ public:
 
     static constexpr std::chrono::milliseconds kOlderInstancePoll{500};
 
+    // --- Retention sweeps and working-day rollover (RecordingJobsSweeps.cpp) ---
+    // Each reads its settings and the job snapshot now, does the file work off
+    // the main thread and writes one summary line; `reason` is part of it.
+    QCoro::Task<> workingFolderSweep(QString reason);
+    QCoro::Task<> customerMoviesSweep(QString reason);
+    QCoro::Task<> doneUploadSweep(QString reason);
+    // Starts, at most once, the task that runs the three sweeps whenever the
+    // working day changes; it lives as long as this manager.
+    void startRolloverTask();
+    bool isRolloverTaskStarted() const { return m_rolloverStarted; }
+    // The clock of the sweeps and the rollover; set before start().
+    void setSweepClock(Clock &clock) { m_sweepClock = &clock; }
+    // How long the rollover sleeps at `now`: 6 s when the next working day
+    // starts within a second, else until then (at most an hour) plus 5 s.
+    static std::chrono::seconds rolloverSleep(const QDateTime &now, int cutoffMinutes);
+    // --- end of the sweeps ---
+
 Q_SIGNALS:
     void snapshotChanged();
     void queueStarted();
@@ -63,6 +84,15 @@ private:
     QCoro::Task<> processJob(RecordingJob job);
     void reportStart(const VideoJobQueue::StartResult &result);
     void setSnapshot(const VideoJobQueue::Snapshot &snapshot);
+
+    // Sweeps (RecordingJobsSweeps.cpp).
+    QCoro::Task<> sweepAfterStart(CancelToken token);
+    QCoro::Task<> runSweeps(QString reason, CancelToken token);
+    QCoro::Task<> runRollover(CancelToken token);
+    QString workingDayName() const;
+    Clock *m_sweepClock = &Clock::system();
+    bool m_rolloverStarted = false;
+    AsyncTask m_sweepTask;
 
     Setup m_setup;
     bool m_started = false;
