@@ -27,7 +27,8 @@ void *procAddress(void *context, const char *name)
 std::unique_ptr<QOffscreenSurface> GlFrameRenderer::makeSurface()
 {
     QOpenGLContext *shared = QOpenGLContext::globalShareContext();
-    if (!shared || !QOpenGLContext::supportsThreadedOpenGL())
+    // Platforms without OpenGL (offscreen) leave the shared context invalid.
+    if (!shared || !shared->isValid() || !QOpenGLContext::supportsThreadedOpenGL())
         return nullptr;
     auto surface = std::make_unique<QOffscreenSurface>();
     surface->setFormat(shared->format());
@@ -47,15 +48,16 @@ std::unique_ptr<GlFrameRenderer> GlFrameRenderer::create(mpv_handle *core, QOffs
     renderer->m_context = std::make_unique<QOpenGLContext>();
     renderer->m_context->setFormat(shared->format());
     renderer->m_context->setShareContext(shared);
-    if (!renderer->m_context->create() || !renderer->m_context->makeCurrent(surface))
+    if (!renderer->m_context->create() || !renderer->m_context->makeCurrent(surface)
+        || QOpenGLContext::currentContext() != renderer->m_context.get())
         return nullptr;
-    if (rasterizer == SoftwareRasterizer::Refused) {
-        const auto *name = reinterpret_cast<const char *>(renderer->m_context->functions()->glGetString(GL_RENDERER));
-        const QByteArray rendererName(name ? name : "");
-        if (rendererName.contains("llvmpipe") || rendererName.contains("softpipe") || rendererName.contains("Software Rasterizer")) {
-            renderer->m_context->doneCurrent();
-            return nullptr;
-        }
+    const auto *name = reinterpret_cast<const char *>(renderer->m_context->functions()->glGetString(GL_RENDERER));
+    const QByteArray rendererName(name ? name : "");
+    const bool rasterizes = rendererName.contains("llvmpipe") || rendererName.contains("softpipe")
+        || rendererName.contains("Software Rasterizer");
+    if (rendererName.isEmpty() || (rasterizes && rasterizer == SoftwareRasterizer::Refused)) {
+        renderer->m_context->doneCurrent();
+        return nullptr;
     }
 
     mpv_opengl_init_params init{&procAddress, renderer->m_context.get()};
