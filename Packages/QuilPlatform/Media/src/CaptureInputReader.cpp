@@ -22,9 +22,13 @@ namespace quil::capture {
 namespace {
 
 constexpr std::int64_t kAudioJitterNs = 50'000'000;
-// Further behind its arrival than this, a source's clock is taken to have
-// drifted or jumped, and the two clocks are matched afresh.
+// Further behind its arrival than this, for longer than kSourceJumpNs, a
+// source's clock is taken to have drifted or jumped, and the two clocks are
+// matched afresh. A shorter lag is this thread having been held up (a busy
+// machine): the frames read after it come in a burst and catch up, and each
+// keeps its own capture time rather than counting as a gap.
 constexpr std::int64_t kSourceLagNs = 100'000'000;
+constexpr std::int64_t kSourceJumpNs = 1'000'000'000;
 // A device that opens but never delivers a frame (a stalled camera, a USB bus
 // out of bandwidth) must not hold the session's queue: opening gives up then.
 constexpr std::int64_t kOpenDeadlineNs = 10'000'000'000;
@@ -359,8 +363,17 @@ std::int64_t InputReader::stampFromSource(const AVFrame &frame, std::int64_t arr
     // frames that arrive late keep their own capture time, so delivery jitter
     // does not reach the take.
     const std::int64_t offset = arrival - source;
-    if (!m_sourceOffset || offset < *m_sourceOffset || offset - *m_sourceOffset > kSourceLagNs)
+    if (!m_sourceOffset || offset < *m_sourceOffset) {
         m_sourceOffset = offset;
+        m_lateSinceNs = -1;
+    } else if (offset - *m_sourceOffset <= kSourceLagNs) {
+        m_lateSinceNs = -1;
+    } else if (m_lateSinceNs < 0) {
+        m_lateSinceNs = arrival;
+    } else if (arrival - m_lateSinceNs > kSourceJumpNs) {
+        m_sourceOffset = offset;
+        m_lateSinceNs = -1;
+    }
     return source + *m_sourceOffset;
 }
 

@@ -100,6 +100,7 @@ private:
     int m_streamIndex = -1;
     std::int64_t m_nextAudioTime = -1;
     std::optional<std::int64_t> m_sourceOffset; // session clock minus source clock
+    std::int64_t m_lateSinceNs = -1;            // first arrival of the current lag; -1: none
     std::thread m_thread;
 };
 
