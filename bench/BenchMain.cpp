@@ -13,6 +13,8 @@ int main(int argc, char **argv)
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
 #ifdef QUIL_BENCH_WIDGETS
+    // As the application does: a movie player may draw with OpenGL for its views.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

@@ -4,9 +4,10 @@
 //   program doing the same cut with "-ss … -to … -c copy" (aim: not slower),
 //   also with the program's start-up time taken out, and beside copying the
 //   cut's own bytes (the floor);
-// - the CPU time one second of 1080p playback costs through the software
-//   render path, beside ffmpeg decoding the same movie in real time to nothing,
-//   and the share of it the main thread pays per frame shown.
+// - the CPU time one second of 1080p playback costs, beside ffmpeg decoding
+//   the same movie in real time to nothing: through the software render path
+//   at full size and in a 720p view, and through the OpenGL path; with the
+//   frames dropped and the share the main thread pays per frame shown.
 #include <QuilPlatform/MoviePlayer.h>
 #include <QuilVideoPlayerKit/TrimExporter.h>
 
@@ -23,6 +24,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -159,13 +161,22 @@ void TrimTenSecondsOf1080pBesideFfmpegCopy(benchmark::State &state)
 }
 BENCHMARK(TrimTenSecondsOf1080pBesideFfmpegCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void PlaybackCpuPerSecondOf1080pBesideFfmpegDecode(benchmark::State &state)
+// One second of 1080p playback: CPU, frames shown and dropped, beside
+// ffmpeg's decode of the same movie in real time.
+void measurePlayback(benchmark::State &state, quil::MoviePlayer::Rendering rendering, QSize viewSize)
 {
     const QString source = movie();
     for (auto _ : state) {
         double oursPerSecond = 0;
         {
-            quil::MoviePlayer player(quil::MoviePlayer::AudioOutput::None);
+            quil::MoviePlayer player(quil::MoviePlayer::AudioOutput::None, rendering);
+            if (rendering == quil::MoviePlayer::Rendering::OpenGLWhereAvailable && !player.isRenderingWithOpenGL()) {
+                state.SkipWithError("no shared OpenGL context here (run under Xvfb with QT_QPA_PLATFORM=xcb)");
+                return;
+            }
+            QObject view;
+            if (!viewSize.isEmpty())
+                player.setViewSize(&view, viewSize);
             bool opened = false;
             std::optional<double> duration;
             auto open = [](quil::MoviePlayer &p, QString path, bool &flag, std::optional<double> &result) -> QCoro::Task<> {
@@ -191,6 +202,10 @@ void PlaybackCpuPerSecondOf1080pBesideFfmpegDecode(benchmark::State &state)
             const quint64 frames = player.renderedFrameCount() - framesBefore;
             oursPerSecond = cpu / player.position();
             state.counters["rendered_fps"] = double(frames) / wallSeconds;
+            // What mpv dropped as too late, and the frames of the stretch
+            // played that never reached the main thread (late ones included).
+            state.counters["frames_dropped"] = double(player.droppedFrameCount());
+            state.counters["frames_not_shown"] = std::max(0.0, std::round(player.position() * 30) - double(frames));
             state.counters["main_thread_ms_per_frame"] = mainCpu * 1000 / double(std::max<quint64>(frames, 1));
             state.counters["realtime_factor"] = player.position() / wallSeconds;
         }
@@ -203,6 +218,26 @@ void PlaybackCpuPerSecondOf1080pBesideFfmpegDecode(benchmark::State &state)
         state.counters["ratio"] = oursPerSecond / referencePerSecond;
     }
 }
+
+// Software, drawn at the movie's full size (no view says otherwise).
+void PlaybackCpuPerSecondOf1080pBesideFfmpegDecode(benchmark::State &state)
+{
+    measurePlayback(state, quil::MoviePlayer::Rendering::Software, QSize());
+}
 BENCHMARK(PlaybackCpuPerSecondOf1080pBesideFfmpegDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Software, shown in a 1280x720 view (a Sales Station window): drawn at that size.
+void PlaybackCpuPerSecondOf1080pIn720pViewBesideFfmpegDecode(benchmark::State &state)
+{
+    measurePlayback(state, quil::MoviePlayer::Rendering::Software, QSize(1280, 720));
+}
+BENCHMARK(PlaybackCpuPerSecondOf1080pIn720pViewBesideFfmpegDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// libmpv's OpenGL renderer (under Xvfb: Mesa's llvmpipe, drawing on the CPU).
+void PlaybackCpuPerSecondOf1080pWithOpenGLBesideFfmpegDecode(benchmark::State &state)
+{
+    measurePlayback(state, quil::MoviePlayer::Rendering::OpenGLWhereAvailable, QSize(1280, 720));
+}
+BENCHMARK(PlaybackCpuPerSecondOf1080pWithOpenGLBesideFfmpegDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

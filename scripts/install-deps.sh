@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   # Qt 6 and coroutines
   qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev qcoro-qt6-dev
+  # the movie player's OpenGL view (QOpenGLWidget)
+  libqt6opengl6-dev
   # dates
   libicu-dev
   # media: FFmpeg libraries and program, capture, playback

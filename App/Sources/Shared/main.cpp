@@ -8,6 +8,9 @@ int main(int argc, char **argv)
     // which Wayland forbids: run on X11 (XWayland) unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // The movie player draws each frame once, into a texture every video view
+    // of it shows: the views' contexts must share with the player's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuilVideo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quil.QuilVideo"));

@@ -4,6 +4,7 @@
 
 #include <QuilPlatform/CaptureDeviceInput.h>
 #include <QuilPlatform/CaptureMovieFileOutput.h>
+#include <QuilPlatform/CapturePreviewOutput.h>
 #include <QuilPlatform/CaptureSession.h>
 #include <QuilPlatform/ManualClock.h>
 #include <QuilTestSupport/WaitFor.h>
@@ -20,6 +21,7 @@
 #include <linux/videodev2.h>
 
 #include <atomic>
+#include <set>
 
 #include "CaptureTestSupport.h"
 
@@ -135,6 +137,38 @@ TEST(CaptureRecording, RecordsAMovieThatMatchesWhatWasApplied)
 
     // Nothing records after the finish.
     EXPECT_EQ(controller.session()->outputs().front()->isRecording(), false);
+}
+
+TEST(CaptureRecording, APreviewDuringATakeDrawsIntoAFewReusedBuffers)
+{
+    QTemporaryDir folder;
+    CaptureController controller(Virtual::Listed);
+    startSession(controller);
+    auto preview = std::make_shared<CapturePreviewOutput>();
+    controller.session()->attachPreview(preview);
+
+    Finish finish;
+    controller.startRecording(folder.filePath(QStringLiteral("take.mp4")), recordInto(finish));
+    std::set<const uchar *> buffers;
+    QSize shown;
+    const quint64 before = preview->frameCount();
+    ASSERT_TRUE(test::waitFor([&] {
+        const QImage frame = preview->latestFrame();
+        if (!frame.isNull()) {
+            buffers.insert(frame.constBits());
+            shown = frame.size();
+        }
+        return preview->frameCount() >= before + 45 && recordedFrames(controller) >= 45;
+    }));
+    EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0)));
+    controller.session()->detachPreview(preview);
+    test::await(controller.stop());
+
+    EXPECT_FALSE(finish.error) << finish.error->what();
+    EXPECT_EQ(shown, QSize(controller.applied()->size->width, controller.applied()->size->height));
+    // The one on show, the one a reader holds, the one being drawn: a new
+    // buffer for every frame would page-fault the capture thread.
+    EXPECT_LE(buffers.size(), 4u);
 }
 
 TEST(CaptureRecording, MovExtensionGivesAQuickTimeMovie)

@@ -113,6 +113,8 @@ int main(int argc, char **argv)
     int result = 0;
     {
         QStandardPaths::setTestModeEnabled(true);
+        // As the application: OpenGL contexts share (where the platform has OpenGL).
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         QApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("QuilTests"));
         QCoreApplication::setApplicationName(QStringLiteral("QuilTests"));

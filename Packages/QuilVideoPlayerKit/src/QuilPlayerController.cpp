@@ -12,7 +12,7 @@ constexpr double kTimescale = 600;
 } // namespace
 
 QuilPlayerController::QuilPlayerController(MoviePlayer::AudioOutput audio, QObject *parent)
-    : QObject(parent), m_player(new MoviePlayer(audio, this))
+    : QObject(parent), m_player(new MoviePlayer(audio, MoviePlayer::Rendering::OpenGLWhereAccelerated, this))
 {
     connect(m_player, &MoviePlayer::endReached, this, &QuilPlayerController::movieEnded);
 }

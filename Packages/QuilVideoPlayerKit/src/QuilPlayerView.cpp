@@ -44,7 +44,7 @@ int toMilliseconds(double seconds)
 QuilPlayerView::QuilPlayerView(QuilPlayerController *controller, QWidget *parent)
     : QWidget(parent),
       m_controller(controller),
-      m_surface(new VideoSurface(controller->player(), this)),
+      m_surface(makeVideoSurface(controller->player(), this)),
       m_playPause(new QToolButton(this)),
       m_scrubber(new QSlider(Qt::Horizontal, this)),
       m_time(new QLabel(this)),

@@ -2,9 +2,18 @@
 
 #include <QuilPlatform/MoviePlayer.h>
 
+#include "GlVideoSurface.h"
+
 #include <QPainter>
 
 namespace quil {
+
+QWidget *makeVideoSurface(MoviePlayer *player, QWidget *parent)
+{
+    if (player->isRenderingWithOpenGL())
+        return new GlVideoSurface(player, parent);
+    return new VideoSurface(player, parent);
+}
 
 VideoSurface::VideoSurface(MoviePlayer *player, QWidget *parent)
     : QWidget(parent), m_player(player)
@@ -17,6 +26,12 @@ VideoSurface::VideoSurface(MoviePlayer *player, QWidget *parent)
 QSize VideoSurface::sizeHint() const
 {
     return {320, 180};
+}
+
+void VideoSurface::resizeEvent(QResizeEvent *)
+{
+    // Device pixels: a frame drawn at the view's size shows 1:1 on a dense screen too.
+    m_player->setViewSize(this, (QSizeF(size()) * devicePixelRatioF()).toSize());
 }
 
 void VideoSurface::paintEvent(QPaintEvent *)

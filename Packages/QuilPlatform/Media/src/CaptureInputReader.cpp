@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavdevice/avdevice.h>
+#include <libavfilter/buffersink.h>
 #include <libavutil/opt.h>
 }
 
@@ -21,9 +22,13 @@ namespace quil::capture {
 namespace {
 
 constexpr std::int64_t kAudioJitterNs = 50'000'000;
-// Further behind its arrival than this, a source's clock is taken to have
-// drifted or jumped, and the two clocks are matched afresh.
+// Further behind its arrival than this, for longer than kSourceJumpNs, a
+// source's clock is taken to have drifted or jumped, and the two clocks are
+// matched afresh. A shorter lag is this thread having been held up (a busy
+// machine): the frames read after it come in a burst and catch up, and each
+// keeps its own capture time rather than counting as a gap.
 constexpr std::int64_t kSourceLagNs = 100'000'000;
+constexpr std::int64_t kSourceJumpNs = 1'000'000'000;
 // A device that opens but never delivers a frame (a stalled camera, a USB bus
 // out of bandwidth) must not hold the session's queue: opening gives up then.
 constexpr std::int64_t kOpenDeadlineNs = 10'000'000'000;
@@ -187,6 +192,34 @@ void InputReader::open(const char *formatName, const QString &url, AVDictionary 
         throw std::bad_alloc();
     ffmpeg::check(avcodec_parameters_to_context(m_decoder.get(), parameters), QStringLiteral("decoder of %1").arg(url));
     ffmpeg::check(avcodec_open2(m_decoder.get(), codec, nullptr), QStringLiteral("open decoder of %1").arg(url));
+    m_timeBase = context->streams[m_streamIndex]->time_base;
+}
+
+void InputReader::openGraph(const QString &description)
+{
+    m_graph.reset(avfilter_graph_alloc());
+    if (!m_graph)
+        throw std::bad_alloc();
+    // The graph runs on the reading thread alone.
+    m_graph->nb_threads = 1;
+    ffmpeg::check(avfilter_graph_create_filter(&m_graphOutput, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                      m_graph.get()),
+        QStringLiteral("virtual camera"));
+    ffmpeg::FilterInOutPtr output(avfilter_inout_alloc());
+    if (!output)
+        throw std::bad_alloc();
+    output->name = av_strdup("out");
+    output->filter_ctx = m_graphOutput;
+    output->pad_idx = 0;
+    output->next = nullptr;
+    AVFilterInOut *inputs = output.release();
+    AVFilterInOut *outputs = nullptr;
+    const int parsed = avfilter_graph_parse_ptr(m_graph.get(), description.toUtf8().constData(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    ffmpeg::check(parsed, QStringLiteral("virtual camera graph"));
+    ffmpeg::check(avfilter_graph_config(m_graph.get(), nullptr), QStringLiteral("virtual camera graph"));
+    m_timeBase = av_buffersink_get_time_base(m_graphOutput);
 }
 
 std::unique_ptr<InputReader> InputReader::openVideo(CaptureDevice &device, InputSink &sink)
@@ -196,7 +229,17 @@ std::unique_ptr<InputReader> InputReader::openVideo(CaptureDevice &device, Input
     MediaTime duration = device.activeMinFrameDuration();
     AVDictionary *options = nullptr;
     if (device.backend() == CaptureDevice::Backend::VirtualCamera) {
-        reader->open("lavfi", virtualCameraGraph(format, duration), options);
+        reader->openGraph(virtualCameraGraph(format, duration));
+        VideoAccepted accepted;
+        accepted.format = format;
+        accepted.format.width = av_buffersink_get_w(reader->m_graphOutput);
+        accepted.format.height = av_buffersink_get_h(reader->m_graphOutput);
+        const AVRational rate = av_buffersink_get_frame_rate(reader->m_graphOutput);
+        accepted.frameDuration = rate.num > 0 && rate.den > 0 ? MediaTime{qint64(rate.den), qint32(rate.num)} : duration;
+        accepted.fullRange = isFullRangeLayout(av_buffersink_get_format(reader->m_graphOutput));
+        reader->m_video = accepted;
+        device.recordAccepted(accepted.format, accepted.frameDuration);
+        return reader;
     } else {
         if (format.width > 0 && format.height > 0)
             av_dict_set(&options, "video_size", QStringLiteral("%1x%2").arg(format.width).arg(format.height).toUtf8().constData(), 0);
@@ -261,8 +304,28 @@ void InputReader::start()
     m_thread = std::thread([this] { run(); });
 }
 
+void InputReader::runGraph()
+{
+    auto frame = ffmpeg::makeFrame();
+    while (!m_stopping) {
+        // The graph paces itself in real time, so this returns once a frame.
+        const int read = av_buffersink_get_frame(m_graphOutput, frame.get());
+        if (read < 0) {
+            if (!m_stopping)
+                m_ended = true;
+            break;
+        }
+        deliverVideo(frame.get());
+        av_frame_unref(frame.get());
+    }
+}
+
 void InputReader::run()
 {
+    if (m_graph) {
+        runGraph();
+        return;
+    }
     auto packet = ffmpeg::makePacket();
     auto frame = ffmpeg::makeFrame();
     while (!m_stopping) {
@@ -291,16 +354,26 @@ void InputReader::run()
 
 std::int64_t InputReader::stampFromSource(const AVFrame &frame, std::int64_t arrival)
 {
-    if (frame.best_effort_timestamp == AV_NOPTS_VALUE)
+    // Decoded frames carry their time as the best effort; a graph's, as pts.
+    const std::int64_t time = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+    if (time == AV_NOPTS_VALUE)
         return -1;
-    const AVRational timeBase = m_input->streams[m_streamIndex]->time_base;
-    const std::int64_t source = av_rescale_q(frame.best_effort_timestamp, timeBase, AVRational{1, 1'000'000'000});
+    const std::int64_t source = av_rescale_q(time, m_timeBase, AVRational{1, 1'000'000'000});
     // The least delayed arrival tells best how the two clocks relate; later
     // frames that arrive late keep their own capture time, so delivery jitter
     // does not reach the take.
     const std::int64_t offset = arrival - source;
-    if (!m_sourceOffset || offset < *m_sourceOffset || offset - *m_sourceOffset > kSourceLagNs)
+    if (!m_sourceOffset || offset < *m_sourceOffset) {
         m_sourceOffset = offset;
+        m_lateSinceNs = -1;
+    } else if (offset - *m_sourceOffset <= kSourceLagNs) {
+        m_lateSinceNs = -1;
+    } else if (m_lateSinceNs < 0) {
+        m_lateSinceNs = arrival;
+    } else if (arrival - m_lateSinceNs > kSourceJumpNs) {
+        m_sourceOffset = offset;
+        m_lateSinceNs = -1;
+    }
     return source + *m_sourceOffset;
 }
 

@@ -72,7 +72,11 @@ private:
     // past the open deadline.
     static int interruptWhenStopping(void *opaque);
     void open(const char *formatName, const QString &url, AVDictionary *options);
+    // The virtual camera: its filter graph read directly, so its frames come
+    // from the graph's own buffer pool, neither copied into packets nor decoded.
+    void openGraph(const QString &description);
     void run();
+    void runGraph();
     void deliverVideo(AVFrame *frame);
     void deliverAudio(AVFrame *frame);
     // The capture time of a frame on the session clock, from the device's own
@@ -88,11 +92,15 @@ private:
     std::atomic<std::int64_t> m_openDeadlineNs{0}; // 0: none
     ffmpeg::InputFormatPtr m_input;
     ffmpeg::CodecContextPtr m_decoder;
+    ffmpeg::FilterGraphPtr m_graph;
+    AVFilterContext *m_graphOutput = nullptr; // owned by m_graph
+    AVRational m_timeBase{1, 1'000'000'000}; // of the frames read
     ffmpeg::SwrPtr m_resampler;
     ffmpeg::FramePtr m_converted;
     int m_streamIndex = -1;
     std::int64_t m_nextAudioTime = -1;
     std::optional<std::int64_t> m_sourceOffset; // session clock minus source clock
+    std::int64_t m_lateSinceNs = -1;            // first arrival of the current lag; -1: none
     std::thread m_thread;
 };
 

@@ -14,6 +14,7 @@ extern "C" {
 #include <deque>
 #include <thread>
 
+#include "CaptureEncoderFrameMaker.h"
 #include "CaptureInputReader.h"
 
 namespace quil::capture {
@@ -67,8 +68,8 @@ public:
             ++m_dropped;
             return;
         }
-        ffmpeg::FramePtr copy(av_frame_clone(frame));
-        if (!copy)
+        ffmpeg::FramePtr copy = spareFrame();
+        if (!copy || av_frame_ref(copy.get(), frame) < 0)
             return;
         m_queue.push_back({std::move(copy), timeNs, true});
         ++m_queuedVideo;
@@ -80,8 +81,8 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_stopRequested || m_ended || !m_audioFormat)
             return;
-        ffmpeg::FramePtr copy(av_frame_clone(frame));
-        if (!copy)
+        ffmpeg::FramePtr copy = spareFrame();
+        if (!copy || av_frame_ref(copy.get(), frame) < 0)
             return;
         m_queue.push_back({std::move(copy), timeNs, false});
         m_wake.notify_one();
@@ -110,6 +111,16 @@ private:
         bool video;
     };
 
+    // A frame shell for the queue: one that came back, else a new one. Under m_mutex.
+    ffmpeg::FramePtr spareFrame()
+    {
+        if (m_spareFrames.empty())
+            return ffmpeg::FramePtr(av_frame_alloc());
+        ffmpeg::FramePtr frame = std::move(m_spareFrames.back());
+        m_spareFrames.pop_back();
+        return frame;
+    }
+
     void run()
     {
         std::optional<CaptureMovieFileOutput::FinishError> error;
@@ -131,6 +142,10 @@ private:
                     addVideo(item.frame.get(), item.timeNs);
                 else
                     addAudio(item.frame.get(), item.timeNs);
+                // The picture goes back to its pool now; the shell waits for the next frame.
+                av_frame_unref(item.frame.get());
+                std::lock_guard lock(m_mutex);
+                m_spareFrames.push_back(std::move(item.frame));
             }
             finish();
         } catch (const TrailerFailed &failed) {
@@ -185,8 +200,8 @@ private:
         if (!m_video)
             throw std::bad_alloc();
         // 4:2:0 needs even sizes: an odd width or height loses its last line.
-        m_width = std::max(2, m_videoFormat.width & ~1);
-        m_height = std::max(2, m_videoFormat.height & ~1);
+        m_width = encodedLength(m_videoFormat.width);
+        m_height = encodedLength(m_videoFormat.height);
         MediaTime duration = m_videoFormat.frameDuration.isValid() ? m_videoFormat.frameDuration : MediaTime{1, 30};
         m_frameNs = double(duration.value()) * 1e9 / double(duration.timescale());
         AVCodecContext *video = m_video.get();
@@ -220,7 +235,6 @@ private:
         m_videoStream->time_base = video->time_base;
         m_videoStream->avg_frame_rate = video->framerate;
         ffmpeg::check(avcodec_parameters_from_context(m_videoStream->codecpar, video), QStringLiteral("video stream"));
-        m_converted = ffmpeg::makeFrame();
     }
 
     void openAudioEncoder()
@@ -273,25 +287,12 @@ private:
         }
         m_lastSlot = slot;
 
-        AVFrame *input = frame;
-        const bool sameLayout = frame->format == AV_PIX_FMT_YUV420P
-            || (frame->format == AV_PIX_FMT_YUVJ420P && m_videoFormat.fullRange);
-        if (sameLayout && frame->width == m_width && frame->height == m_height) {
-            // The encoder's own layout: no copy; the J layout differs only by its range.
-            frame->format = AV_PIX_FMT_YUV420P;
-        } else {
-            m_scaler.reset(frameConverter(m_scaler.release(), *frame, m_width, m_height, AV_PIX_FMT_YUV420P, m_videoFormat.fullRange));
-            if (!m_scaler)
-                throw captureError(EINVAL, QStringLiteral("cannot convert the camera's frames"));
-            av_frame_unref(m_converted.get());
-            m_converted->format = AV_PIX_FMT_YUV420P;
-            m_converted->width = m_width;
-            m_converted->height = m_height;
-            ffmpeg::check(av_frame_get_buffer(m_converted.get(), 0), QStringLiteral("frame buffer"));
-            sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, m_converted->data, m_converted->linesize);
-            input = m_converted.get();
-        }
-        input->color_range = m_videoFormat.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+        // Frames come in the encoder's layout already, unless the camera
+        // changed its size during the take.
+        const AVFrame *made = m_frames.make(*frame, m_width, m_height, m_videoFormat.fullRange);
+        if (!made)
+            throw captureError(EINVAL, QStringLiteral("cannot convert the camera's frames"));
+        AVFrame *input = const_cast<AVFrame *>(made);
         input->pts = slot;
         // Fragments close at key frames: one every two seconds of media time,
         // however few frames the camera delivered in them (low light, a busy
@@ -366,12 +367,7 @@ private:
             int take = int(std::min<std::int64_t>({std::int64_t(m_audioFrameSize), allowed, std::int64_t(available)}));
             if (take <= 0 || (!final && take < m_audioFrameSize))
                 break;
-            ffmpeg::FramePtr chunk = ffmpeg::makeFrame();
-            chunk->format = AV_SAMPLE_FMT_FLTP;
-            chunk->sample_rate = m_audio->sample_rate;
-            chunk->nb_samples = take;
-            av_channel_layout_copy(&chunk->ch_layout, &m_audio->ch_layout);
-            ffmpeg::check(av_frame_get_buffer(chunk.get(), 0), QStringLiteral("audio frame"));
+            AVFrame *chunk = audioChunk(take);
             ffmpeg::check(av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void **>(chunk->data), take), QStringLiteral("audio buffer"));
             // Shifted by the encoder's priming so no packet starts before zero:
             // fragments carry no edit list, and a negative start would make the
@@ -379,24 +375,40 @@ private:
             // (about 21 ms at 48 kHz), well within one frame.
             chunk->pts = m_audioPts + m_audio->initial_padding;
             m_audioPts += take;
-            encode(m_audio.get(), m_audioStream, chunk.get());
+            encode(m_audio.get(), m_audioStream, chunk);
             if (take < m_audioFrameSize)
                 break;
         }
     }
 
+    // The frame for `samples` of audio: the last one again once the encoder let go of it.
+    AVFrame *audioChunk(int samples)
+    {
+        AVFrame *chunk = m_audioChunk.get();
+        if (chunk->buf[0] && chunk->nb_samples == samples && av_frame_is_writable(chunk))
+            return chunk;
+        av_frame_unref(chunk);
+        chunk->format = AV_SAMPLE_FMT_FLTP;
+        chunk->sample_rate = m_audio->sample_rate;
+        chunk->nb_samples = samples;
+        ffmpeg::check(av_channel_layout_copy(&chunk->ch_layout, &m_audio->ch_layout), QStringLiteral("audio frame"));
+        ffmpeg::check(av_frame_get_buffer(chunk, 0), QStringLiteral("audio frame"));
+        return chunk;
+    }
+
     void encode(AVCodecContext *encoder, AVStream *stream, const AVFrame *frame)
     {
         ffmpeg::check(avcodec_send_frame(encoder, frame), QStringLiteral("encode"));
-        auto packet = ffmpeg::makePacket();
+        AVPacket *packet = m_packet.get();
         for (;;) {
-            const int received = avcodec_receive_packet(encoder, packet.get());
+            const int received = avcodec_receive_packet(encoder, packet);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return;
             ffmpeg::check(received, QStringLiteral("encode"));
-            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            ffmpeg::check(av_interleaved_write_frame(m_output.get(), packet.get()), QStringLiteral("write %1").arg(m_path));
+            // The muxer takes the packet's data and leaves it blank for the next one.
+            ffmpeg::check(av_interleaved_write_frame(m_output.get(), packet), QStringLiteral("write %1").arg(m_path));
         }
     }
 
@@ -435,6 +447,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Item> m_queue;
+    std::vector<ffmpeg::FramePtr> m_spareFrames;
     std::size_t m_queuedVideo = 0;
     bool m_stopRequested = false;
     bool m_ended = false;
@@ -447,8 +460,9 @@ private:
     ffmpeg::CodecContextPtr m_audio;
     AVStream *m_videoStream = nullptr;
     AVStream *m_audioStream = nullptr;
-    ffmpeg::SwsPtr m_scaler;
-    ffmpeg::FramePtr m_converted;
+    EncoderFrameMaker m_frames;
+    ffmpeg::PacketPtr m_packet = ffmpeg::makePacket();
+    ffmpeg::FramePtr m_audioChunk = ffmpeg::makeFrame();
     ffmpeg::AudioFifoPtr m_fifo;
     std::deque<Item> m_pendingAudio;
     int m_width = 0;

@@ -2,6 +2,7 @@
 
 #include <QuilPlatform/CaptureMovieFileOutput.h>
 #include <QuilPlatform/CapturePreviewOutput.h>
+#include <QuilPlatform/PixelBufferPool.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/SerialExecutor.h>
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "CaptureEncoderFrameMaker.h"
 #include "CaptureInputReader.h"
 #include "CaptureMovieRecorder.h"
 
@@ -20,6 +22,9 @@ namespace {
 // Previews are shown in windows far smaller than a 4K frame; converting a
 // smaller picture keeps the capture thread free for the recorder.
 constexpr int kMaxPreviewWidth = 960;
+// Preview buffers kept for reuse: the one on show, one a view still paints,
+// the one being drawn.
+constexpr std::size_t kPooledPreviews = 3;
 
 std::optional<std::pair<int, int>> presetSize(const QString &preset)
 {
@@ -53,7 +58,11 @@ struct CaptureSession::Impl : capture::InputSink {
     std::mutex fanOutMutex;
     std::vector<std::shared_ptr<capture::MovieRecorder>> recorders;
     std::vector<std::shared_ptr<CapturePreviewOutput>> previews;
-    ffmpeg::SwsPtr previewScaler; // video thread only
+    std::optional<capture::MovieRecorder::VideoFormat> encoderFormat; // what a take encodes now
+    // Video thread only.
+    capture::EncoderFrameMaker encoderFrames;
+    ffmpeg::SwsPtr previewScaler;
+    std::shared_ptr<PixelBufferPool> previewBuffers = PixelBufferPool::create(kPooledPreviews);
 
     ~Impl() override { stopReaders(); }
 
@@ -70,16 +79,28 @@ struct CaptureSession::Impl : capture::InputSink {
     {
         std::vector<std::shared_ptr<capture::MovieRecorder>> toRecord;
         std::vector<std::shared_ptr<CapturePreviewOutput>> toPreview;
+        std::optional<capture::MovieRecorder::VideoFormat> format;
         {
             std::lock_guard lock(fanOutMutex);
             toRecord = recorders;
             toPreview = previews;
+            format = encoderFormat;
+        }
+        std::erase_if(toRecord, [](const auto &recorder) { return !recorder->isRecording(); });
+        // One conversion per frame at most: the recorder's frame, which the
+        // preview is then scaled from, rather than from the camera's again.
+        const AVFrame *shown = frame;
+        if (!toRecord.empty() && format) {
+            if (const AVFrame *encoded = encoderFrames.make(*frame, capture::encodedLength(format->width),
+                    capture::encodedLength(format->height), format->fullRange)) {
+                shown = encoded;
+            }
         }
         for (const auto &recorder : toRecord)
-            recorder->videoFrame(frame, timeNs);
+            recorder->videoFrame(shown, timeNs);
         if (toPreview.empty())
             return;
-        QImage image = previewImage(frame);
+        QImage image = previewImage(shown);
         if (image.isNull())
             return;
         for (const auto &preview : toPreview)
@@ -108,9 +129,15 @@ struct CaptureSession::Impl : capture::InputSink {
         previewScaler.reset(capture::frameConverter(previewScaler.release(), *frame, width, height, AV_PIX_FMT_BGR0));
         if (!previewScaler)
             return {};
-        QImage image(width, height, QImage::Format_RGB32);
-        uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        // A pooled buffer: a fresh image per frame costs its page faults on
+        // the capture thread. A buffer returns when the last view lets go.
+        const std::size_t stride = PixelBufferPool::alignedStride(std::size_t(width) * 4);
+        const PixelBufferPool::Loan loan = previewBuffers->take(stride * std::size_t(height));
+        if (!loan.data)
+            return {};
+        QImage image(loan.data, width, height, qsizetype(stride), QImage::Format_RGB32, loan.release, loan.cookie);
+        uint8_t *planes[4] = {loan.data, nullptr, nullptr, nullptr};
+        int strides[4] = {int(stride), 0, 0, 0};
         sws_scale(previewScaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
         return image;
     }
@@ -118,6 +145,7 @@ struct CaptureSession::Impl : capture::InputSink {
     void publishFormats()
     {
         std::lock_guard lock(fanOutMutex);
+        encoderFormat = videoFormat;
         for (const auto &recorder : recorders)
             recorder->setInputFormats(videoFormat, audioFormat);
     }

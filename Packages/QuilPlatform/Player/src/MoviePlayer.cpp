@@ -1,19 +1,22 @@
 #include "QuilPlatform/MoviePlayer.h"
 
+#include "GlFrameRenderer.h"
 #include "MpvPtr.h"
 
 #include <QuilPlatform/Completion.h>
+#include <QuilPlatform/PixelBufferPool.h>
 #include <QuilPlatform/PlatformError.h>
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QOffscreenSurface>
 #include <QPointer>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,8 +38,6 @@ constexpr std::uint64_t kMute = 8;
 // The reply tag of close()'s stops; seeks have the top bit set, property writes use 0.
 constexpr std::uint64_t kStopReply = std::uint64_t(1) << 62;
 
-// mpv's software renderer is fastest with 64-byte aligned rows and buffers.
-constexpr qsizetype kRowAlignment = 64;
 // Buffers kept for reuse: the frame on show, the one waiting for the main
 // thread and the one being drawn.
 constexpr std::size_t kPooledBuffers = 3;
@@ -48,85 +49,26 @@ void checkMpv(int code, const char *action)
                             QString::fromUtf8(action) + QStringLiteral(": ") + QString::fromUtf8(mpv_error_string(code)));
 }
 
-// The pixel buffers frames are drawn into. A buffer goes back to the pool only
-// when the last image using it is gone, so a frame that a view still paints is
-// never drawn over. Shared by the render thread, the main thread and every copy
-// of a frame, which may outlive the player.
-class FramePool : public std::enable_shared_from_this<FramePool> {
-public:
-    ~FramePool()
-    {
-        for (void *buffer : m_spare)
-            std::free(buffer);
-    }
-
-    // An image of `size` on a free buffer; null when memory ran out.
-    QImage take(QSize size)
-    {
-        const qsizetype stride = (qsizetype(size.width()) * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-        const std::size_t bytes = std::size_t(stride) * std::size_t(size.height());
-        void *buffer = nullptr;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_bytes != bytes) {
-                for (void *old : m_spare)
-                    std::free(old);
-                m_spare.clear();
-                m_bytes = bytes;
-            }
-            if (!m_spare.empty()) {
-                buffer = m_spare.back();
-                m_spare.pop_back();
-            }
-        }
-        if (!buffer) {
-            buffer = std::aligned_alloc(kRowAlignment, bytes);
-            if (!buffer)
-                return {};
-            std::memset(buffer, 0, bytes);
-        }
-        auto *release = new Release{shared_from_this(), buffer, bytes};
-        return QImage(static_cast<uchar *>(buffer), size.width(), size.height(), stride, QImage::Format_RGB32,
-                      &FramePool::onImageGone, release);
-    }
-
-private:
-    struct Release {
-        std::shared_ptr<FramePool> pool;
-        void *buffer;
-        std::size_t bytes;
-    };
-
-    // Runs on whichever thread drops the last copy of an image.
-    static void onImageGone(void *info)
-    {
-        std::unique_ptr<Release> release(static_cast<Release *>(info));
-        release->pool->give(release->buffer, release->bytes);
-    }
-
-    void give(void *buffer, std::size_t bytes)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (bytes == m_bytes && m_spare.size() < kPooledBuffers) {
-                m_spare.push_back(buffer);
-                return;
-            }
-        }
-        std::free(buffer);
-    }
-
-    std::mutex m_mutex;
-    std::size_t m_bytes = 0;
-    std::vector<void *> m_spare;
-};
+// An image of `size` on a pooled buffer (mpv's software renderer is fastest
+// with aligned rows); null when memory ran out.
+QImage pooledImage(PixelBufferPool &pool, QSize size)
+{
+    const std::size_t stride = PixelBufferPool::alignedStride(std::size_t(size.width()) * 4);
+    const PixelBufferPool::Loan loan = pool.take(stride * std::size_t(size.height()));
+    if (!loan.data)
+        return {};
+    return QImage(loan.data, size.width(), size.height(), qsizetype(stride), QImage::Format_RGB32, loan.release, loan.cookie);
+}
 
 } // namespace
 
 struct MoviePlayer::Impl {
     MoviePlayer *owner = nullptr;
     mpv::HandlePtr core;            // declared first: destroyed last
-    mpv::RenderContextPtr renderer; // libmpv wants this freed before the core
+    // The surface the render thread draws with OpenGL on; made and destroyed
+    // on the main thread, and outlives the render thread's use of it.
+    std::unique_ptr<QOffscreenSurface> glSurface;
+    mpv::RenderContextPtr renderer; // software: libmpv wants this freed before the core
 
     // Set by libmpv's threads, cleared on the main thread: one queued call at a time.
     std::atomic<bool> eventsQueued{false};
@@ -142,12 +84,17 @@ struct MoviePlayer::Impl {
     QSize target;               // the size to draw at; empty: nothing to show
     quint64 generation = 0;     // frames drawn before the picture was cleared are stale
     QImage finished;            // the newest frame, not yet taken by the main thread
+    std::shared_ptr<const GlFrame> finishedGl; // the same, drawn with OpenGL
     quint64 finishedGeneration = 0;
     bool deliveryQueued = false;
     // A plain std::thread: the loop waits on `wake` and needs no event loop.
     std::thread renderThread;
-    // Render thread only.
-    std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
+    // Render thread only; `gl` is made and destroyed there, and set (or not)
+    // before the constructor goes on.
+    std::unique_ptr<GlFrameRenderer> gl;
+    GlFrameRenderer::SoftwareRasterizer glRasterizer = GlFrameRenderer::SoftwareRasterizer::Refused;
+    bool usesGl = false;
+    std::shared_ptr<PixelBufferPool> pool = PixelBufferPool::create(kPooledBuffers);
     std::vector<unsigned char> scratch;
 
     // The open() waiting for its movie, and the playlist entry it loads.
@@ -177,7 +124,9 @@ struct MoviePlayer::Impl {
     bool muted = false;
     int videoWidth = 0;
     int videoHeight = 0;
+    std::vector<std::pair<QObject *, QSize>> viewSizes;
     QImage frame;
+    std::shared_ptr<const GlFrame> glFrame;
     quint64 renderedFrames = 0;
 
     static void onWakeup(void *context);
@@ -187,9 +136,30 @@ struct MoviePlayer::Impl {
     void handleProperty(const mpv_event_property &property, std::uint64_t id);
     enum class Redraw { IfNew, Always };
     void setTarget(Redraw redraw = Redraw::IfNew);
+    QSize drawingSize() const;
     void stopRendering();
-    void renderLoop();
+    void startRenderer();
+    void renderLoop(std::promise<void> &ready);
     void renderFrame(bool update, bool redraw, QSize size, quint64 generation);
+    void renderGlFrame(QSize size, quint64 drawnFor);
+    // Render thread: gives a drawn frame to the main thread. A frame the main
+    // thread has not taken yet is dropped for the newer one (and released
+    // here, outside the lock).
+    template<typename Frame>
+    void handOver(Frame &waiting, Frame drawn, quint64 drawnFor)
+    {
+        Frame replaced;
+        bool queue = false;
+        {
+            std::lock_guard lock(mutex);
+            replaced = std::exchange(waiting, std::move(drawn));
+            finishedGeneration = drawnFor;
+            queue = !std::exchange(deliveryQueued, true);
+        }
+        if (queue)
+            QMetaObject::invokeMethod(owner, [this] { takeFrame(); }, Qt::QueuedConnection);
+    }
+    mpv_render_context *activeRenderer() const { return gl ? gl->renderer() : renderer.get(); }
     void takeFrame();
     void finishOpen(std::optional<double> duration);
     void settleSeek();
@@ -344,14 +314,29 @@ void MoviePlayer::Impl::handleProperty(const mpv_event_property &property, std::
 void MoviePlayer::Impl::setTarget(Redraw redraw)
 {
     const bool showing = videoWidth > 0 && videoHeight > 0 && currentEntry >= 0;
+    const QSize size = showing ? drawingSize() : QSize();
     {
         std::lock_guard lock(mutex);
-        target = showing ? QSize(videoWidth, videoHeight) : QSize();
+        if (redraw == Redraw::IfNew && size != target && !size.isEmpty() && !target.isEmpty())
+            redraw = Redraw::Always; // a view grew or shrank: the frame on show is redrawn at its size
+        target = size;
         if (!showing || redraw == Redraw::IfNew)
             return;
         redrawWanted = true;
     }
     wake.notify_one();
+}
+
+// The movie's size, brought down to fit the largest view when every view is smaller.
+QSize MoviePlayer::Impl::drawingSize() const
+{
+    const QSize movie(videoWidth, videoHeight);
+    QSize largest;
+    for (const auto &[view, size] : viewSizes)
+        largest = largest.expandedTo(size);
+    if (largest.isEmpty() || (largest.width() >= movie.width() && largest.height() >= movie.height()))
+        return movie;
+    return movie.scaled(largest.boundedTo(movie), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 void MoviePlayer::Impl::stopRendering()
@@ -369,13 +354,42 @@ void MoviePlayer::Impl::stopRendering()
 // Render thread: the only caller of the render API once started. It calls no
 // other libmpv function, since those may wait for the video output, which in
 // turn waits for this thread.
-void MoviePlayer::Impl::renderLoop()
+// Render thread: makes the render context it alone uses, OpenGL where the
+// application shares its contexts, else software.
+void MoviePlayer::Impl::startRenderer()
 {
+    if (glSurface)
+        gl = GlFrameRenderer::create(core.get(), glSurface.get(), glRasterizer);
+    usesGl = gl != nullptr;
+    if (!gl) {
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context *made = nullptr;
+        checkMpv(mpv_render_context_create(&made, core.get(), params), "mpv_render_context_create");
+        renderer.reset(made);
+    }
+    mpv_render_context_set_update_callback(activeRenderer(), &Impl::onRenderUpdate, this);
+}
+
+void MoviePlayer::Impl::renderLoop(std::promise<void> &ready)
+{
+    try {
+        startRenderer();
+    } catch (...) {
+        ready.set_exception(std::current_exception());
+        return;
+    }
+    ready.set_value();
     std::unique_lock lock(mutex);
     while (true) {
         wake.wait(lock, [this] { return stopping || updateWanted || redrawWanted; });
-        if (stopping)
+        if (stopping) {
+            lock.unlock();
+            gl.reset(); // with its context current, on this thread
             return;
+        }
         const bool update = std::exchange(updateWanted, false);
         const bool redraw = std::exchange(redrawWanted, false);
         const QSize size = target;
@@ -388,8 +402,12 @@ void MoviePlayer::Impl::renderLoop()
 
 void MoviePlayer::Impl::renderFrame(bool update, bool redraw, QSize size, quint64 drawnFor)
 {
-    if (update && !(mpv_render_context_update(renderer.get()) & MPV_RENDER_UPDATE_FRAME) && !redraw)
+    if (update && !(mpv_render_context_update(activeRenderer()) & MPV_RENDER_UPDATE_FRAME) && !redraw)
         return;
+    if (gl) {
+        renderGlFrame(size, drawnFor);
+        return;
+    }
     if (size.isEmpty()) {
         // Nothing to show, but mpv still expects the frame to be taken.
         int scratchSize[2] = {16, 16};
@@ -405,7 +423,7 @@ void MoviePlayer::Impl::renderFrame(bool update, bool redraw, QSize size, quint6
         mpv_render_context_render(renderer.get(), params);
         return;
     }
-    QImage image = pool->take(size);
+    QImage image = pooledImage(*pool, size);
     if (image.isNull())
         return;
     int imageSize[2] = {image.width(), image.height()};
@@ -422,28 +440,27 @@ void MoviePlayer::Impl::renderFrame(bool update, bool redraw, QSize size, quint6
     };
     if (mpv_render_context_render(renderer.get(), params) < 0)
         return;
-    QImage replaced;
-    bool queue = false;
-    {
-        std::lock_guard lock(mutex);
-        // A frame the main thread has not taken yet is dropped for the newer one.
-        replaced = std::exchange(finished, std::move(image));
-        finishedGeneration = drawnFor;
-        queue = !std::exchange(deliveryQueued, true);
-    }
-    if (queue)
-        QMetaObject::invokeMethod(owner, [this] { takeFrame(); }, Qt::QueuedConnection);
+    handOver(finished, std::move(image), drawnFor);
+}
+
+void MoviePlayer::Impl::renderGlFrame(QSize size, quint64 drawnFor)
+{
+    std::shared_ptr<const GlFrame> drawn = gl->render(size);
+    if (drawn)
+        handOver(finishedGl, std::move(drawn), drawnFor);
 }
 
 // Main thread: shows the newest finished frame.
 void MoviePlayer::Impl::takeFrame()
 {
     QImage next;
+    std::shared_ptr<const GlFrame> nextGl;
     bool stale = false;
     {
         std::lock_guard lock(mutex);
         deliveryQueued = false;
         next = std::exchange(finished, QImage());
+        nextGl = std::exchange(finishedGl, nullptr);
         stale = finishedGeneration != generation;
         // A frame drawn before the picture was cleared is not shown. It may
         // still have been the next movie's first one, drawn before its end
@@ -453,9 +470,12 @@ void MoviePlayer::Impl::takeFrame()
     }
     if (stale)
         wake.notify_one();
-    if (next.isNull() || stale)
+    if ((next.isNull() && !nextGl) || stale)
         return;
-    frame = std::move(next);
+    if (nextGl)
+        glFrame = std::move(nextGl);
+    else
+        frame = std::move(next);
     ++renderedFrames;
     Q_EMIT owner->frameChanged();
 }
@@ -535,14 +555,18 @@ void MoviePlayer::Impl::clearFrame()
         std::lock_guard lock(mutex);
         ++generation;
         stale = std::exchange(finished, QImage());
+        finishedGl.reset();
     }
-    if (frame.isNull())
+    if (frame.isNull() && !glFrame)
         return;
     frame = QImage();
+    glFrame.reset();
     Q_EMIT owner->frameChanged();
 }
 
-MoviePlayer::MoviePlayer(AudioOutput audio, QObject *parent)
+MoviePlayer::MoviePlayer(AudioOutput audio, QObject *parent) : MoviePlayer(audio, Rendering::Software, parent) {}
+
+MoviePlayer::MoviePlayer(AudioOutput audio, Rendering rendering, QObject *parent)
     : QObject(parent), m_impl(std::make_unique<Impl>())
 {
     Impl &d = *m_impl;
@@ -560,6 +584,12 @@ MoviePlayer::MoviePlayer(AudioOutput audio, QObject *parent)
     d.setOption("sub-auto", "no");
     d.setOption("audio-display", "no");
     d.setOption("hwdec", "no");
+    // The software renderer's conversion to RGB dominates its cost: swscale's
+    // fast paths (not zimg's exact ones) and a bilinear scale for views
+    // smaller than the movie. No effect on the OpenGL renderer.
+    d.setOption("sws-allow-zimg", "no");
+    d.setOption("sws-fast", "yes");
+    d.setOption("sws-scaler", "bilinear");
     d.setOption("vo", "libmpv");
     d.setOption("ao", audio == AudioOutput::None ? "null" : "pulse,alsa,null");
     d.setOption("audio-fallback-to-null", "yes");
@@ -574,14 +604,25 @@ MoviePlayer::MoviePlayer(AudioOutput audio, QObject *parent)
     d.setOption("pause", "yes");
     checkMpv(mpv_initialize(d.core.get()), "mpv_initialize");
 
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    mpv_render_context *renderer = nullptr;
-    checkMpv(mpv_render_context_create(&renderer, d.core.get(), params), "mpv_render_context_create");
-    d.renderer.reset(renderer);
-    mpv_render_context_set_update_callback(renderer, &Impl::onRenderUpdate, &d);
+    if (rendering != Rendering::Software)
+        d.glSurface = GlFrameRenderer::makeSurface();
+    if (rendering == Rendering::OpenGLWhereAvailable)
+        d.glRasterizer = GlFrameRenderer::SoftwareRasterizer::Accepted;
+    // The render context is made on the thread that renders with it, as an
+    // OpenGL context must be current there; the rest waits for it.
+    std::promise<void> ready;
+    std::future<void> started = ready.get_future();
+    // The promise moves to the thread: it is still in set_value() when get() returns here.
+    d.renderThread = std::thread([&d, ready = std::move(ready)]() mutable { d.renderLoop(ready); });
+    try {
+        started.get();
+    } catch (...) {
+        d.renderThread.join();
+        throw;
+    }
+    // Decoding on the graphics card pays off only when its frames stay there.
+    if (d.usesGl)
+        mpv_set_property_string(d.core.get(), "hwdec", "auto-safe");
 
     mpv_observe_property(d.core.get(), kPosition, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(d.core.get(), kPause, "pause", MPV_FORMAT_FLAG);
@@ -592,8 +633,6 @@ MoviePlayer::MoviePlayer(AudioOutput audio, QObject *parent)
     mpv_observe_property(d.core.get(), kVolume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(d.core.get(), kMute, "mute", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(d.core.get(), &Impl::onWakeup, &d);
-    // Started last: nothing after it may throw.
-    d.renderThread = std::thread([&d] { d.renderLoop(); });
 }
 
 MoviePlayer::~MoviePlayer()
@@ -730,6 +769,47 @@ void MoviePlayer::setMuted(bool muted)
 bool MoviePlayer::isMuted() const
 {
     return m_impl->muted;
+}
+
+void MoviePlayer::setViewSize(QObject *view, QSize size)
+{
+    Impl &d = *m_impl;
+    const auto known = std::find_if(d.viewSizes.begin(), d.viewSizes.end(), [view](const auto &entry) { return entry.first == view; });
+    if (size.isEmpty()) {
+        if (known == d.viewSizes.end())
+            return;
+        d.viewSizes.erase(known);
+        disconnect(view, &QObject::destroyed, this, nullptr);
+    } else if (known != d.viewSizes.end()) {
+        if (known->second == size)
+            return;
+        known->second = size;
+    } else {
+        d.viewSizes.emplace_back(view, size);
+        connect(view, &QObject::destroyed, this, [this, view] { setViewSize(view, QSize()); });
+    }
+    d.setTarget();
+}
+
+quint64 MoviePlayer::droppedFrameCount() const
+{
+    quint64 total = 0;
+    for (const char *property : {"frame-drop-count", "decoder-frame-drop-count"}) {
+        std::int64_t count = 0;
+        if (mpv_get_property(m_impl->core.get(), property, MPV_FORMAT_INT64, &count) >= 0 && count > 0)
+            total += quint64(count);
+    }
+    return total;
+}
+
+bool MoviePlayer::isRenderingWithOpenGL() const
+{
+    return m_impl->usesGl;
+}
+
+std::shared_ptr<const MoviePlayer::GlFrame> MoviePlayer::currentGlFrame() const
+{
+    return m_impl->glFrame;
 }
 
 const QImage &MoviePlayer::currentFrame() const

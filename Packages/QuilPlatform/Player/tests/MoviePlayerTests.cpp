@@ -5,6 +5,9 @@
 #include <QuilTestSupport/MediaFixtures.h>
 
 #include <QCoreApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTransform>
@@ -56,6 +59,76 @@ TEST_F(MoviePlayerTest, OpenReportsTheDurationAndShowsTheFirstFrame)
     EXPECT_FALSE(player.isPlaying());
     ASSERT_TRUE(waitFor([&] { return shownFrame(player) == 0; }, 10s));
     EXPECT_EQ(player.currentFrame().size(), QSize(160, 120));
+}
+
+TEST_F(MoviePlayerTest, DrawsFramesAtTheLargestViewSizeNeverAboveTheMovies)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None);
+    ASSERT_TRUE(openMovie(player, s_movie).has_value());
+    const auto shownAt = [&](QSize size) {
+        return waitFor([&] { return player.currentFrame().size() == size; }, 10s);
+    };
+    ASSERT_TRUE(shownAt(QSize(160, 120)));
+
+    auto small = std::make_unique<QObject>();
+    auto wide = std::make_unique<QObject>();
+    player.setViewSize(small.get(), QSize(80, 80));
+    EXPECT_TRUE(shownAt(QSize(80, 60))) << "the paused frame is drawn again at the view's size";
+    player.setViewSize(wide.get(), QSize(400, 90));
+    EXPECT_TRUE(shownAt(QSize(120, 90))) << "the largest view, the movie's aspect kept";
+    player.setViewSize(wide.get(), QSize(1920, 1080));
+    EXPECT_TRUE(shownAt(QSize(160, 120))) << "never above the movie's own size";
+    wide.reset();
+    EXPECT_TRUE(shownAt(QSize(80, 60))) << "a destroyed view is forgotten";
+    player.setViewSize(small.get(), QSize());
+    EXPECT_TRUE(shownAt(QSize(160, 120))) << "with no view, the movie's own size";
+    EXPECT_EQ(shownFrame(player), 0);
+}
+
+// The picture of a texture, read in a context of our own that shares with the player's.
+QImage readTexture(const MoviePlayer::GlFrame &frame)
+{
+    QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    QOffscreenSurface surface;
+    surface.setFormat(shared->format());
+    surface.create();
+    QOpenGLContext context;
+    context.setFormat(shared->format());
+    context.setShareContext(shared);
+    if (!context.create() || !context.makeCurrent(&surface))
+        return {};
+    QOpenGLExtraFunctions *gl = context.extraFunctions();
+    GLuint framebuffer = 0;
+    gl->glGenFramebuffers(1, &framebuffer);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame.texture, 0);
+    QImage image(frame.size, QImage::Format_RGBA8888);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(0, 0, frame.size.width(), frame.size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glDeleteFramebuffers(1, &framebuffer);
+    context.doneCurrent();
+    return image;
+}
+
+// Runs where the application has OpenGL (under X, QT_QPA_PLATFORM=xcb); the
+// offscreen platform has none, and the player draws in software there.
+TEST_F(MoviePlayerTest, WithOpenGLTheFrameIsATextureOtherContextsRead)
+{
+    MoviePlayer player(MoviePlayer::AudioOutput::None, MoviePlayer::Rendering::OpenGLWhereAvailable);
+    if (!player.isRenderingWithOpenGL())
+        GTEST_SKIP() << "no shared OpenGL context on this platform";
+    ASSERT_TRUE(openMovie(player, s_movie).has_value());
+    ASSERT_TRUE(waitFor([&] { return player.currentGlFrame() != nullptr; }, 10s));
+    EXPECT_TRUE(player.currentFrame().isNull());
+    const auto frame = player.currentGlFrame();
+    EXPECT_EQ(frame->size, QSize(160, 120));
+    EXPECT_EQ(MediaFixtures::readFrameCounter(readTexture(*frame)), 0) << "the texture's first row is the picture's top";
+
+    player.seek(1.0);
+    ASSERT_TRUE(waitFor([&] { return player.currentGlFrame() != frame; }, 10s));
+    EXPECT_NE(player.currentGlFrame()->texture, frame->texture) << "a texture still held is not drawn over";
+    EXPECT_EQ(MediaFixtures::readFrameCounter(readTexture(*frame)), 0);
 }
 
 // Mean difference of the grey levels of two images of one size, 0 to 255.

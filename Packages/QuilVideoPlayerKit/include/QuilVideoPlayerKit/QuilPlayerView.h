@@ -9,7 +9,6 @@ class QToolButton;
 namespace quil {
 
 class QuilPlayerController;
-class VideoSurface;
 
 // Shows a controller's player: its picture, a play/pause button, a scrubber,
 // the current and total time and a mute button. Keys: Space plays or pauses,
@@ -35,7 +34,7 @@ private:
     void updateTimeText();
 
     QuilPlayerController *m_controller;
-    VideoSurface *m_surface;
+    QWidget *m_surface;
     QToolButton *m_playPause;
     QSlider *m_scrubber;
     QLabel *m_time;

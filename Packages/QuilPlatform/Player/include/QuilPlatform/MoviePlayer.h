@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -10,9 +11,11 @@
 
 namespace quil {
 
-// One movie player on libmpv. Its video is rendered once, in software, into an
-// image that every view of this player paints, so one player can be shown in
-// several windows.
+// One movie player on libmpv. Its video is rendered once, into an image that
+// every view of this player paints, so one player can be shown in several
+// windows: with libmpv's OpenGL renderer into a texture of the application's
+// shared OpenGL contexts where it has them (Qt::AA_ShareOpenGLContexts set
+// before the application object), else in software into a QImage.
 //
 // Threads: created, used and destroyed on the main thread, where every signal
 // is emitted and every getter's state changes. The player owns one render
@@ -31,9 +34,21 @@ class MoviePlayer : public QObject {
 
 public:
     enum class AudioOutput { System, None };
+    // OpenGLWhereAccelerated leaves out software rasterizers (Mesa's
+    // llvmpipe), which draw slower than the software path.
+    enum class Rendering { Software, OpenGLWhereAccelerated, OpenGLWhereAvailable };
+
+    // A frame drawn with OpenGL: a texture (RGBA, first row on top) shared
+    // with every context of the application. The texture is not drawn over
+    // while a copy of the pointer lives.
+    struct GlFrame {
+        unsigned int texture = 0;
+        QSize size;
+    };
 
     // Throws PlatformError("mpv", ...) when libmpv cannot be set up.
     explicit MoviePlayer(AudioOutput audio = AudioOutput::System, QObject *parent = nullptr);
+    MoviePlayer(AudioOutput audio, Rendering rendering, QObject *parent = nullptr);
     ~MoviePlayer() override;
 
     // Replaces the current movie with the one at `path` (playing or paused as
@@ -62,8 +77,23 @@ public:
     void setMuted(bool muted);
     bool isMuted() const;
 
-    // The latest video frame at the movie's own size; null when there is none.
+    // The size, in device pixels, at which `view` shows this player's frames;
+    // an empty size withdraws it. Frames are drawn at the largest size a view
+    // shows, never above the movie's own: converting a 1080p picture that is
+    // shown at a third of that costs the render thread most of its time.
+    // A view is forgotten when it is destroyed.
+    void setViewSize(QObject *view, QSize size);
+
+    // The latest video frame: at the movie's own size, or smaller (its aspect
+    // kept) when every view shows it smaller; null when there is none.
     const QImage &currentFrame() const;
+    // True when frames come as textures (currentGlFrame) rather than images.
+    bool isRenderingWithOpenGL() const;
+    // The latest frame drawn with OpenGL; null when there is none.
+    std::shared_ptr<const GlFrame> currentGlFrame() const;
+    // Frames of the current movie that came too late to be shown, as mpv
+    // counts them (dropped by the output or by the decoder).
+    quint64 droppedFrameCount() const;
     // How many rendered frames have been shown since the player was made.
     quint64 renderedFrameCount() const;
 
