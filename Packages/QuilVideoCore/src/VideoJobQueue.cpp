@@ -151,6 +151,13 @@ QCoro::Task<VideoJobQueue::StartResult> VideoJobQueue::start(Work work, Observer
             // A ticket is outside input: its seq may be the largest number there is.
             if (job.seq < std::numeric_limits<qint64>::max())
                 m_state->nextSeq = std::max(m_state->nextSeq, job.seq + 1);
+            // Taken before the start (a take finished while an older instance
+            // still ran): its ticket is this job, not a second one.
+            const bool known = m_state->recording.count(job.id) > 0 ||
+                               std::any_of(m_state->jobs.cbegin(), m_state->jobs.cend(),
+                                           [&job](const RecordingJob &listed) { return listed.id == job.id; });
+            if (known)
+                return Next::Done;
             switch (job.state) {
             case RecordingJob::State::AwaitingTrim:
             case RecordingJob::State::Queued:

@@ -554,3 +554,17 @@ TEST_F(VideoJobQueueTest, AFailedJobKeepsItsTicketAndIsRetriedABoundedNumberOfTi
     test::await(queue.waitUntilIdle());
     EXPECT_FALSE(QFileInfo::exists(ticketOf(bad)));
 }
+
+TEST_F(VideoJobQueueTest, AJobTakenBeforeTheStartIsNotLoadedTwiceFromItsTicket)
+{
+    VideoJobQueue queue(store, std::nullopt);
+    const RecordingJob early = test::await(queue.finishRecording(makeJob(QStringLiteral("Early"))));
+    const RecordingJob recording = test::await(queue.beginRecording(makeJob(QStringLiteral("Recording"))));
+    ASSERT_TRUE(ticketOnDisk(early));
+    const auto result = test::await(queue.start(work(), observed.observer()));
+    EXPECT_EQ(ids(result.resumed), QStringList{QStringLiteral("Early")});
+    EXPECT_TRUE(result.recovered.isEmpty()) << "a take still recording in this run is not recovered";
+    test::await(queue.waitUntilIdle());
+    EXPECT_EQ(ids(worker.started), QStringList{QStringLiteral("Early")});
+    EXPECT_EQ(test::await(queue.finishRecording(recording)).seq, recording.seq);
+}
