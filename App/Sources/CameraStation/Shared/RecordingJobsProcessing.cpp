@@ -58,22 +58,6 @@ void removeQuietly(const QString &path)
     QFile::remove(path);
 }
 
-// The error's own text: the composition errors' plain form, a file error's description.
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PipelineError &e) {
-        return e.text();
-    } catch (const PlatformError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // "12.3s": seconds with one decimal, ties to even.
 QString elapsedText(std::chrono::nanoseconds elapsed)
 {
@@ -137,7 +121,7 @@ QCoro::Task<bool> RecordingJobs::processJob(RecordingJob job)
         } catch (...) {
             if (alive.isCancelled())
                 co_return false;
-            reportFailure(job, errorText(std::current_exception()));
+            reportFailure(job, PipelineError::describe(std::current_exception()));
             co_return false;
         }
         if (alive.isCancelled())
