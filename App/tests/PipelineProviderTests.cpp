@@ -13,7 +13,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QuilTestSupport/LogCapture.h>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quil;
 
@@ -101,6 +106,43 @@ TEST_F(PipelineProviderTest, TheOperatorsScriptWinsOverThePackagedOne)
     EXPECT_EQ(PipelineProvider::scriptURL(), ownScript());
 }
 
+TEST_F(PipelineProviderTest, AScriptOthersCanChangeIsRefusedWithALogLine)
+{
+    const auto packaged = AppResources::folder() + QStringLiteral("/Scripts/lumeWard.sh");
+    QDir().mkpath(QFileInfo(ownScript()).path());
+    QFile own(ownScript());
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("#!/bin/bash\n");
+    own.close();
+    const auto path = QFile::encodeName(ownScript());
+    struct Case {
+        uid_t owner;
+        mode_t mode;
+        const char *why; // empty: accepted
+    };
+    const Case cases[] = {
+        {0, 0700, ""},
+        {0, 0755, ""},
+        {0, 0775, "it is writable by group or others"},
+        {0, 0702, "it is writable by group or others"},
+        {12345, 0700, "it is owned by user 12345, not by this user or root"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(::chown(path.constData(), c.owner, 0), 0);
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        test::LogCapture log;
+        if (!*c.why) {
+            EXPECT_EQ(PipelineProvider::scriptURL(), ownScript());
+            EXPECT_TRUE(log.messages(QStringLiteral("pipeline")).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(PipelineProvider::scriptURL(), packaged);
+        EXPECT_EQ(log.messages(QStringLiteral("pipeline")),
+                  QStringList{QStringLiteral("Not running %1: %2 — using the packaged lumeWard.sh").arg(ownScript(), QString::fromLatin1(c.why))});
+    }
+}
+
 TEST_F(PipelineProviderTest, SelectionFollowsTheModeAndWhatIsInstalled)
 {
     defaults.set(QStringLiteral("prefPipelineMode"), QStringLiteral("avfoundation"));
@@ -124,6 +166,8 @@ TEST_F(PipelineProviderTest, SelectionFollowsTheModeAndWhatIsInstalled)
     const auto *script = dynamic_cast<const ScriptPipeline *>(selection.pipeline.get());
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->scriptURL, QUrl::fromLocalFile(AppResources::folder() + QStringLiteral("/Scripts/lumeWard.sh")));
+    EXPECT_EQ(script->extraPATH,
+              (QStringList{QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin")}));
 }
 
 TEST(PipelineProviderChapters, MovComesBeforeMp4AndNothingElseCounts)

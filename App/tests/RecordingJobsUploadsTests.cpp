@@ -72,7 +72,8 @@ TEST(RecordingJobsUploads, TheUploadCopyAnswersItsProblems)
     const Case cases[] = {
         {"not wanted", false, false, true, std::nullopt, std::nullopt},
         {"no thumbnail", true, false, true, std::nullopt, QStringLiteral("no thumbnail")},
-        {"no destination at record start", true, true, false, QStringLiteral("Folder not found: /x"), QStringLiteral("Folder not found: /x")},
+        {"no destination at record start nor now", true, true, false, QStringLiteral("Folder not found: /gone"),
+         QStringLiteral("Folder not found: /gone/forUpload")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,6 +84,7 @@ TEST(RecordingJobsUploads, TheUploadCopyAnswersItsProblems)
         if (!c.target)
             job.uploadTarget.reset();
         job.uploadUnavailableReason = c.reason;
+        f.defaults.set(QStringLiteral("prefRQ7UploadForUploadFolder"), QStringLiteral("/gone/forUpload"));
         LogCapture log;
         EXPECT_EQ(await(jobs.uploadCopy(QUrl::fromLocalFile(master), job)), c.answer);
         EXPECT_EQ(log.messages().isEmpty(), !c.answer);
@@ -137,4 +139,19 @@ TEST(RecordingJobsUploads, ARawTakeIsReadableUpToItsLastWholeFragment)
         EXPECT_EQ(await(RecordingJobs::rawTakeIsReadable(QUrl::fromLocalFile(c.path))), c.readable);
     }
     EXPECT_GT(movieSeconds(cutFragmented), 0.3);
+}
+
+TEST(RecordingJobsUploads, ATakeWithoutDestinationIsCopiedOnceOneIsThere)
+{
+    JobsFixture f;
+    RecordingJobs jobs(f.setup());
+    const QString master = saveMaster(f, true);
+    RecordingJob job = f.job(QStringLiteral("A1"), f.store + QStringLiteral("/take.mp4"));
+    job.uploadTarget.reset();
+    f.defaults.set(QStringLiteral("prefRQ7UploadForUploadFolder"), f.uploads);
+    LogCapture log;
+    EXPECT_EQ(await(jobs.uploadCopy(QUrl::fromLocalFile(master), job)), std::nullopt);
+    EXPECT_EQ(JobsFixture::filesBelow(f.uploads), (QStringList{QStringLiteral("A1_m001.mp4"), QStringLiteral("A1_m001.mp4.jpg")}));
+    EXPECT_EQ(log.messages(QStringLiteral("upload")).first(),
+              QStringLiteral("Upload destination unavailable at record start (?), now ") + f.uploads);
 }

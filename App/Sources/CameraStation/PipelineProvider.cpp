@@ -3,14 +3,22 @@
 #include "Shared/AppPrefs.h"
 #include "Shared/AppResources.h"
 
+#include <QuilLog/Log.h>
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilVideoPipelineKit/AVFoundationPipeline.h>
 #include <QuilVideoPipelineKit/ScriptPipeline.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quil {
 
@@ -19,6 +27,21 @@ namespace {
 QString pipelineMode(const UserDefaults &defaults)
 {
     return defaults.stringValue(QStringLiteral("prefPipelineMode"), QStringLiteral("auto"));
+}
+
+// bash runs the operator's script with this user's rights: a script that
+// another user, or anyone through group or other write access, can change
+// would run their commands as us.
+std::optional<QString> untrustedScriptReason(const QString &path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (status.st_uid != ::geteuid() && status.st_uid != 0)
+        return QStringLiteral("it is owned by user %1, not by this user or root").arg(status.st_uid);
+    if (status.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("it is writable by group or others");
+    return std::nullopt;
 }
 
 bool isExecutableFile(const QString &path)
@@ -85,7 +108,7 @@ PipelineProvider::Selection PipelineProvider::select(const UserDefaults &default
 
 QStringList PipelineProvider::extraSearchPath()
 {
-    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin")};
+    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin")};
 }
 
 QStringList PipelineProvider::ffmpegPaths()
@@ -112,8 +135,12 @@ std::optional<QString> PipelineProvider::scriptURL()
     // The operator's own copy wins, even without its executable bit: the
     // script engine runs it through bash.
     const auto own = StandardPaths::applicationSupport() + QStringLiteral("/QuilVideo/lumeWard.sh");
-    if (QFileInfo::exists(own))
-        return own;
+    if (QFileInfo::exists(own)) {
+        const auto refusal = untrustedScriptReason(own);
+        if (!refusal)
+            return own;
+        Log::shared().error("pipeline", QStringLiteral("Not running %1: %2 — using the packaged lumeWard.sh").arg(own, *refusal));
+    }
     if (auto packaged = AppResources::path(QStringLiteral("lumeWard"), QStringLiteral("sh"), QStringLiteral("Scripts")))
         return packaged;
     return AppResources::path(QStringLiteral("lumeWard"), QStringLiteral("sh"));

@@ -47,14 +47,16 @@ public:
     // Where ffmpeg is looked for, in this order: the original's two places,
     // then Debian's.
     static QStringList ffmpegPaths();
-    // The folders put before the script engine's search path.
+    // The folders put before the script engine's search path: the original's
+    // two, then Debian's.
     static QStringList extraSearchPath();
 
     // Nothing when "prefPipelineMode" is "avfoundation" or nothing is missing.
     static std::optional<ScriptProblem> scriptProblem(const UserDefaults &defaults = StandardDefaults::shared());
     // "QuilVideo/lumeWard.sh" in the application support folder when present
-    // (executable or not), else the application's own Scripts/lumeWard.sh,
-    // else lumeWard.sh at the top of its resources.
+    // (executable or not) and owned by this user or root and writable by
+    // nobody else, else the application's own Scripts/lumeWard.sh, else
+    // lumeWard.sh at the top of its resources. A refused script is logged.
     static std::optional<QString> scriptURL();
     // False when "debugPretendFFmpegMissing" is on; else whether one of
     // ffmpegPaths() is an executable file.

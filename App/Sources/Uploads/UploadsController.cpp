@@ -1,13 +1,66 @@
 #include "Uploads/UploadsController.h"
 
+#include "Shared/StandardDefaults.h"
+#include "Shared/StoredValue.h"
+
 #include <QuilPlatform/StandardPaths.h>
+#include <QuilPlatform/UserDefaults.h>
+#include <QuilRQ7Upload/RQ7UploadStation.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <limits>
 
 namespace quil {
 
+namespace {
+
+const QString kDoneFolderKey = QStringLiteral("prefRQ7UploadDoneFolder");
+
+} // namespace
+
+UploadsController::UploadsController()
+    : m_station(std::make_unique<RQ7UploadStation>(RQ7UploadStation::Setup{
+          [] { return folderPath(kDoneFolderKey, StandardDefaults::shared()); }}))
+{
+    // The station lives on the main thread whichever thread asked first.
+    if (auto *app = QCoreApplication::instance())
+        m_station->moveToThread(app->thread());
+}
+
+UploadsController::~UploadsController() = default;
+
+UploadsController &UploadsController::shared()
+{
+    // Made once, thread-safely; kept until the process ends.
+    static UploadsController *controller = new UploadsController();
+    return *controller;
+}
+
 QString UploadsController::defaultFolderPath(const QString &key)
 {
-    const auto name = key == u"prefRQ7UploadDoneFolder" ? QStringLiteral("doneUpload") : QStringLiteral("forUpload");
+    const auto name = key == kDoneFolderKey ? QStringLiteral("doneUpload") : QStringLiteral("forUpload");
     return StandardPaths::sharedFolder() + QStringLiteral("/QuilVideo/Uploads/") + name;
+}
+
+QString UploadsController::folderPath(const QString &key, const UserDefaults &defaults)
+{
+    const auto value = defaults.value(key);
+    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+        return defaultFolderPath(key);
+    const auto stored = value.toString();
+    if (stored == u"~" || stored.startsWith(u"~/"))
+        return StandardPaths::home() + stored.mid(1);
+    return stored;
+}
+
+int UploadsController::deleteDoneAfterDays(const UserDefaults &defaults)
+{
+    const auto days = StoredValue::wholeNumber(defaults.value(QStringLiteral("prefRQ7UploadDeleteDoneAfterDays")));
+    if (!days)
+        return 1; // missing, or not a whole number (text such as "3")
+    return *days > 0 ? int(std::min<qlonglong>(*days, std::numeric_limits<int>::max())) : 0;
 }
 
 } // namespace quil

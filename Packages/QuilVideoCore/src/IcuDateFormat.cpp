@@ -3,6 +3,7 @@
 #include "QuilVideoCore/NamingError.h"
 
 #include <unicode/locid.h>
+#include <unicode/parsepos.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -52,6 +53,15 @@ QString IcuDateFormat::format(const QDateTime &date) const
         throw NamingError(NamingError::Kind::InvalidDateFormat, fromIcu(m_impl->format->toPattern(pattern)));
     }
     return fromIcu(out);
+}
+
+std::optional<QDateTime> IcuDateFormat::parse(const QString &text) const
+{
+    icu::ParsePosition position(0);
+    const UDate date = m_impl->format->parse(toIcu(text), position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() == 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(date));
 }
 
 QString IcuDateFormat::format(const QDateTime &date, const QString &pattern)

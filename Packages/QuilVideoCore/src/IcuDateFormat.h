@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace quil {
 
@@ -19,6 +20,8 @@ public:
     ~IcuDateFormat();
 
     QString format(const QDateTime &date) const;
+    // The instant `text` names from its start; nothing when it does not parse.
+    std::optional<QDateTime> parse(const QString &text) const;
 
     // One-off formatting with a fresh formatter.
     static QString format(const QDateTime &date, const QString &pattern);

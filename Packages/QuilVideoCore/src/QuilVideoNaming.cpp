@@ -23,6 +23,15 @@ QString dayFolderName(const QDateTime &date, const QString &format, int hourOffs
     return IcuDateFormat::format(date.addSecs(-qint64(hourOffset) * 3600), format);
 }
 
+std::optional<QDate> dayFolderDate(const QString &name, const QString &format)
+{
+    const IcuDateFormat formatter(format);
+    const auto parsed = formatter.parse(name);
+    if (!parsed || formatter.format(*parsed) != name)
+        return std::nullopt;
+    return parsed->date();
+}
+
 QString movieFileName(const QString &customerID, qint64 take, const QString &extension)
 {
     return customerID + QStringLiteral("_m") + QString::asprintf("%03lld", static_cast<long long>(take))

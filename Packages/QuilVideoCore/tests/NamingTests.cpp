@@ -53,6 +53,29 @@ TEST(QuilVideoNaming, DayFolderNameUsesTheUnicodePatternInThePosixLocale)
     EXPECT_THROW(naming::dayFolderName(date, QStringLiteral("yyyyj"), 0), NamingError);
 }
 
+TEST(QuilVideoNaming, DayFolderDateTakesOnlyExactNamesOfTheFormat)
+{
+    struct Case {
+        const char *name;
+        const char *format;
+        QDate day;
+    };
+    const Case cases[] = {
+        {"20261207", "yyyyMMdd", QDate(2026, 12, 7)},
+        {"2026-12-07", "yyyy-MM-dd", QDate(2026, 12, 7)},
+        {"20261207_extra", "yyyyMMdd", QDate()},
+        {"2026-12-07", "yyyyMMdd", QDate()},
+        {"20261307", "yyyyMMdd", QDate()},
+        {"Notes", "yyyyMMdd", QDate()},
+        {"", "yyyyMMdd", QDate()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto day = naming::dayFolderDate(QString::fromLatin1(c.name), QString::fromLatin1(c.format));
+        EXPECT_EQ(day.value_or(QDate()), c.day);
+    }
+}
+
 TEST(QuilVideoNaming, MovieAndThumbnailNames)
 {
     EXPECT_EQ(naming::movieFileName(QStringLiteral("A1234"), 7, QStringLiteral("mp4")), QStringLiteral("A1234_m007.mp4"));

@@ -203,6 +203,7 @@ QCoro::Task<> RecordingJobs::runStart(CancelToken token)
         reportStart(result);
         m_startReported.resolve();
         Q_EMIT queueStarted();
+        co_await sweepAfterStart(token);
     } catch (const CancellationError &) {
     }
 }

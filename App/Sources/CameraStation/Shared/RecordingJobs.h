@@ -3,6 +3,7 @@
 #include <QuilPlatform/AsyncTask.h>
 #include <QuilPlatform/CancelToken.h>
 #include <QuilPlatform/Completion.h>
+#include <QuilPlatform/Clock.h>
 #include <QuilVideoCore/VideoJobQueue.h>
 #include <QuilVideoPipelineKit/PipelineResult.h>
 
@@ -147,6 +148,23 @@ public:
     // fragmented take cut short by a crash reads up to its last whole fragment.
     static QCoro::Task<bool> rawTakeIsReadable(QUrl url);
 
+    // --- Retention sweeps and working-day rollover (RecordingJobsSweeps.cpp) ---
+    // Each reads its settings and the job snapshot now, does the file work off
+    // the main thread and writes one summary line; `reason` is part of it.
+    QCoro::Task<> workingFolderSweep(QString reason);
+    QCoro::Task<> customerMoviesSweep(QString reason);
+    QCoro::Task<> doneUploadSweep(QString reason);
+    // Starts, at most once, the task that runs the three sweeps whenever the
+    // working day changes; it lives as long as this manager.
+    void startRolloverTask();
+    bool isRolloverTaskStarted() const { return m_rolloverStarted; }
+    // The clock of the sweeps and the rollover; set before start().
+    void setSweepClock(Clock &clock) { m_sweepClock = &clock; }
+    // How long the rollover sleeps at `now`: 6 s when the next working day
+    // starts within a second, else until then (at most an hour) plus 5 s.
+    static std::chrono::seconds rolloverSleep(const QDateTime &now, int cutoffMinutes);
+    // --- end of the sweeps ---
+
 Q_SIGNALS:
     void snapshotChanged();
     void statusLineChanged();
@@ -181,6 +199,14 @@ private:
     void reportFailure(const RecordingJob &job, const QString &error);
     QList<QUrl> workingFilesOf(const RecordingJob &job, const std::optional<PipelineResult> &result) const;
     QString composedOutputPath(const RecordingJob &job) const;
+
+    // Sweeps (RecordingJobsSweeps.cpp).
+    QCoro::Task<> sweepAfterStart(CancelToken token);
+    QCoro::Task<> runRollover(CancelToken token);
+    QString workingDayName() const;
+    Clock *m_sweepClock = &Clock::system();
+    bool m_rolloverStarted = false;
+    AsyncTask m_sweepTask;
 
     Setup m_setup;
     bool m_started = false;

@@ -3,6 +3,8 @@
 // found still recording at start.
 #include "CameraStation/Shared/RecordingJobs.h"
 
+#include "Uploads/UploadCopyDestination.h"
+
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>
 #include <QuilPlatform/FileSystem.h>
@@ -105,11 +107,19 @@ QCoro::Task<std::optional<QString>> RecordingJobs::uploadCopy(QUrl master, Recor
             log.info("upload", QStringLiteral("QUIL set \"") + *job.uploadTarget->quilSetName + QStringLiteral("\" site ") +
                                    destination.site);
     } else {
-        // No destination could be fixed at record start, and no late look-up is
-        // available in this build: the take keeps the reason it was given.
-        const QString reason = job.uploadUnavailableReason.value_or(QStringLiteral("no upload destination"));
-        log.error("upload", QStringLiteral("Upload copy skipped [") + name + QStringLiteral("]: ") + reason);
-        co_return reason;
+        // None could be fixed at record start: perhaps the folder is back now.
+        const auto resolution = UploadCopyDestination::resolve(defaults(), job.recordedAt);
+        if (!resolution.isReady()) {
+            log.error("upload", QStringLiteral("Upload copy skipped [") + name + QStringLiteral("]: ") + resolution.reason());
+            co_return resolution.reason();
+        }
+        const auto &ready = resolution.destination();
+        destination.root = ready.root;
+        destination.dailySubfolder = ready.dailySubfolder;
+        destination.site = ready.site;
+        log.info("upload", QStringLiteral("Upload destination unavailable at record start (") +
+                               job.uploadUnavailableReason.value_or(QStringLiteral("?")) + QStringLiteral("), now ") +
+                               destination.path());
     }
 
     const QString thumbnailPath = *thumbnail;

@@ -27,6 +27,11 @@ inline constexpr int maximumCustomerIDBytes = 128;
 // refuses the pattern.
 QString dayFolderName(const QDateTime &date, const QString &format, int hourOffset);
 
+// The day a day-folder name stands for, only when `name` is exactly what
+// dayFolderName gives for that day in `format` (no suffix, no other pattern).
+// Throws NamingError (invalidDateFormat) when ICU refuses the pattern.
+std::optional<QDate> dayFolderDate(const QString &name, const QString &format);
+
 // "A1234_m007.mp4": the take zero-padded to three digits, longer ones in full.
 QString movieFileName(const QString &customerID, qint64 take, const QString &extension);
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quil {
+
+// The last word before anything deletes recursively under a folder that a
+// setting or an imported file named: whatever they say, never the whole disk,
+// the home folder or a folder holding it, a system folder, or a folder that
+// holds something the caller keeps (the application's data, the masters).
+// Pure; any thread.
+class SweepGuard {
+public:
+    // Why `folder` must not be swept, or nothing when it may be. The folder is
+    // judged as written (cleaned) and as it resolves through symbolic links.
+    // `kept` are folders the sweep must not equal or contain.
+    static std::optional<QString> refusal(const QString &folder, const QStringList &kept = {});
+};
+
+} // namespace quil

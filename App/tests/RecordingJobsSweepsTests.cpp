@@ -1,0 +1,176 @@
+#include "CameraStation/Shared/RecordingJobs.h"
+
+#include "Shared/AppPrefs.h"
+#include "Shared/StandardDefaults.h"
+#include "Uploads/UploadsController.h"
+
+#include <QuilPlatform/FileSystem.h>
+#include <QuilPlatform/ManualClock.h>
+#include <QuilPlatform/StandardPaths.h>
+#include <QuilPlatform/UserDefaults.h>
+#include <QuilRQ7Upload/DoneUploadsModel.h>
+#include <QuilRQ7Upload/RQ7UploadStation.h>
+#include <QuilTestSupport/LogCapture.h>
+#include <QuilTestSupport/WaitFor.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "MadeFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace quil;
+using quil::test::makeFile;
+using namespace quil::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A job manager over temporary folders whose settings live in the standard
+// defaults (as the sweeps read them there); the keys are removed afterwards.
+class RecordingJobsSweeps : public ::testing::Test {
+protected:
+    RecordingJobsSweeps()
+    {
+        defaults().set(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey), dir.filePath(QStringLiteral("Masters")));
+        defaults().set(QStringLiteral("prefRQ7UploadForUploadFolder"), dir.filePath(QStringLiteral("forUpload")));
+        defaults().set(QStringLiteral("prefRQ7UploadDoneFolder"), dir.filePath(QStringLiteral("doneUpload")));
+    }
+    ~RecordingJobsSweeps() override
+    {
+        for (const char *key : {"prefOriginalVideosFolder", "prefRQ7UploadForUploadFolder", "prefRQ7UploadDoneFolder",
+                                "prefKeepWorkingFilesDays", "prefKeepCustomerMovieDays", "prefRQ7UploadDeleteDoneAfterDays"})
+            defaults().remove(QString::fromLatin1(key));
+    }
+
+    static UserDefaults &defaults() { return StandardDefaults::shared(); }
+
+    RecordingJobs::Setup setup() const
+    {
+        RecordingJobs::Setup s;
+        s.storeFolder = store;
+        return s;
+    }
+
+    // Waits for the line that begins with `start`, and answers it whole.
+    QString lineStarting(const QString &start)
+    {
+        QString found;
+        waitFor([&] {
+            for (const auto &message : log.messages()) {
+                if (message.startsWith(start))
+                    found = message;
+            }
+            return !found.isEmpty();
+        });
+        return found;
+    }
+
+    QTemporaryDir dir;
+    QString store = dir.filePath(QStringLiteral("Recording"));
+    // Midday, so an hour on stays on the same working day.
+    ManualClock clock{QDateTime(QDate::currentDate(), QTime(12, 0))};
+    LogCapture log;
+};
+
+TEST(RecordingJobsRollover, SleepsUntilJustAfterTheNextWorkingDayStarts)
+{
+    const QDate day(2026, 12, 15);
+    struct Case {
+        QTime time;
+        std::chrono::seconds sleep;
+    };
+    const Case cases[] = {
+        {QTime(1, 59, 59), 6s}, {QTime(1, 59, 0), 65s}, {QTime(2, 0, 0), 3605s}, {QTime(12, 0), 3605s}, {QTime(1, 30), 1805s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.time.toString().toStdString());
+        EXPECT_EQ(RecordingJobs::rolloverSleep(QDateTime(day, c.time), 120), c.sleep);
+    }
+    for (int minute = 0; minute < 24 * 60; minute += 7)
+        EXPECT_LE(RecordingJobs::rolloverSleep(QDateTime(day, QTime(0, 0).addSecs(minute * 60)), 120), 3605s);
+}
+
+TEST_F(RecordingJobsSweeps, LaunchSweepsEachFolderAndLogsOneLineEach)
+{
+    const auto old = clock.now().addDays(-10);
+    makeFile(store + QStringLiteral("/old-take.mov"), QByteArray(1500000, 'x'), old);
+    makeFile(store + QStringLiteral("/kept-take.mov"), "data", old);
+    makeFile(store + QStringLiteral("/kept-take.mov.ticket"), "data", old);
+    makeFile(store + QStringLiteral("/today.mov"), "data", clock.now());
+    makeFile(dir.filePath(QStringLiteral("Masters/20200101/A_m001.mp4")), "data", old);
+    makeFile(dir.filePath(QStringLiteral("doneUpload/A_m001.mp4")), "data", old);
+    makeFile(dir.filePath(QStringLiteral("doneUpload/B_m001.mp4")), "data", clock.now());
+    defaults().set(QStringLiteral("prefKeepCustomerMovieDays"), 0);
+
+    RecordingJobs jobs(setup());
+    jobs.setSweepClock(clock);
+    const auto &done = UploadsController::shared().station().done();
+    jobs.start();
+
+    EXPECT_EQ(lineStarting(QStringLiteral("Working folder sweep (launch")),
+              QStringLiteral("Working folder sweep (launch, keep 0 day(s)): deleted 1 file(s), 1.5 MB freed, kept 3, 0 protected"));
+    EXPECT_EQ(lineStarting(QStringLiteral("Customer Movies sweep (launch")),
+              QStringLiteral("Customer Movies sweep (launch): skipped — off"));
+    EXPECT_EQ(lineStarting(QStringLiteral("doneUpload sweep (launch")),
+              QStringLiteral("doneUpload sweep (launch, keep 1 day(s)): deleted 1 file(s), 0.0 MB freed"));
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/old-take.mov")));
+    EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/kept-take.mov")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Masters/20200101/A_m001.mp4"))));
+    // The upload station's done list hears of the deletion.
+    EXPECT_TRUE(waitFor([&] { return done.fileNames() == QSet<QString>{QStringLiteral("B_m001.mp4")}; }));
+    EXPECT_TRUE(waitFor([&] { return jobs.isRolloverTaskStarted(); }));
+}
+
+TEST_F(RecordingJobsSweeps, TheRolloverRepeatsTheSweepsWhenTheWorkingDayChanges)
+{
+    defaults().set(QStringLiteral("prefRQ7UploadDeleteDoneAfterDays"), 0);
+    RecordingJobs jobs(setup());
+    jobs.setSweepClock(clock);
+    jobs.start();
+    ASSERT_TRUE(waitFor([&] { return jobs.isRolloverTaskStarted() && clock.sleeperCount() == 1; }));
+    EXPECT_EQ(lineStarting(QStringLiteral("doneUpload sweep (launch")), QStringLiteral("doneUpload sweep (launch): skipped — off"));
+
+    // An hour on the same working day: nothing runs.
+    const auto before = log.messages().size();
+    clock.advance(3605s);
+    ASSERT_TRUE(waitFor([&] { return clock.sleeperCount() == 1; }));
+    EXPECT_EQ(log.messages().size(), before);
+
+    // The next day: the three sweeps run once with the rollover reason.
+    makeFile(store + QStringLiteral("/yesterday.mov"), "data", clock.now());
+    clock.setNow(clock.now().addDays(1));
+    clock.advance(3605s);
+    EXPECT_EQ(lineStarting(QStringLiteral("Working folder sweep (working-day rollover")),
+              QStringLiteral("Working folder sweep (working-day rollover, keep 0 day(s)): deleted 1 file(s), 0.0 MB freed, kept 0, 0 protected"));
+    EXPECT_FALSE(lineStarting(QStringLiteral("Customer Movies sweep (working-day rollover, older than 7 day(s))")).isEmpty());
+    EXPECT_EQ(lineStarting(QStringLiteral("doneUpload sweep (working-day rollover")),
+              QStringLiteral("doneUpload sweep (working-day rollover): skipped — off"));
+    jobs.startRolloverTask(); // at most one task
+    ASSERT_TRUE(waitFor([&] { return clock.sleeperCount() == 1; }));
+}
+
+TEST_F(RecordingJobsSweeps, FoldersThatMustNotBeSweptAreRefusedWithALogLine)
+{
+    const auto home = StandardPaths::home();
+    const auto old = clock.now().addDays(-10);
+    makeFile(home + QStringLiteral("/canary.txt"), "data", old);
+    makeFile(home + QStringLiteral("/20200101/canary.mp4"), "data", old);
+    defaults().set(QStringLiteral("prefRQ7UploadDoneFolder"), QStringLiteral("~"));
+    defaults().set(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey), QStringLiteral("/usr"));
+
+    RecordingJobs jobs(setup());
+    jobs.setSweepClock(clock);
+    jobs.start();
+    EXPECT_EQ(lineStarting(QStringLiteral("doneUpload sweep (launch")),
+              QStringLiteral("doneUpload sweep (launch): skipped — refused: %1 is the home folder or holds it").arg(home));
+    EXPECT_EQ(lineStarting(QStringLiteral("Customer Movies sweep (launch")),
+              QStringLiteral("Customer Movies sweep (launch): skipped — refused: /usr is a system folder"));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/canary.txt")));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/20200101/canary.mp4")));
+}
+
+} // namespace
