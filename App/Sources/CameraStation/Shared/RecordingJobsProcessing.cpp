@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quil {
 
@@ -307,7 +308,11 @@ RecordingJobs::StagedFiles RecordingJobs::stageMasterFiles(const QString &master
     removeQuietly(staged.master);
     removeQuietly(staged.thumbnail);
     try {
-        FileSystem::copy(composedOutput, staged.master, FileSystem::Overwrite::Replace);
+        // The composed output lies in the working folder: on the day folder's
+        // volume a second name for it costs nothing, where a copy costs as
+        // much as writing the movie again. Elsewhere it is copied.
+        if (::link(QFile::encodeName(composedOutput).constData(), QFile::encodeName(staged.master).constData()) != 0)
+            FileSystem::copy(composedOutput, staged.master, FileSystem::Overwrite::Replace);
     } catch (...) {
         removeQuietly(staged.master);
         removeQuietly(staged.thumbnail);
