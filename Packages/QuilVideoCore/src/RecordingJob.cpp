@@ -155,13 +155,15 @@ QString RecordingJob::stateName(State state)
         return QStringLiteral("queued");
     case State::Processing:
         return QStringLiteral("processing");
+    case State::Failed:
+        return QStringLiteral("failed");
     }
     return {};
 }
 
 std::optional<RecordingJob::State> RecordingJob::stateFromName(const QString &name)
 {
-    for (State state : {State::Recording, State::AwaitingTrim, State::Queued, State::Processing}) {
+    for (State state : {State::Recording, State::AwaitingTrim, State::Queued, State::Processing, State::Failed}) {
         if (stateName(state) == name)
             return state;
     }
@@ -198,6 +200,7 @@ QByteArray RecordingJob::toTicket() const
     if (uploadTarget)
         o.insert(QStringLiteral("uploadTarget"), uploadTargetObject(*uploadTarget));
     json::insertIfPresent(o, QStringLiteral("uploadUnavailableReason"), uploadUnavailableReason);
+    json::insertIfPresent(o, QStringLiteral("failureCount"), failureCount);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -240,6 +243,8 @@ RecordingJob RecordingJob::fromTicket(const QByteArray &bytes)
     if (const auto target = json::optional(o, QStringLiteral("uploadTarget")))
         job.uploadTarget = uploadTargetFrom(json::asObject(*target, QStringLiteral("uploadTarget")));
     job.uploadUnavailableReason = json::optionalString(o, QStringLiteral("uploadUnavailableReason"));
+    if (const auto count = json::optional(o, QStringLiteral("failureCount")))
+        job.failureCount = json::asInteger(*count, QStringLiteral("failureCount"));
     return job;
 }
 

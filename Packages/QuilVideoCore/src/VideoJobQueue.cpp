@@ -70,6 +70,7 @@ std::optional<RecordingJob> readTicket(const QString &path)
 
 struct VideoJobQueue::State {
     QList<RecordingJob> jobs;
+    QList<RecordingJob> failed;
     std::map<QUuid, RecordingJob> recording;
     qint64 nextSeq = 1;
     Work work;
@@ -150,6 +151,13 @@ QCoro::Task<VideoJobQueue::StartResult> VideoJobQueue::start(Work work, Observer
             // A ticket is outside input: its seq may be the largest number there is.
             if (job.seq < std::numeric_limits<qint64>::max())
                 m_state->nextSeq = std::max(m_state->nextSeq, job.seq + 1);
+            // Taken before the start (a take finished while an older instance
+            // still ran): its ticket is this job, not a second one.
+            const bool known = m_state->recording.count(job.id) > 0 ||
+                               std::any_of(m_state->jobs.cbegin(), m_state->jobs.cend(),
+                                           [&job](const RecordingJob &listed) { return listed.id == job.id; });
+            if (known)
+                return Next::Done;
             switch (job.state) {
             case RecordingJob::State::AwaitingTrim:
             case RecordingJob::State::Queued:
@@ -159,6 +167,17 @@ QCoro::Task<VideoJobQueue::StartResult> VideoJobQueue::start(Work work, Observer
                 // Composed again from the start; the ticket is rewritten when the worker takes it.
                 job.state = RecordingJob::State::Queued;
                 m_state->jobs.append(job);
+                return Next::Done;
+            case RecordingJob::State::Failed:
+                if (job.failureCount.value_or(0) >= kMaxAttempts) {
+                    m_state->failed.append(job);
+                    result.failed.append(job);
+                    return Next::Done;
+                }
+                // Tried again; the ticket says failed until the worker takes it.
+                job.state = RecordingJob::State::Queued;
+                m_state->jobs.append(job);
+                result.retried.append(job);
                 return Next::Done;
             case RecordingJob::State::Recording:
                 if (job.interruptedUnrecoverable.value_or(false)) {
@@ -203,6 +222,7 @@ QCoro::Task<VideoJobQueue::StartResult> VideoJobQueue::start(Work work, Observer
 
     auto finish = [this] {
         sortBySeq(m_state->jobs);
+        sortBySeq(m_state->failed);
         notifyObserver();
         // As loaded: the worker takes the head only after the start has answered.
         const QList<RecordingJob> resumed = m_state->jobs;
@@ -330,6 +350,7 @@ VideoJobQueue::Snapshot VideoJobQueue::makeSnapshot() const
     } else {
         snapshot.waiting = jobs;
     }
+    snapshot.failed = m_state->failed;
     return snapshot;
 }
 
@@ -374,7 +395,7 @@ void VideoJobQueue::workerStep()
         m_home.get(), [this, job = head, work = m_state->work] { startJob(job, work); }, Qt::QueuedConnection);
 }
 
-void VideoJobQueue::finishJob(const QUuid &id)
+void VideoJobQueue::finishJob(const QUuid &id, bool failed)
 {
     auto &jobs = m_state->jobs;
     QList<RecordingJob> done;
@@ -386,8 +407,16 @@ void VideoJobQueue::finishJob(const QUuid &id)
             ++it;
         }
     }
-    for (const RecordingJob &job : done)
-        deleteTicket(job);
+    for (RecordingJob &job : done) {
+        if (failed) {
+            job.state = RecordingJob::State::Failed;
+            job.failureCount = job.failureCount.value_or(0) + 1;
+            saveTicket(job);
+            m_state->failed.append(job);
+        } else {
+            deleteTicket(job);
+        }
+    }
     notifyObserver();
 }
 
@@ -481,16 +510,18 @@ void VideoJobQueue::startJob(RecordingJob job, Work work)
 QCoro::Task<> VideoJobQueue::processJob(RecordingJob job, Work work, CancelToken token)
 {
     const QUuid id = job.id;
+    bool failed = false;
     try {
         QCoro::Task<> running = work(std::move(job));
         co_await std::move(running);
     } catch (...) {
-        // The work reports nothing back; whatever happened, the job is done.
+        // Kept with its ticket for a later start, whatever went wrong.
+        failed = true;
     }
     if (token.isCancelled())
         co_return; // the queue is gone; the job's ticket brings it back at the next start
-    m_executor->post([this, id] {
-        finishJob(id);
+    m_executor->post([this, id, failed] {
+        finishJob(id, failed);
         workerStep();
     });
 }

@@ -305,3 +305,15 @@ TEST(RecordingJob, JobsDifferingOnlyInSeqAreNotEqual)
     d.uploadTarget->quilSetName = QString();
     EXPECT_NE(c, d);
 }
+
+TEST(RecordingJob, AFailedJobKeepsItsStateAndCountInTheTicket)
+{
+    RecordingJob job(minimalSetup());
+    EXPECT_FALSE(ticketObject(job).contains(QStringLiteral("failureCount"))) << "older tickets stay as they were";
+    job.state = RecordingJob::State::Failed;
+    job.failureCount = 2;
+    const QJsonObject o = ticketObject(job);
+    EXPECT_EQ(o.value("state").toString(), QStringLiteral("failed"));
+    EXPECT_EQ(o.value("failureCount").toInteger(), 2);
+    EXPECT_EQ(RecordingJob::fromTicket(job.toTicket()), job);
+}

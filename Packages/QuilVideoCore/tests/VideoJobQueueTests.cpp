@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QThread>
 #include <QTimeZone>
 
@@ -16,6 +17,7 @@
 
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
 using namespace quil;
 using quil::test::readFile;
@@ -31,6 +33,7 @@ struct Worker {
     std::map<QUuid, Completion<void>> gates;
     bool hold = false;
     bool onMainThread = true;
+    QSet<QString> failing; // customers whose jobs fail
 };
 
 QCoro::Task<> doWork(RecordingJob job, Worker *worker)
@@ -42,6 +45,8 @@ QCoro::Task<> doWork(RecordingJob job, Worker *worker)
         worker->gates.emplace(job.id, gate);
         co_await gate;
     }
+    if (worker->failing.contains(job.customerID.value_or(QString())))
+        throw std::runtime_error("disk full");
 }
 
 QCoro::Task<bool> answer(RecordingJob job, std::map<QUuid, bool> *answers)
@@ -442,13 +447,13 @@ TEST(VideoJobQueueSnapshot, PendingJobsAndCounts)
     other.customerID = QStringLiteral("C2");
     RecordingJob noID(s);
     noID.customerID.reset();
-    const VideoJobQueue::Snapshot snapshot{processing, {saved, waiting, other, noID}};
+    const VideoJobQueue::Snapshot snapshot{processing, {saved, waiting, other, noID}, {}};
     EXPECT_EQ(snapshot.pendingJobs(QStringLiteral("C1")).size(), 2);
     EXPECT_EQ(snapshot.pendingJobs(QStringLiteral("C1")).first().state, State::Processing);
     // One customer in either Unicode normal form.
     RecordingJob decomposed(s);
     decomposed.customerID = QString::fromUtf16(u"Zoe\u0308");
-    const VideoJobQueue::Snapshot zoe{std::nullopt, {decomposed}};
+    const VideoJobQueue::Snapshot zoe{std::nullopt, {decomposed}, {}};
     EXPECT_EQ(zoe.pendingJobs(QString::fromUtf16(u"zo\u00eb")).size(), 1);
     EXPECT_EQ(zoe.pendingJobs(QStringLiteral("Zoe")).size(), 0);
     EXPECT_EQ(snapshot.totalCount(), 5);
@@ -493,4 +498,73 @@ TEST_F(VideoJobQueueTest, ATicketWithTheLargestSequenceNumberStillLoads)
     VideoJobQueue queue(store, std::nullopt);
     const auto result = test::await(queue.start(work(), observed.observer()));
     EXPECT_EQ(ids(result.resumed), QStringList{QStringLiteral("Odd")});
+}
+
+TEST_F(VideoJobQueueTest, AFailedJobKeepsItsTicketAndIsRetriedABoundedNumberOfTimes)
+{
+    const RecordingJob bad = makeJob(QStringLiteral("Bad"));
+    const RecordingJob good = makeJob(QStringLiteral("Good"));
+    worker.failing = {QStringLiteral("Bad")};
+    {
+        VideoJobQueue queue(store, std::nullopt);
+        test::await(queue.start(work(), observed.observer()));
+        test::await(queue.finishRecording(bad));
+        test::await(queue.finishRecording(good));
+        test::await(queue.waitUntilIdle());
+        // The failure holds nothing up, and only the good job's ticket goes.
+        EXPECT_EQ(ids(worker.started), (QStringList{QStringLiteral("Bad"), QStringLiteral("Good")}));
+        EXPECT_FALSE(QFileInfo::exists(ticketOf(good)));
+        ASSERT_TRUE(ticketOnDisk(bad));
+        EXPECT_EQ(ticketOnDisk(bad)->state, State::Failed);
+        EXPECT_EQ(ticketOnDisk(bad)->failureCount, 1);
+        const auto snapshot = test::await(queue.snapshot());
+        EXPECT_TRUE(snapshot.isEmpty()) << "a failed job does not keep the station busy";
+        EXPECT_EQ(ids(snapshot.failed), QStringList{QStringLiteral("Bad")});
+    }
+    // Each start tries it again until it has failed kMaxAttempts times.
+    for (qint64 attempt = 2; attempt <= VideoJobQueue::kMaxAttempts; ++attempt) {
+        SCOPED_TRACE(attempt);
+        worker.started.clear();
+        VideoJobQueue queue(store, std::nullopt);
+        const auto result = test::await(queue.start(work(), observed.observer()));
+        EXPECT_EQ(ids(result.retried), QStringList{QStringLiteral("Bad")});
+        EXPECT_EQ(ids(result.resumed), QStringList{QStringLiteral("Bad")});
+        test::await(queue.waitUntilIdle());
+        EXPECT_EQ(ids(worker.started), QStringList{QStringLiteral("Bad")});
+        EXPECT_EQ(ticketOnDisk(bad)->failureCount, attempt);
+    }
+    worker.started.clear();
+    {
+        VideoJobQueue queue(store, std::nullopt);
+        const auto result = test::await(queue.start(work(), observed.observer()));
+        EXPECT_TRUE(result.resumed.isEmpty());
+        EXPECT_EQ(ids(result.failed), QStringList{QStringLiteral("Bad")});
+        EXPECT_EQ(ids(test::await(queue.snapshot()).failed), QStringList{QStringLiteral("Bad")});
+        test::await(queue.waitUntilIdle());
+        EXPECT_TRUE(worker.started.isEmpty());
+        EXPECT_EQ(ticketOnDisk(bad)->state, State::Failed) << "kept for the operator, never deleted";
+    }
+    // A retry that succeeds deletes the ticket.
+    RecordingJob again = *ticketOnDisk(bad);
+    again.failureCount = 1;
+    writeFile(ticketOf(bad), again.toTicket());
+    worker.failing.clear();
+    VideoJobQueue queue(store, std::nullopt);
+    test::await(queue.start(work(), observed.observer()));
+    test::await(queue.waitUntilIdle());
+    EXPECT_FALSE(QFileInfo::exists(ticketOf(bad)));
+}
+
+TEST_F(VideoJobQueueTest, AJobTakenBeforeTheStartIsNotLoadedTwiceFromItsTicket)
+{
+    VideoJobQueue queue(store, std::nullopt);
+    const RecordingJob early = test::await(queue.finishRecording(makeJob(QStringLiteral("Early"))));
+    const RecordingJob recording = test::await(queue.beginRecording(makeJob(QStringLiteral("Recording"))));
+    ASSERT_TRUE(ticketOnDisk(early));
+    const auto result = test::await(queue.start(work(), observed.observer()));
+    EXPECT_EQ(ids(result.resumed), QStringList{QStringLiteral("Early")});
+    EXPECT_TRUE(result.recovered.isEmpty()) << "a take still recording in this run is not recovered";
+    test::await(queue.waitUntilIdle());
+    EXPECT_EQ(ids(worker.started), QStringList{QStringLiteral("Early")});
+    EXPECT_EQ(test::await(queue.finishRecording(recording)).seq, recording.seq);
 }

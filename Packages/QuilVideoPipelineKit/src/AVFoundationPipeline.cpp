@@ -59,19 +59,6 @@ private:
     std::optional<QUrl> m_url;
 };
 
-QString thumbnailErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PipelineError &e) {
-        return e.text();
-    } catch (const PlatformError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-}
-
 PipelineSteps::CompatibleInput repairedInput(const QUrl &input)
 {
     const PipelineSteps::CompatibleInput unchanged{input, std::nullopt};
@@ -245,7 +232,7 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
         thumbnailFailure = std::current_exception();
     }
     if (thumbnailFailure)
-        co_return PipelineResult(request.outputURL, std::nullopt, thumbnailErrorText(thumbnailFailure));
+        co_return PipelineResult(request.outputURL, std::nullopt, PipelineError::describe(thumbnailFailure));
     co_return PipelineResult(request.outputURL, thumbnail, std::nullopt);
 }
 

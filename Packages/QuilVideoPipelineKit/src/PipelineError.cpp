@@ -1,5 +1,7 @@
 #include "QuilVideoPipelineKit/PipelineError.h"
 
+#include <QuilPlatform/PlatformError.h>
+
 namespace quil {
 
 namespace {
@@ -87,6 +89,21 @@ PipelineError PipelineError::outputMissing(QUrl outputURL)
 PipelineError PipelineError::noVideoTrack()
 {
     return PipelineError(Kind::NoVideoTrack);
+}
+
+QString PipelineError::describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PipelineError &e) {
+        return e.text();
+    } catch (const PlatformError &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
 }
 
 QString PipelineError::text() const

@@ -2,37 +2,73 @@
 
 #include <QuilPlatform/AsyncTask.h>
 #include <QuilPlatform/CancelToken.h>
+#include <QuilPlatform/Completion.h>
 #include <QuilPlatform/Clock.h>
 #include <QuilVideoCore/VideoJobQueue.h>
+#include <QuilVideoPipelineKit/PipelineResult.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace quil {
 
+class Clock;
+class DistributedNotificationCenter;
+class RecordingPipeline;
+class UserDefaults;
+
 // The application's one recording-job manager: it owns the persistent job
 // queue over the "Recording" folder, starts it once per run (after an older
-// instance has gone and the folder migration has run), publishes its snapshot
-// and counts the work still to be done for the quit guard.
+// instance has gone and the folder migration has run), hands it the take
+// events in call order, composes each job into a master with its thumbnail in
+// the customer's day folder, announces it, places the upload copy, cleans up,
+// and publishes the queue's state for the windows and the quit guard.
+//
+// A job that fails keeps its take and its ticket (state failed) and is tried
+// again at a later start; nothing a passing fault does ever deletes a take.
+//
 // Lives on the main thread; shared() is made on first use and kept for the run.
 class RecordingJobs : public QObject {
     Q_OBJECT
+    Q_PROPERTY(VideoJobQueue::Snapshot snapshot READ snapshot NOTIFY snapshotChanged)
+    Q_PROPERTY(std::optional<QString> statusLine READ statusLine NOTIFY statusLineChanged)
+    Q_PROPERTY(std::optional<QString> lastResultText READ lastResultText NOTIFY lastResultTextChanged)
+    Q_PROPERTY(std::optional<QUrl> lastSavedMasterURL READ lastSavedMasterURL NOTIFY lastSavedMasterURLChanged)
+    Q_PROPERTY(std::optional<QString> interruptedNotice READ interruptedNotice NOTIFY interruptedNoticeChanged)
+    Q_PROPERTY(int pendingJobCount READ pendingJobCount NOTIFY pendingJobCountChanged)
 public:
     struct Setup {
-        QString storeFolder;                     // one ticket per job; made when missing
+        QString storeFolder;                      // "Recording": takes, tickets, composed outputs; made when missing
+        std::optional<QString> trimmedFolder;     // "Trimmed": trimmed takes, also cleaned up
         std::optional<QString> legacyStoreFolder; // job files of older versions
+        std::optional<QString> chapterCacheFolder; // the built-in engine's conformed chapters
         std::function<void()> migrateFolders;     // run after an older instance has gone
         std::function<bool()> olderInstanceRunning;
         // Run the retention sweeps and start the rollover after the start
         // (the application's manager does; a manager over test folders need not).
         bool retentionSweeps = false;
+        // The composing script the script engine runs. Taken from the
+        // application, never from a ticket: a ticket is a file anyone who can
+        // write the working folder may have changed.
+        std::function<std::optional<QString>()> scriptURL;
+        Clock *clock = nullptr;                    // the system clock when null
+        UserDefaults *defaults = nullptr;          // the standard defaults when null
+        DistributedNotificationCenter *bus = nullptr; // the shared center when null
+        // Called at named steps of a job ("composed", "staged", "masterRecorded",
+        // "masterPlaced", "thumbnailPlaced", "announced", "uploadCopied", "done"),
+        // possibly off the main thread; crash tests stop the process there.
+        std::function<void(const char *step)> checkpoint;
     };
 
     explicit RecordingJobs(Setup setup, QObject *parent = nullptr);
@@ -46,16 +82,74 @@ public:
     // The queue has loaded the tickets of the last run.
     bool isQueueStarted() const { return m_queueStarted; }
 
+    // The take events, handed to the queue strictly in call order; each returns at once.
+    void beginRecording(const RecordingJob &job);
+    void discardRecording(const RecordingJob &job);
+    void finishRecording(const RecordingJob &job);
+    void finishTrim(const QUuid &jobID, const QUrl &featureURL);
+
     const VideoJobQueue::Snapshot &snapshot() const { return m_snapshot; }
     // Standardized paths of the takes being recorded now.
     const QSet<QString> &recordingPaths() const { return m_recordingPaths; }
-    // Jobs waiting or being composed; takes still recording are not counted.
-    int pendingJobCount() const;
-    std::optional<QString> statusLine() const;
+    // Jobs waiting or being composed; takes still recording and failed jobs are not counted.
+    int pendingJobCount() const { return m_pendingJobCount; }
+    std::optional<QString> statusLine() const { return m_statusLine; }
     std::optional<QString> lastResultText() const { return m_lastResultText; }
+    std::optional<QUrl> lastSavedMasterURL() const { return m_lastSavedMasterURL; }
     std::optional<QString> interruptedNotice() const { return m_interruptedNotice; }
+    // The operator has read the notice.
+    void clearInterruptedNotice();
+    // Whether the start is held up by an older instance for longer than kOlderInstanceNoticeAfter.
+    bool isWaitingForOlderInstance() const { return m_waitingForOlderInstance; }
+    // Resolves once every take event made so far has reached the queue.
+    QCoro::Task<> chainSettled();
 
     static constexpr std::chrono::milliseconds kOlderInstancePoll{500};
+    static constexpr std::chrono::seconds kOlderInstanceNoticeAfter{5};
+
+    // --- The processing step and its parts (RecordingJobsProcessing.cpp) ---
+
+    // Composes, saves, announces, records, cleans up and copies one job.
+    // Answers false when the job failed (its take is kept for a retry).
+    QCoro::Task<bool> processJob(RecordingJob job);
+    QCoro::Task<PipelineResult> runPipeline(RecordingJob job, QUrl outputURL);
+    QCoro::Task<QUrl> saveMaster(PipelineResult result, RecordingJob job);
+    // How the master reaches its final name: a new take never replaces
+    // anything; the overwrite of a customer's first take is renamed over it,
+    // so the old pair stays whole until the new master is in place.
+    enum class Placement { NewName, Overwrite };
+    // The master and thumbnail under their hidden staging names, complete.
+    struct StagedFiles {
+        QString master;
+        QString thumbnail;
+        bool thumbnailStaged = false;
+    };
+    // Where a master's files are staged: the working folder when it shares
+    // the day folder's volume, else the day folder; hidden "." + name + ".part".
+    static StagedFiles stagingNames(const QString &master, const QString &workingFolder);
+    // Blocking. Copies the composed output and the engine's thumbnail (with
+    // the play button drawn on it) to their staging names; throws on a failed
+    // master copy, after removing both staged files.
+    static StagedFiles stageMasterFiles(const QString &master, const QString &workingFolder,
+                                        const QString &composedOutput, const std::optional<QString> &engineThumbnail);
+    // Blocking. Renames the staged files into place, master first; answers
+    // whether the thumbnail is in place; throws when the master cannot be placed.
+    static bool placeMasterFiles(const StagedFiles &staged, const QString &master, Placement placement,
+                                 const std::function<void(const char *)> &checkpoint = {});
+    // Both steps in one, for a master whose name need not be recorded first.
+    static bool saveMasterFiles(const QString &master, const QString &workingFolder, const QString &composedOutput,
+                                const std::optional<QString> &engineThumbnail, Placement placement);
+    static bool sameVolume(const QString &a, const QString &b);
+    void announceSavedMaster(const QUrl &master, bool thumbnailInPlace);
+
+    // --- Upload copy, clean-up and the readability test (RecordingJobsUploads.cpp) ---
+
+    // Nothing when no copy was wanted or it succeeded; else the problem in one sentence.
+    QCoro::Task<std::optional<QString>> uploadCopy(QUrl master, RecordingJob job);
+    void deleteWorkingFiles(const QList<QUrl> &candidates, const QUrl &keep);
+    // Whether a take still opens as a movie with a duration above zero; a
+    // fragmented take cut short by a crash reads up to its last whole fragment.
+    static QCoro::Task<bool> rawTakeIsReadable(QUrl url);
 
     // --- Retention sweeps and working-day rollover (RecordingJobsSweeps.cpp) ---
     // Each reads its settings and the job snapshot now, does the file work off
@@ -67,8 +161,8 @@ public:
     // working day changes; it lives as long as this manager.
     void startRolloverTask();
     bool isRolloverTaskStarted() const { return m_rolloverStarted; }
-    // The clock of the sweeps and the rollover; set before start().
-    void setSweepClock(Clock &clock) { m_sweepClock = &clock; }
+    // The clock of the sweeps and the rollover (the one the setup named); set before start().
+    void setSweepClock(Clock &clock) { m_setup.clock = &clock; }
     // How long the rollover sleeps at `now`: 6 s when the next working day
     // starts within a second, else until then (at most an hour) plus 5 s.
     static std::chrono::seconds rolloverSleep(const QDateTime &now, int cutoffMinutes);
@@ -76,33 +170,64 @@ public:
 
 Q_SIGNALS:
     void snapshotChanged();
-    void queueStarted();
+    void statusLineChanged();
+    void lastResultTextChanged();
+    void lastSavedMasterURLChanged();
     void interruptedNoticeChanged();
+    void pendingJobCountChanged();
+    void queueStarted();
 
 private:
+    // The queue's work: the processing step, once the start has been reported.
+    static QCoro::Task<> runWork(QPointer<RecordingJobs> jobs, RecordingJob job);
     QCoro::Task<> runStart(CancelToken token);
-    QCoro::Task<> processJob(RecordingJob job);
+    QCoro::Task<> waitForOlderInstance(CancelToken token);
+    QCoro::Task<> drainChain(CancelToken token);
+    void enqueue(std::function<QCoro::Task<>()> call);
+    QCoro::Task<> queueFinishRecording(RecordingJob job);
     void reportStart(const VideoJobQueue::StartResult &result);
     void setSnapshot(const VideoJobQueue::Snapshot &snapshot);
+    void setLastResultText(const std::optional<QString> &text);
+    void setLastSavedMasterURL(const std::optional<QUrl> &url);
+    void setWaitingForOlderInstance(bool waiting);
+    void updateDerived();
+    void checkpoint(const char *step) const;
+
+    Clock &clock() const;
+    UserDefaults &defaults() const;
+    DistributedNotificationCenter &bus() const;
+    QString workingFolder() const;
+    std::shared_ptr<const RecordingPipeline> pipelineFor(const RecordingJob &job) const;
+    QCoro::Task<bool> placeLeftoverThumbnail(QString master);
+    void reportFailure(const RecordingJob &job, const QString &error);
+    QList<QUrl> workingFilesOf(const RecordingJob &job, const std::optional<PipelineResult> &result) const;
+    QString composedOutputPath(const RecordingJob &job) const;
 
     // Sweeps (RecordingJobsSweeps.cpp).
     QCoro::Task<> sweepAfterStart(CancelToken token);
     QCoro::Task<> runSweeps(QString reason, CancelToken token);
     QCoro::Task<> runRollover(CancelToken token);
     QString workingDayName() const;
-    Clock *m_sweepClock = &Clock::system();
     bool m_rolloverStarted = false;
     AsyncTask m_sweepTask;
 
     Setup m_setup;
     bool m_started = false;
     bool m_queueStarted = false;
+    bool m_waitingForOlderInstance = false;
     VideoJobQueue::Snapshot m_snapshot;
     QSet<QString> m_recordingPaths;
+    std::optional<QString> m_statusLine;
+    int m_pendingJobCount = 0;
     std::optional<QString> m_lastResultText;
+    std::optional<QUrl> m_lastSavedMasterURL;
     std::optional<QString> m_interruptedNotice;
+    Completion<void> m_startReported; // the lines about the last run come before any job's
+    std::deque<std::function<QCoro::Task<>()>> m_chain; // queue calls not yet made, in call order
+    bool m_chainRunning = false;
     CancelToken m_alive; // cancelled when the manager goes; ends work that is waiting
     std::unique_ptr<VideoJobQueue> m_queue;
+    AsyncTask m_chainTask;
     AsyncTask m_startTask; // last: cancelled first
 };
 

@@ -87,7 +87,7 @@ QCoro::Task<> RecordingJobs::workingFolderSweep(QString reason)
     const QStringList folders{m_setup.storeFolder, AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName))};
     const int days = CameraStationModel::keepWorkingFilesDays();
     const auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
-    const QDateTime now = m_sweepClock->now();
+    const QDateTime now = clock().now();
     const QString head = QStringLiteral("Working folder sweep (%1, keep %2 day(s))").arg(reason).arg(days);
     for (const auto &folder : folders) {
         if (const auto refusal = RetentionSweeps::refusal(folder, context)) {
@@ -133,7 +133,7 @@ QCoro::Task<> RecordingJobs::customerMoviesSweep(QString reason)
     const QString forUpload = UploadsController::folderPath(kForUploadKey, StandardDefaults::shared());
     const QString format = AppPrefs::dailyDateFormat();
     const auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppData);
-    const QDateTime now = m_sweepClock->now();
+    const QDateTime now = clock().now();
 
     auto sweeping = [masters, format, days, protectedDays, forUpload, now, context] {
         QSet<QString> waiting;
@@ -161,7 +161,7 @@ QCoro::Task<> RecordingJobs::doneUploadSweep(QString reason)
     const int days = UploadsController::deleteDoneAfterDays(StandardDefaults::shared());
     const QString folder = UploadsController::folderPath(kDoneFolderKey, StandardDefaults::shared());
     const auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
-    const QDateTime now = m_sweepClock->now();
+    const QDateTime now = clock().now();
 
     auto sweeping = [folder, days, now, context] {
         if (days < 1)
@@ -206,7 +206,7 @@ std::chrono::seconds RecordingJobs::rolloverSleep(const QDateTime &now, int cuto
 
 QString RecordingJobs::workingDayName() const
 {
-    const QDateTime now = m_sweepClock->now();
+    const QDateTime now = clock().now();
     return QuilVideoNaming::dayFolderName(now.addSecs(-qint64(AppPrefs::workingDayCutoffMinutes()) * 60),
                                           AppPrefs::dailyDateFormat(), 0);
 }
@@ -216,9 +216,9 @@ QCoro::Task<> RecordingJobs::runRollover(CancelToken token)
     const QString rollover = QStringLiteral("working-day rollover");
     QString last = workingDayName();
     while (!token.isCancelled()) {
-        const auto wait = rolloverSleep(m_sweepClock->now(), AppPrefs::workingDayCutoffMinutes());
+        const auto wait = rolloverSleep(clock().now(), AppPrefs::workingDayCutoffMinutes());
         try {
-            co_await m_sweepClock->sleep(wait, token);
+            co_await clock().sleep(wait, token);
         } catch (const CancellationError &) {
             co_return; // the manager is going
         }

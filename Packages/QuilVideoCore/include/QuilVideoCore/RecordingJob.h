@@ -13,7 +13,9 @@ namespace quil {
 // The ticket of one take: what is needed to compose it into a master and place
 // its upload copy, plus the progress the job queue keeps. A plain value.
 struct RecordingJob {
-    enum class State { Recording, AwaitingTrim, Queued, Processing };
+    // Failed: the last processing failed; the ticket, take and feature movie
+    // are kept so that a later start can try again (VideoJobQueue::kMaxAttempts).
+    enum class State { Recording, AwaitingTrim, Queued, Processing, Failed };
 
     struct UploadTarget {
         QString rootPath;
@@ -77,6 +79,8 @@ struct RecordingJob {
     bool prepareForUpload = false;
     std::optional<UploadTarget> uploadTarget;
     std::optional<QString> uploadUnavailableReason;
+    // How often processing this job has failed; absent before the first failure.
+    std::optional<qint64> failureCount;
 
     friend bool operator==(const RecordingJob &, const RecordingJob &) = default;
 

@@ -33,6 +33,12 @@ class SerialExecutor;
 // hand the snapshot on quickly. Nothing here throws or logs: a ticket that
 // cannot be written only costs that job's survival across a restart.
 //
+// A work that throws has failed its job: the job leaves the queue, but its
+// ticket stays, in the state failed with its failure count, so the take is
+// never lost to a passing fault (a volume offline, a full disk). The next start
+// queues it again until it has failed kMaxAttempts times; then it is kept, and
+// listed, but not processed.
+//
 // Tickets are untrusted input. The queue writes and deletes tickets only
 // inside its store folder (the working file's name with ".ticket" appended)
 // and legacy ".json" files only inside its legacy folder. It runs nothing a
@@ -45,6 +51,8 @@ public:
     struct Snapshot {
         std::optional<RecordingJob> processing;
         QList<RecordingJob> waiting;
+        // Jobs kept with their tickets after failing, not processed in this run.
+        QList<RecordingJob> failed;
 
         std::optional<RecordingJob> jobAwaitingTrim() const;
         // The customer's jobs without a saved master: the processing one first.
@@ -60,11 +68,18 @@ public:
         QList<RecordingJob> recovered;
         QList<RecordingJob> newlyUnrecoverable;
         QList<RecordingJob> unrecoverable;
+        // Jobs that failed in an earlier run and are tried again (also in resumed).
+        QList<RecordingJob> retried;
+        // Jobs that failed kMaxAttempts times: kept with their tickets, not processed.
+        QList<RecordingJob> failed;
 
         friend bool operator==(const StartResult &, const StartResult &) = default;
     };
 
-    // Processes one job to its end; its outcome does not matter to the queue.
+    // How often a job is processed before it is only kept.
+    static constexpr qint64 kMaxAttempts = 3;
+
+    // Processes one job to its end; throws when the job failed and is to be kept.
     using Work = std::function<QCoro::Task<>(RecordingJob)>;
     using Observer = std::function<void(const Snapshot &)>;
     // True when the take of a job found still recording can be used.
@@ -103,7 +118,7 @@ private:
     bool headCanRun() const;
     // Takes the head to the owner's thread, or ends the worker when none can run.
     void workerStep();
-    void finishJob(const QUuid &id);
+    void finishJob(const QUuid &id, bool failed);
     void saveTicket(const RecordingJob &job);
     void deleteTicket(const RecordingJob &job);
     QList<RecordingJob> loadTickets();

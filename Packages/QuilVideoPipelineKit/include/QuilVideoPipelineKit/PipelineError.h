@@ -34,6 +34,9 @@ public:
 
     // The plain textual form.
     QString text() const;
+    // The text a host shows for whatever a composition threw: this error's
+    // plain form, a platform error's description, else what() of the exception.
+    static QString describe(const std::exception_ptr &error);
     const char *what() const noexcept override { return m_text.c_str(); }
 
     // Same case and equal payloads.

@@ -1,0 +1,332 @@
+#include "JobsFixture.h"
+
+#include "CameraStation/Shared/RecordingJobs.h"
+#include "CameraStation/Shared/StationBus.h"
+
+#include <QuilPlatform/DistributedNotificationCenter.h>
+#include <QuilTestSupport/BusPeer.h>
+#include <QuilTestSupport/LogCapture.h>
+#include <QuilTestSupport/WaitFor.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/mount.h>
+
+using namespace quil;
+using namespace quil::test;
+using State = RecordingJob::State;
+
+namespace {
+
+const QString kMessage = StationBus::kMessageName;
+const QString kNotice = QStringLiteral("NotificationQuilVideoThumbnailCompleted");
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeJpeg(const QString &path, QColor color)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(path, "JPEG"));
+}
+
+// Processes one finished take to its end.
+void runToTheEnd(RecordingJobs &jobs, const RecordingJob &job)
+{
+    jobs.start();
+    jobs.finishRecording(job);
+    ASSERT_TRUE(waitFor([&] { return jobs.isQueueStarted() && jobs.snapshot().isEmpty() && jobs.lastResultText(); }, 60s));
+}
+
+} // namespace
+
+TEST(RecordingJobsProcessing, ATakeBecomesAnAnnouncedMasterWithItsUploadCopyAndNoWorkingFiles)
+{
+    JobsFixture f;
+    BusPeer peer;
+    peer.observe(kMessage);
+    peer.observe(kNotice);
+    LogCapture log;
+    RecordingJobs jobs(f.setup());
+    QSignalSpy masters(&jobs, &RecordingJobs::lastSavedMasterURLChanged);
+    const RecordingJob job = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("myRecordedMovie_1.mp4")));
+    runToTheEnd(jobs, job);
+
+    const QString master = f.dayFolder() + QStringLiteral("/A1_m001.mp4");
+    EXPECT_EQ(jobs.lastResultText(), QStringLiteral("Saved: A1_m001.mp4"));
+    EXPECT_EQ(jobs.lastSavedMasterURL(), QUrl::fromLocalFile(master));
+    EXPECT_EQ(masters.count(), 1);
+    EXPECT_EQ(JobsFixture::filesBelow(f.dayFolder()), (QStringList{QStringLiteral("A1_m001.mp4"), QStringLiteral("A1_m001.mp4.jpg")}));
+    EXPECT_NEAR(movieSeconds(master), 1.0, 0.2);
+    EXPECT_EQ(JobsFixture::filesBelow(f.uploads),
+              (QStringList{QStringLiteral("day1/A1_m001.mp4"), QStringLiteral("day1/A1_m001.mp4.jpg")}));
+    EXPECT_EQ(readBytes(f.uploads + QStringLiteral("/day1/A1_m001.mp4")), readBytes(master));
+    EXPECT_EQ(JobsFixture::filesBelow(f.store), QStringList()) << "take, composed output and ticket are gone";
+
+    // The companion hears of it once, message before notice.
+    ASSERT_TRUE(waitFor([&] { return peer.received().size() == 2; }));
+    const auto heard = peer.received();
+    EXPECT_EQ(heard[0].name, kMessage);
+    EXPECT_EQ(heard[0].object, QString());
+    EXPECT_EQ(heard[0].userInfo, (QVariantMap{{QStringLiteral("action"), QStringLiteral("statusMovieThumbnailCreated")},
+                                              {QStringLiteral("senderApp"), QStringLiteral("Quil-Video.app")}}));
+    EXPECT_EQ(heard[1].name, kNotice);
+    EXPECT_EQ(heard[1].object, QString::number(QCoreApplication::applicationPid()));
+
+    const QStringList camera = log.messages(QStringLiteral("camera"));
+    EXPECT_TRUE(camera.contains(QStringLiteral("Saved master + thumbnail [A1_m001.mp4]")));
+    EXPECT_TRUE(camera.contains(QStringLiteral("Deleted working movie [myRecordedMovie_1.mp4]")));
+    EXPECT_TRUE(log.messages(QStringLiteral("upload"))
+                    .contains(QStringLiteral("Copied for upload [A1_m001.mp4] f=rq7 → ") + f.uploads + QStringLiteral("/day1")));
+}
+
+TEST(RecordingJobsProcessing, AMasterWithoutThumbnailIsNotAnnounced)
+{
+    JobsFixture f;
+    BusPeer peer;
+    peer.observe(kMessage);
+    peer.observe(kNotice);
+    LogCapture log;
+    RecordingJobs jobs(f.setup());
+    const QString master = f.dayFolder() + QStringLiteral("/NoID_m001.mp4");
+    jobs.announceSavedMaster(QUrl::fromLocalFile(master), false);
+    jobs.announceSavedMaster(QUrl::fromLocalFile(f.dayFolder() + QStringLiteral("/B_m001.mp4")), true);
+    // Only the second is heard: the first would have arrived before it.
+    ASSERT_TRUE(waitFor([&] { return peer.received().size() == 2; }));
+    EXPECT_EQ(peer.received()[0].userInfo.value(QStringLiteral("action")), QStringLiteral("statusMovieThumbnailCreated"));
+    EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Saved master WITHOUT thumbnail [") + master + u']'));
+
+    // With the companion interface off, nothing goes out at all.
+    f.defaults.set(QStringLiteral("prefInterfaceWithQuil"), false);
+    jobs.announceSavedMaster(QUrl::fromLocalFile(f.dayFolder() + QStringLiteral("/C_m001.mp4")), true);
+    f.defaults.remove(QStringLiteral("prefInterfaceWithQuil"));
+    jobs.announceSavedMaster(QUrl::fromLocalFile(f.dayFolder() + QStringLiteral("/D_m001.mp4")), true);
+    ASSERT_TRUE(waitFor([&] { return peer.received().size() == 4; }));
+    EXPECT_EQ(peer.received().size(), 4);
+}
+
+struct PlacementCase {
+    const char *name;
+    RecordingJobs::Placement placement;
+    bool engineThumbnail;
+    bool oldPair;        // a master and thumbnail already under the final names
+    bool staleThumbnail; // only a thumbnail under the final name
+    bool thumbnailInPlace;
+};
+
+TEST(RecordingJobsProcessing, PlacingMasterAndThumbnail)
+{
+    using P = RecordingJobs::Placement;
+    const PlacementCase cases[] = {
+        {"new take with thumbnail", P::NewName, true, false, false, true},
+        {"new take without thumbnail", P::NewName, false, false, false, false},
+        {"stale thumbnail is replaced", P::NewName, true, false, true, true},
+        {"stale thumbnail never pairs with a new master", P::NewName, false, false, true, false},
+        {"overwrite replaces the pair", P::Overwrite, true, true, false, true},
+        {"overwrite without thumbnail drops the old one", P::Overwrite, false, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        JobsFixture f;
+        QDir().mkpath(f.dayFolder());
+        const QString master = f.dayFolder() + QStringLiteral("/A_m001.mp4");
+        const QString thumbnail = master + QStringLiteral(".jpg");
+        const QString output = f.store + QStringLiteral("/processed_take.mp4");
+        writeBytes(output, "new movie");
+        std::optional<QString> engineThumbnail;
+        if (c.engineThumbnail) {
+            engineThumbnail = output + QStringLiteral(".jpg");
+            writeJpeg(*engineThumbnail, Qt::blue);
+        }
+        if (c.oldPair)
+            writeBytes(master, "old movie");
+        if (c.oldPair || c.staleThumbnail)
+            writeJpeg(thumbnail, Qt::red);
+
+        EXPECT_EQ(RecordingJobs::saveMasterFiles(master, f.store, output, engineThumbnail, c.placement), c.thumbnailInPlace);
+        EXPECT_EQ(readBytes(master), QByteArray("new movie"));
+        EXPECT_EQ(QFile::exists(thumbnail), c.thumbnailInPlace);
+        if (c.thumbnailInPlace) {
+            const QImage placed(thumbnail);
+            EXPECT_EQ(placed.size(), QSize(320, 240));
+            EXPECT_GT(qBlue(placed.pixel(2, 2)), 200) << "the engine's picture, not the old one";
+            EXPECT_GT(qRed(placed.pixel(160, 120)), 200) << "the play button is drawn in the middle";
+        }
+        // Staged in the working folder (same volume), and nothing left there.
+        EXPECT_EQ(JobsFixture::filesBelow(f.store).filter(QStringLiteral(".part")), QStringList());
+        EXPECT_EQ(JobsFixture::filesBelow(f.dayFolder()).filter(QStringLiteral(".part")), QStringList());
+    }
+}
+
+TEST(RecordingJobsProcessing, AFailedNewNameKeepsTheOldPairWhole)
+{
+    JobsFixture f;
+    QDir().mkpath(f.dayFolder());
+    const QString master = f.dayFolder() + QStringLiteral("/A_m001.mp4");
+    writeBytes(master, "someone else's movie");
+    writeJpeg(master + QStringLiteral(".jpg"), Qt::red);
+    const QString output = f.store + QStringLiteral("/processed_take.mp4");
+    writeBytes(output, "new movie");
+    // A new take never replaces a movie that appeared under its name meanwhile.
+    EXPECT_THROW(RecordingJobs::saveMasterFiles(master, f.store, output, std::nullopt, RecordingJobs::Placement::NewName),
+                 std::exception);
+    EXPECT_EQ(readBytes(master), QByteArray("someone else's movie"));
+    EXPECT_TRUE(QFile::exists(master + QStringLiteral(".jpg")));
+    EXPECT_EQ(JobsFixture::filesBelow(f.store), QStringList{QStringLiteral("processed_take.mp4")});
+}
+
+TEST(RecordingJobsProcessing, AResumedJobWithItsMasterSavedIsNotComposedAgain)
+{
+    JobsFixture f;
+    QDir().mkpath(f.dayFolder());
+    RecordingJob job = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("take.mp4")));
+    const QString master = f.dayFolder() + QStringLiteral("/A1_m001.mp4");
+    QFile::copy(job.rawURL.toLocalFile(), master);
+    job.savedMasterPath = master;
+    // Stopped after the master was placed: its thumbnail is still staged.
+    writeJpeg(RecordingJobs::stagingNames(master, f.store).thumbnail, Qt::blue);
+    f.leaveTicket(job, 1, State::Processing);
+
+    BusPeer peer;
+    peer.observe(kMessage);
+    LogCapture log;
+    RecordingJobs jobs(f.setup());
+    jobs.start();
+    ASSERT_TRUE(waitFor([&] { return jobs.isQueueStarted() && jobs.snapshot().isEmpty() && jobs.lastResultText(); }, 60s));
+    EXPECT_TRUE(log.messages(QStringLiteral("jobs")).contains(
+        QStringLiteral("A1 #1 master already saved [A1_m001.mp4] — finishing upload copy / clean-up")));
+    EXPECT_TRUE(log.messages(QStringLiteral("pipeline")).isEmpty()) << "nothing composed";
+    EXPECT_EQ(JobsFixture::filesBelow(f.dayFolder()), (QStringList{QStringLiteral("A1_m001.mp4"), QStringLiteral("A1_m001.mp4.jpg")}));
+    EXPECT_EQ(jobs.lastResultText(), QStringLiteral("Saved: A1_m001.mp4"));
+    EXPECT_EQ(JobsFixture::filesBelow(f.uploads).size(), 2);
+    ASSERT_TRUE(waitFor([&] { return peer.received().size() == 1; })) << "the placed thumbnail is announced";
+}
+
+TEST(RecordingJobsProcessing, AFailedJobKeepsItsTakeAndTicketAndIsTriedAgain)
+{
+    JobsFixture f;
+    RecordingJob job = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("take.mp4")));
+    job.scriptPath = QStringLiteral("/nowhere/lumeWard.sh");
+    job.pipelineDescription = QStringLiteral("script: lumeWard.sh");
+    const QByteArray take = readBytes(job.rawURL.toLocalFile());
+    {
+        LogCapture log;
+        RecordingJobs jobs(f.setup()); // no composing script installed
+        jobs.start();
+        jobs.finishRecording(job);
+        ASSERT_TRUE(waitFor([&] { return !jobs.snapshot().failed.isEmpty(); }, 60s));
+        EXPECT_EQ(jobs.lastResultText(),
+                  QStringLiteral("Processing failed (A1): scriptNotFound(file:///nowhere/lumeWard.sh)"));
+        EXPECT_EQ(jobs.statusLine(), QStringLiteral("Processing failed (A1): scriptNotFound(file:///nowhere/lumeWard.sh) · "
+                                                    "1 failed (take kept)"))
+            << jobs.statusLine().value_or(QString()).toStdString();
+        EXPECT_EQ(jobs.pendingJobCount(), 0);
+        EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(
+            QStringLiteral("Processing failed [take.mp4] for [A1]: scriptNotFound(file:///nowhere/lumeWard.sh)")));
+    }
+    EXPECT_EQ(readBytes(job.rawURL.toLocalFile()), take);
+    const auto ticket = RecordingJob::fromTicket(readBytes(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
+    EXPECT_EQ(ticket.state, State::Failed);
+    EXPECT_EQ(ticket.failureCount, 1);
+
+    // Once the script is back, the next start finishes the job.
+    const QString script = f.root + QStringLiteral("/lumeWard.sh");
+    writeBytes(script, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
+                       "cp \"$in\" \"$out\"\n");
+    auto setup = f.setup();
+    setup.scriptURL = [script] { return std::optional<QString>(script); };
+    RecordingJobs jobs(setup);
+    jobs.start();
+    ASSERT_TRUE(waitFor([&] { return jobs.isQueueStarted() && jobs.snapshot().isEmpty() && jobs.lastResultText(); }, 60s));
+    EXPECT_EQ(jobs.lastResultText(), QStringLiteral("Saved: A1_m001.mp4 — UPLOAD COPY FAILED: no thumbnail"));
+    EXPECT_FALSE(QFile::exists(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
+}
+
+namespace {
+
+// A small file system of its own at `folder`, gone with the guard.
+class SmallVolume {
+public:
+    SmallVolume(const QString &folder, qint64 bytes) : m_folder(QFile::encodeName(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, sizeOption(bytes).constData()) == 0;
+    }
+    ~SmallVolume()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return m_mounted; }
+    bool grow(qint64 bytes)
+    {
+        return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT, sizeOption(bytes).constData()) == 0;
+    }
+
+private:
+    static QByteArray sizeOption(qint64 bytes) { return "size=" + QByteArray::number(bytes); }
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+TEST(RecordingJobsProcessing, AFullDiskWhileComposingOrStagingKeepsTheTakeForALaterTry)
+{
+    struct Case {
+        const char *name;
+        bool working; // the working folder is full, else the masters folder
+    };
+    for (const Case &c : {Case{"composing", true}, Case{"staging", false}}) {
+        SCOPED_TRACE(c.name);
+        JobsFixture f;
+        const QString take = MediaFixtures::makeMovie(f.root, QStringLiteral("take.mp4"), MovieRecipe::sized(160, 120, 1));
+        const QByteArray takeBytes = readBytes(take);
+        // Room for the take and its ticket, but not for a composed movie beside them.
+        SmallVolume volume(c.working ? f.store : f.masters, c.working ? takeBytes.size() + 12 * 1024 : 8 * 1024);
+        if (!volume.isMounted())
+            GTEST_SKIP() << "mounting a small file system needs root";
+        const QString raw = f.store + QStringLiteral("/take.mp4");
+        ASSERT_TRUE(QFile::copy(take, raw));
+        const RecordingJob job = f.job(QStringLiteral("A1"), raw);
+        {
+            LogCapture log;
+            RecordingJobs jobs(f.setup());
+            jobs.start();
+            jobs.finishRecording(job);
+            ASSERT_TRUE(waitFor([&] { return !jobs.snapshot().failed.isEmpty(); }, 60s));
+            EXPECT_TRUE(jobs.lastResultText()->startsWith(QStringLiteral("Processing failed (A1): ")));
+            EXPECT_TRUE(jobs.statusLine()->endsWith(QStringLiteral("1 failed (take kept)"))) << jobs.statusLine()->toStdString();
+        }
+        EXPECT_EQ(readBytes(raw), takeBytes);
+        EXPECT_TRUE(QFile::exists(raw + QStringLiteral(".ticket")));
+        EXPECT_TRUE(JobsFixture::filesBelow(f.masters).filter(QStringLiteral("A1_m")).isEmpty())
+            << "no master, whole or partial, under a final name";
+
+        ASSERT_TRUE(volume.grow(64 * 1024 * 1024));
+        RecordingJobs jobs(f.setup());
+        jobs.start();
+        ASSERT_TRUE(waitFor([&] { return jobs.isQueueStarted() && jobs.snapshot().isEmpty() && jobs.lastResultText(); }, 60s));
+        EXPECT_EQ(jobs.lastResultText(), QStringLiteral("Saved: A1_m001.mp4"));
+        EXPECT_EQ(JobsFixture::filesBelow(f.dayFolder()), (QStringList{QStringLiteral("A1_m001.mp4"), QStringLiteral("A1_m001.mp4.jpg")}));
+        EXPECT_FALSE(QFile::exists(raw + QStringLiteral(".ticket")));
+    }
+}
