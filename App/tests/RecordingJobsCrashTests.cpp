@@ -61,14 +61,13 @@ TEST(RecordingJobsCrashChild, Run)
     ASSERT_TRUE(waitFor([&] { return finished(jobs); }, 60s));
 }
 
-TEST(RecordingJobs, JobsSurviveKillsAtEveryStep)
+// One case per step, so each runs as its own test, side by side with the others.
+class JobsSurviveKills : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(JobsSurviveKills, AtStep)
 {
-    const QStringList points{QStringLiteral("composed"),       QStringLiteral("staged"),
-                             QStringLiteral("masterRecorded"), QStringLiteral("masterPlaced"),
-                             QStringLiteral("thumbnailPlaced"), QStringLiteral("announced"),
-                             QStringLiteral("uploadCopied"),   QStringLiteral("done"),
-                             QStringLiteral("after:150"),      QStringLiteral("after:600")};
-    for (const QString &point : points) {
+    const QString point = QString::fromLatin1(GetParam());
+    {
         SCOPED_TRACE(point.toStdString());
         JobsFixture f;
         const RecordingJob job = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("myRecordedMovie_a.mp4")));
@@ -116,3 +115,13 @@ TEST(RecordingJobs, JobsSurviveKillsAtEveryStep)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RecordingJobs, JobsSurviveKills,
+                         ::testing::Values("composed", "staged", "masterRecorded", "masterPlaced",
+                                           "thumbnailPlaced", "announced", "uploadCopied", "done",
+                                           "after:150", "after:600"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             QString name = QString::fromLatin1(info.param);
+                             name.remove(u':');
+                             return name.toStdString();
+                         });
