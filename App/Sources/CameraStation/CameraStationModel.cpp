@@ -79,10 +79,12 @@ CameraStationModel::~CameraStationModel()
 
 void CameraStationModel::startFlow(std::function<QCoro::Task<>(CancelToken)> flow)
 {
-    m_flows.remove_if([](const AsyncTask &task) { return !task.isRunning(); });
-    m_flows.emplace_back().start(std::move(flow), [](std::exception_ptr error) {
+    m_flows.remove_if([](const Flow &running) { return running.started && !running.task.isRunning(); });
+    Flow &added = m_flows.emplace_back();
+    added.task.start(std::move(flow), [](std::exception_ptr error) {
         Log::shared().error("camera", QStringLiteral("Camera Station task failed: ") + AsyncTask::describe(error));
     });
+    added.started = true;
 }
 
 // --- Observed state ---
