@@ -87,9 +87,7 @@ TEST(CameraStationModel, TheElapsedClockShowsTheRunningTake)
     StationFixture s;
     s.runCapture();
     await(s.model->start());
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     s.clock.advance(59960ms);
     EXPECT_TRUE(waitFor([&] { return s.model->elapsedText() == QStringLiteral("00:01:00.0"); }))
         << s.model->elapsedText().toStdString();
@@ -104,9 +102,7 @@ TEST(CameraStationModel, StoppingTheModelStopsTheTakeAndThenTheCamera)
     StationFixture s;
     s.runCapture();
     await(s.model->start());
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     LogCapture log;
 
     s.model->stop();
@@ -134,9 +130,7 @@ TEST(CameraStationModel, ThePanelSettingIsAppliedAtOnceButWaitsForARunningTake)
     s.model->statusPanelSettingChanged();
     EXPECT_EQ(s.model->statusPanel(), opened) << "turning it on while it is open does nothing";
 
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     s.set("prefShowVideoStatusWindow", false);
     s.model->statusPanelSettingChanged();
     EXPECT_TRUE(s.model->statusPanelChangePending());
