@@ -40,9 +40,9 @@ std::optional<QString> CameraStationModel::desiredMicrophoneID(const std::option
     return std::nullopt;
 }
 
-std::shared_ptr<CaptureDevice> CameraStationModel::cameraOwnMicrophone(const std::optional<QString> &) const
+std::optional<CaptureDeviceInfo> CameraStationModel::cameraOwnMicrophone(const std::optional<QString> &) const
 {
-    return nullptr;
+    return std::nullopt;
 }
 
 QString CameraStationModel::capturePreset() const

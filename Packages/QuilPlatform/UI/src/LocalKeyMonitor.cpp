@@ -23,7 +23,7 @@ bool LocalKeyMonitor::eventFilter(QObject *watched, QEvent *event)
     // again for each widget it travels through; the window's delivery is the
     // one that happens exactly once per key.
     if (event->type() == QEvent::KeyPress && watched->isWindowType() && m_handler)
-        m_handler(*static_cast<QKeyEvent *>(event));
+        m_handler(static_cast<QKeyEvent *>(event));
     return false;
 }
 

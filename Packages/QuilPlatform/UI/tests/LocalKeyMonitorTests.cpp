@@ -54,9 +54,9 @@ struct Seen {
     QList<int> keys;
     LocalKeyMonitor::Handler handler()
     {
-        return [this](const QKeyEvent &event) {
-            text += event.text();
-            keys.append(event.key());
+        return [this](QKeyEvent *event) {
+            text += event->text();
+            keys.append(event->key());
         };
     }
 };

@@ -15,11 +15,12 @@ namespace quil {
 // application itself are not seen, and each key press is seen once.
 //
 // Watches from construction to destruction. Main thread; the handler runs
-// there, inside the application's event handling, and must not throw.
+// there, inside the application's event handling, must not throw and leaves
+// the event as it is.
 class LocalKeyMonitor : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<void(const QKeyEvent &)>;
+    using Handler = std::function<void(QKeyEvent *)>;
 
     explicit LocalKeyMonitor(Handler handler, QObject *parent = nullptr);
     ~LocalKeyMonitor() override;
