@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QuilTestSupport/KeyedLineEdit.h>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -26,18 +28,6 @@ namespace {
 
 const QString kReady = QStringLiteral("System Ready…");
 
-// A line edit that also notes every key it is given.
-class KeyedLineEdit : public QLineEdit {
-public:
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        keys.append(event->key());
-        QLineEdit::keyPressEvent(event);
-    }
-};
 
 void type(QWidget *window, const QString &text)
 {
