@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -87,9 +88,7 @@ TEST(CameraStationModel, TheElapsedClockShowsTheRunningTake)
     StationFixture s;
     s.runCapture();
     await(s.model->start());
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     s.clock.advance(59960ms);
     EXPECT_TRUE(waitFor([&] { return s.model->elapsedText() == QStringLiteral("00:01:00.0"); }))
         << s.model->elapsedText().toStdString();
@@ -104,9 +103,7 @@ TEST(CameraStationModel, StoppingTheModelStopsTheTakeAndThenTheCamera)
     StationFixture s;
     s.runCapture();
     await(s.model->start());
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     LogCapture log;
 
     s.model->stop();
@@ -134,9 +131,7 @@ TEST(CameraStationModel, ThePanelSettingIsAppliedAtOnceButWaitsForARunningTake)
     s.model->statusPanelSettingChanged();
     EXPECT_EQ(s.model->statusPanel(), opened) << "turning it on while it is open does nothing";
 
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     s.set("prefShowVideoStatusWindow", false);
     s.model->statusPanelSettingChanged();
     EXPECT_TRUE(s.model->statusPanelChangePending());
@@ -204,4 +199,47 @@ TEST(CameraStationModel, ThePanelIsAFloatingToolWindowWhoseButtonStartsAndStops)
     panel->close();
     EXPECT_FALSE(panel->isHintTimerRunning()) << "closing disarms the hint";
     EXPECT_FALSE(panel->isResizeHintArmed());
+}
+
+TEST(CameraStationModel, WritingTheValueAFieldHoldsTellsNoObserver)
+{
+    StationFixture s;
+    CameraStationModel &model = *s.model;
+    QSignalSpy sheet(&model, &CameraStationModel::showEntrySheetChanged);
+    QSignalSpy text(&model, &CameraStationModel::entryTextChanged);
+    QSignalSpy error(&model, &CameraStationModel::entryErrorMessageChanged);
+    QSignalSpy question(&model, &CameraStationModel::confirmationChanged);
+
+    for (int round = 0; round < 2; ++round) {
+        model.setShowEntrySheet(true);
+        model.setEntryText(QStringLiteral("C1"));
+        model.setEntryErrorMessage(QStringLiteral("Please Enter A Valid Name..."));
+    }
+    const CameraStationModel::Confirmation asked = model.makeConfirmation(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("OK"), {});
+    model.setConfirmation(asked);
+    model.setConfirmation(asked);
+    EXPECT_EQ(sheet.count(), 1);
+    EXPECT_EQ(text.count(), 1);
+    EXPECT_EQ(error.count(), 1);
+    EXPECT_EQ(question.count(), 1);
+
+    // The same texts asked again are a new question.
+    model.setConfirmation(model.makeConfirmation(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("OK"), {}));
+    EXPECT_EQ(question.count(), 2);
+    model.setConfirmation(std::nullopt);
+    model.setConfirmation(std::nullopt);
+    EXPECT_EQ(question.count(), 3);
+}
+
+TEST(CameraStationModel, AQuestionsActionDoesNothingOnceTheModelIsGone)
+{
+    StationFixture s;
+    int runs = 0;
+    const CameraStationModel::Confirmation asked =
+        s.model->makeConfirmation(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Go"), [&runs](CameraStationModel &) { ++runs; });
+    asked.onConfirm();
+    EXPECT_EQ(runs, 1);
+    s.releaseModel();
+    asked.onConfirm();
+    EXPECT_EQ(runs, 1);
 }
