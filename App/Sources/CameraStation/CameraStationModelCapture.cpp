@@ -124,7 +124,11 @@ QCoro::Task<> CameraStationModel::configureAndStartCapture()
 {
     const QPointer<CameraStationModel> self(this);
     // The automatic choices pick from the engine's lists; they must be fresh.
-    co_await capture().refreshDevices();
+    try {
+        co_await capture().refreshDevices();
+    } catch (const CancellationError &) {
+        co_return; // the engine went with the model
+    }
     if (!self)
         co_return;
     const std::optional<QString> cameraID = desiredCameraID();

@@ -2,6 +2,8 @@
 // keyboard's do, into windows of this application with a focused line edit.
 #include <QuilPlatform/LocalKeyMonitor.h>
 
+#include <QuilTestSupport/KeyedLineEdit.h>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -13,21 +15,9 @@
 #include <memory>
 
 using namespace quil;
+using quil::test::KeyedLineEdit;
 
 namespace {
-
-// A line edit that also notes every key it is given.
-class KeyedLineEdit : public QLineEdit {
-public:
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        keys.append(event->key());
-        QLineEdit::keyPressEvent(event);
-    }
-};
 
 struct Window {
     std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
