@@ -5,6 +5,7 @@
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/LiveResize.h>
+#include <QuilPlatform/WindowGeometry.h>
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -157,9 +158,7 @@ void PreviewWindowFitter::animateTo(const QRect &frame)
 {
     const QRect fromFrame = m_window->frameGeometry();
     const QRect fromContent = m_window->geometry();
-    const QMargins decorations(fromContent.left() - fromFrame.left(), fromContent.top() - fromFrame.top(),
-                               fromFrame.right() - fromContent.right(), fromFrame.bottom() - fromContent.bottom());
-    const QRect toContent = frame.marginsRemoved(decorations);
+    const QRect toContent = frame.marginsRemoved(WindowGeometry::decorations(fromFrame, fromContent));
     const auto duration = PreviewFitMath::resizeAnimationTime(fromFrame, frame);
     m_fittedWindowSize = frame.size();
     m_isAnimating = true;
