@@ -1,9 +1,8 @@
 #include "QuilPlatform/FloatingWindow.h"
 
-#include <QGuiApplication>
-#include <QWidget>
+#include "Xcb.h"
 
-#include <xcb/xcb.h>
+#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -18,25 +17,13 @@ namespace {
 constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 constexpr xcb_atom_t kNoAtom = XCB_ATOM_NONE;
 
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : kNoAtom;
-}
+using xcb::atom;
 
 } // namespace
 
 void FloatingWindow::showOnAllWorkspaces(QWidget *window)
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = xcb::connection();
     if (!connection || !window)
         return;
     const auto id = xcb_window_t(window->winId());
@@ -74,7 +61,7 @@ void FloatingWindow::showOnAllWorkspaces(QWidget *window)
 
 bool FloatingWindow::isOnAllWorkspaces(QWidget *window)
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = xcb::connection();
     if (!connection || !window || !window->internalWinId())
         return false;
     const auto id = xcb_window_t(window->internalWinId());
