@@ -1,8 +1,11 @@
 #include "QuilPlatform/FloatingWindow.h"
 
-#include "Xcb.h"
+#include "X11Connection.h"
 
+#include <QGuiApplication>
 #include <QWidget>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
@@ -17,13 +20,18 @@ namespace {
 constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 constexpr xcb_atom_t kNoAtom = XCB_ATOM_NONE;
 
-using xcb::atom;
+using x11::atom;
+
+xcb_connection_t *x11Connection()
+{
+    return x11::connection();
+}
 
 } // namespace
 
 void FloatingWindow::showOnAllWorkspaces(QWidget *window)
 {
-    xcb_connection_t *connection = xcb::connection();
+    xcb_connection_t *connection = x11Connection();
     if (!connection || !window)
         return;
     const auto id = xcb_window_t(window->winId());
@@ -46,7 +54,7 @@ void FloatingWindow::showOnAllWorkspaces(QWidget *window)
             event.window = id;
             event.type = type;
             std::copy(data.begin(), data.end(), event.data.data32);
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            const xcb_window_t root = x11::rootWindow(connection);
             xcb_send_event(connection, 0, root,
                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                            reinterpret_cast<const char *>(&event));
@@ -61,7 +69,7 @@ void FloatingWindow::showOnAllWorkspaces(QWidget *window)
 
 bool FloatingWindow::isOnAllWorkspaces(QWidget *window)
 {
-    xcb_connection_t *connection = xcb::connection();
+    xcb_connection_t *connection = x11Connection();
     if (!connection || !window || !window->internalWinId())
         return false;
     const auto id = xcb_window_t(window->internalWinId());

@@ -1,6 +1,6 @@
 #include "QuilPlatform/WindowDecorations.h"
 
-#include "Xcb.h"
+#include "X11Connection.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -20,17 +20,17 @@ constexpr quint32 kMotifDecorateAll = 1u;
 
 void writeMotifDecorations(QWidget *window, bool decorated)
 {
-    xcb_connection_t *connection = xcb::connection();
+    xcb_connection_t *connection = x11::connection();
     if (!connection)
         return;
     const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t hints = xcb::atom(connection, "_MOTIF_WM_HINTS");
+    const xcb_atom_t hints = x11::atom(connection, "_MOTIF_WM_HINTS");
     if (hints == XCB_ATOM_NONE)
         return;
     // Keep what Qt wrote for the window's functions; change only the decorations.
     std::array<quint32, kMotifFields> value{};
     const auto cookie = xcb_get_property(connection, 0, id, hints, hints, 0, kMotifFields);
-    xcb::ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    x11::ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
     if (reply && reply->format == 32 && reply->value_len == kMotifFields) {
         const auto *fields = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
         std::copy(fields, fields + kMotifFields, value.begin());
