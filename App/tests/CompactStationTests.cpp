@@ -17,6 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
 using namespace quil;
 using namespace quil::test;
 using namespace std::chrono_literals;
@@ -69,6 +75,44 @@ struct StationWindowFixture {
     }
     bool settles(QRect frame) { return waitFor([&] { return window.geometry() == frame; }, 5s); }
 };
+
+// The window manager's frame around `window` (left, right, top, bottom), as it
+// publishes it; empty before it has framed the window or off X11.
+std::vector<quint32> frameExtents(const QWidget &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return {};
+    const char *name = "_NET_FRAME_EXTENTS";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name), nullptr),
+        &std::free);
+    if (!atom)
+        return {};
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom->atom,
+                                                XCB_ATOM_CARDINAL, 0, 4),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || reply->value_len != 4)
+        return {};
+    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+    return {values, values + 4};
+}
+
+bool framed(const QWidget &window)
+{
+    const auto extents = frameExtents(window);
+    return extents.size() == 4 && extents[2] > 0;
+}
+
+bool frameless(const QWidget &window)
+{
+    const auto extents = frameExtents(window);
+    return extents.size() == 4 && extents == std::vector<quint32>{0, 0, 0, 0};
+}
 
 } // namespace
 
@@ -309,4 +353,23 @@ TEST(CompactStation, AWindowWithoutTitleStripReportsAnUnknownBar)
     QWidget window;
     EXPECT_EQ(CompactStation::titleStrip(&window), nullptr);
     EXPECT_TRUE(CompactStation::chromeDescription(&window, QStringLiteral("full")).contains(QStringLiteral(", no toolbar, bar ?, mask ")));
+}
+
+// Run by the "QuilVideoAppOnX11" test under Xvfb with openbox (run-on-x11.sh).
+TEST(CompactStationOnX11, TheWindowManagersFrameGoesAndComesBackOnTheSameWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server with a window manager";
+    StationWindowFixture station;
+    ASSERT_TRUE(waitFor([&] { return framed(station.window); }, 10s));
+    const WId native = station.window.winId();
+
+    CompactStation::applyChrome(compact, &station.window);
+    ASSERT_TRUE(waitFor([&] { return frameless(station.window); }, 10s));
+    EXPECT_TRUE(station.window.isVisible());
+
+    CompactStation::applyChrome(full, &station.window);
+    ASSERT_TRUE(waitFor([&] { return framed(station.window); }, 10s));
+    EXPECT_EQ(station.window.winId(), native);
+    EXPECT_TRUE(station.window.isVisible());
 }

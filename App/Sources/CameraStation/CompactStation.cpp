@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
-#include <QHash>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -26,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace quil {
 
@@ -49,7 +49,16 @@ struct State {
     StationSizeClass sizeClass = StationSizeClass::full;
     QPointer<QWidget> window;
     QList<QPointer<QWidget>> compactWindows;
-    QHash<const QWidget *, SavedBar> savedBars;
+    // One entry per window from its first compact chrome to its next full one;
+    // a closed window's entry goes with the next change.
+    QList<std::pair<QPointer<QWidget>, SavedBar>> savedBars;
+
+    auto savedBar(const QWidget *window)
+    {
+        savedBars.removeIf([](const auto &entry) { return entry.first.isNull(); });
+        return std::find_if(savedBars.begin(), savedBars.end(),
+                            [window](const auto &entry) { return entry.first == window; });
+    }
 };
 
 State &state()
@@ -227,12 +236,9 @@ void CompactStation::applyChrome(StationSizeClass sizeClass, QWidget *window)
         if (!isCompactWindow(window))
             s.compactWindows.append(window);
         s.compactWindows.removeIf([](const QPointer<QWidget> &held) { return held.isNull(); });
-        if (!s.savedBars.contains(window)) {
+        if (const auto saved = s.savedBar(window); saved == s.savedBars.end()) {
             // Kept while the window moves between compact and mini.
-            s.savedBars.insert(window, SavedBar{WindowDecorations::isDecorated(window), title && !title->isHidden()});
-            QObject::connect(window, &QObject::destroyed, qApp, [key = static_cast<const QWidget *>(window)] {
-                state().savedBars.remove(key);
-            });
+            s.savedBars.append({window, SavedBar{WindowDecorations::isDecorated(window), title && !title->isHidden()}});
         }
         WindowDecorations::setDecorated(window, false);
         if (title)
@@ -254,10 +260,10 @@ void CompactStation::applyChrome(StationSizeClass sizeClass, QWidget *window)
     } else {
         s.compactWindows.removeAll(window);
         s.compactWindows.removeIf([](const QPointer<QWidget> &held) { return held.isNull(); });
-        if (const auto saved = s.savedBars.find(window); saved != s.savedBars.end()) {
-            WindowDecorations::setDecorated(window, saved->decorated);
+        if (const auto saved = s.savedBar(window); saved != s.savedBars.end()) {
+            WindowDecorations::setDecorated(window, saved->second.decorated);
             if (title)
-                title->setVisible(saved->titleShown);
+                title->setVisible(saved->second.titleShown);
             s.savedBars.erase(saved);
         }
         for (QToolBar *bar : toolBars(window, strip)) {

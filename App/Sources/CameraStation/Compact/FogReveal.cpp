@@ -48,9 +48,9 @@ FogReveal::FogReveal(QWidget *view, CaptureController *capture, std::optional<QS
     m_fog->setVisible(!m_running);
     m_fog->raise();
     view->installEventFilter(this);
-    connect(&reduceMotion, &ReduceMotion::changed, m_fog, [this](bool on) {
-        m_fog->setDrifting(!on);
-        m_fog->setScaling(!on);
+    connect(&reduceMotion, &ReduceMotion::changed, m_fog, [fog = m_fog.data()](bool on) {
+        fog->setDrifting(!on);
+        fog->setScaling(!on);
     });
     if (capture) {
         // Queued: the safety check awaits the controller, which announces a
@@ -67,11 +67,13 @@ FogReveal::~FogReveal()
     m_safety.cancel();
     if (m_transition)
         m_transition->stop();
+    // The fog belongs to this reveal, though it lives among the view's children.
+    delete m_fog.data();
 }
 
 bool FogReveal::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)) {
+    if (m_fog && watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)) {
         m_fog->setGeometry(m_view->rect());
         m_fog->raise();
     }
@@ -98,6 +100,8 @@ void FogReveal::animate(bool running)
 {
     if (m_transition)
         m_transition->stop();
+    if (!m_fog)
+        return;
     const bool reduce = m_reduceMotion.isOn();
     m_fog->setScaling(!reduce);
     auto *fade = new QPropertyAnimation(m_fog, "presence");
@@ -114,7 +118,7 @@ void FogReveal::animate(bool running)
     group->addAnimation(fade);
     if (running) {
         QPointer<FogLayer> fog = m_fog;
-        connect(group, &QAbstractAnimation::finished, m_fog, [this, fog] {
+        connect(group, &QAbstractAnimation::finished, m_fog.data(), [this, fog] {
             if (fog && m_running)
                 fog->hide();
         });

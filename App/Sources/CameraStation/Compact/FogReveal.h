@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "CameraStation/Compact/FogLayer.h"
+
 #include <QuilPlatform/AsyncTask.h>
 
 #include <chrono>
@@ -18,7 +20,6 @@ namespace quil {
 
 class CaptureController;
 class Clock;
-class FogLayer;
 class ReduceMotion;
 
 // Covers a live view with a fog (FogLayer, over the view's whole area) until
@@ -56,7 +57,7 @@ private:
     QPointer<CaptureController> m_capture;
     Clock &m_clock;
     ReduceMotion &m_reduceMotion;
-    FogLayer *m_fog;
+    QPointer<FogLayer> m_fog;
     QPointer<QAbstractAnimation> m_transition;
     bool m_running = false;
     AsyncTask m_safety; // declared last: cancelled first
