@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <future>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace quil;
@@ -81,6 +84,50 @@ TEST(CameraStationModel, StartInstallsTheClockAndPanelAndStopTakesThemAway)
     EXPECT_TRUE(s.model->elapsedTimer());
     EXPECT_TRUE(s.model->statusPanel());
     s.model->stop();
+}
+
+TEST(CameraStationModel, AStartStoppedOrCancelledWhileCaptureIsSetUpInstallsNothing)
+{
+    struct Case {
+        const char *name;
+        bool stop;   // the model is stopped during the set-up
+        bool cancel; // the task running the start is cancelled during it
+        const char *line;
+    };
+    const Case cases[] = {
+        {"stopped", true, false, "start() abandoned after capture setup: stopped=true cancelled=false"},
+        {"cancelled", false, true, "start() abandoned after capture setup: stopped=false cancelled=true"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StationFixture s;
+        s.set("prefInterfaceWithQuil", true);
+        s.f.defaults.remove(QStringLiteral("prefShowVideoStatusWindow"));
+        // The capture engine's queue is held: the set-up cannot finish until it is let go.
+        auto gate = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = gate->get_future().share();
+        QCoro::Task<> held = s.model->capture().onWorkQueue([released] { released.wait(); });
+        LogCapture log;
+
+        CancelToken token;
+        QCoro::Task<> starting = s.model->start(token);
+        EXPECT_FALSE(starting.isReady()) << "the start waits for the capture set-up";
+        if (c.stop)
+            s.model->stop();
+        if (c.cancel)
+            token.cancel();
+        gate->set_value();
+        await(std::move(held));
+        await(std::move(starting));
+
+        EXPECT_TRUE(contains(log, "camera", QString::fromUtf8(c.line)));
+        EXPECT_EQ(s.model->elapsedTimer(), nullptr);
+        EXPECT_EQ(s.model->statusPanel(), nullptr);
+        EXPECT_EQ(s.model->keyMonitor(), nullptr);
+        EXPECT_EQ(s.model->deviceObserverCount(), 0);
+        EXPECT_TRUE(s.model->bus().observers().empty());
+        EXPECT_FALSE(s.model->capture().isSessionRunning()) << "the session set up meanwhile is stopped again";
+    }
 }
 
 TEST(CameraStationModel, TheElapsedClockShowsTheRunningTake)

@@ -43,6 +43,9 @@ struct StationFixture {
         set("prefInterfaceWithQuil", false);
         set("prefShowVideoStatusWindow", false);
         set("prefPipelineMode", QStringLiteral("avfoundation"));
+        // A start configures its camera (the virtual one stands for the built-in one) small.
+        set("prefCaptureVideoSize", QStringLiteral("320x240"));
+        set("prefCaptureFrameRate", 15);
         // Takes wait for their trim, so no test composes unless it asks to.
         set("prefDoAllowMovieToBeEdited", true);
         jobs = std::make_unique<RecordingJobs>(f.setup());
