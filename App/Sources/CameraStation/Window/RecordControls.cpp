@@ -34,6 +34,8 @@ RecordControls::RecordControls(CaptureController &capture, std::function<void()>
     m_main->setObjectName(QStringLiteral("recordToggleButton"));
     m_main->setFlat(true);
     m_main->setAutoDefault(false);
+    // A focused button would take the space bar a second time, as its own click.
+    m_main->setFocusPolicy(Qt::NoFocus);
     m_main->setToolTip(QString());
     const int capsuleHeight = QFontMetrics(m_main->font()).height() + 8;
     m_main->setStyleSheet(capsuleStyle(capsuleHeight));
