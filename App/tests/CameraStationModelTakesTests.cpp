@@ -312,9 +312,7 @@ TEST(CameraStationTake, TheFirstStopReasonWinsAndEveryOneIsLogged)
 {
     StationFixture s;
     s.runCapture();
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     LogCapture log;
     s.model->stopRecording(QStringLiteral("QUIL new sitting [C2]"));
     s.model->stopRecording(QStringLiteral("Station mode changed while recording"));
@@ -337,9 +335,7 @@ TEST(CameraStationTake, TwoTailsStopTheTakeOnceWithTheFirstReason)
     StationFixture s;
     s.runCapture();
     s.set("prefAdditionalRecordingInSeconds", 2);
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     LogCapture log;
     s.model->requestStop(kStartStop);
     ASSERT_TRUE(s.sleeping(1));
@@ -399,6 +395,19 @@ TEST(CameraStationTake, ACountdownThatEndsAfterTheStationStoppedStartsNothing)
     EXPECT_FALSE(s.model->capture().isRecording());
     EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Countdown ended after the station stopped — no take")));
     EXPECT_EQ(s.model->statusText(), QStringLiteral("Recording starts in 2s…"));
+    EXPECT_TRUE(s.tickets().isEmpty());
+    EXPECT_TRUE(s.jobs->recordingPaths().isEmpty());
+}
+
+TEST(CameraStationTake, AModelThatGoesDuringItsCountdownStartsNothing)
+{
+    StationFixture s;
+    s.runCapture();
+    s.set("prefDelayRecordingInSeconds", 1);
+    s.model->toggleRecording();
+    ASSERT_TRUE(s.sleeping());
+    s.releaseModel();
+    s.clock.advance(1s);
     EXPECT_TRUE(s.tickets().isEmpty());
     EXPECT_TRUE(s.jobs->recordingPaths().isEmpty());
 }

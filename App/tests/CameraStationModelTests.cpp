@@ -43,6 +43,7 @@ TEST(CameraStationModel, StartInstallsTheClockAndPanelAndStopTakesThemAway)
 {
     StationFixture s;
     s.f.defaults.remove(QStringLiteral("prefShowVideoStatusWindow")); // missing: the panel is wanted
+    s.set("prefInterfaceWithQuil", true);
     EXPECT_EQ(s.model->statusText(), QStringLiteral("Starting…"));
     EXPECT_EQ(s.model->elapsedText(), QStringLiteral("00:00:00.0"));
     LogCapture log;
@@ -61,6 +62,7 @@ TEST(CameraStationModel, StartInstallsTheClockAndPanelAndStopTakesThemAway)
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("Video Status"));
     EXPECT_TRUE(panel->isHintTimerRunning());
     EXPECT_TRUE(waitFor([&] { return panel->windowOpacity() == 1; })) << "revealed after its first layout";
+    EXPECT_EQ(s.model->bus().observers().size(), StationBus::kListenedNames.size()) << "the bus listens";
 
     s.cameraStatus.setCameraName(QStringLiteral("Virtual Camera"));
     s.model->stop();
@@ -70,6 +72,7 @@ TEST(CameraStationModel, StartInstallsTheClockAndPanelAndStopTakesThemAway)
     EXPECT_EQ(s.cameraStatus.cameraName(), std::nullopt);
     EXPECT_EQ(s.model->deviceObserverCount(), 0);
     EXPECT_EQ(s.model->keyMonitor(), nullptr);
+    EXPECT_TRUE(s.model->bus().observers().empty());
 
     // A stopped model starts again and installs everything afresh.
     await(s.model->start());
@@ -84,9 +87,7 @@ TEST(CameraStationModel, TheElapsedClockShowsTheRunningTake)
     StationFixture s;
     s.runCapture();
     await(s.model->start());
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     s.clock.advance(59960ms);
     EXPECT_TRUE(waitFor([&] { return s.model->elapsedText() == QStringLiteral("00:01:00.0"); }))
         << s.model->elapsedText().toStdString();
@@ -101,9 +102,7 @@ TEST(CameraStationModel, StoppingTheModelStopsTheTakeAndThenTheCamera)
     StationFixture s;
     s.runCapture();
     await(s.model->start());
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     LogCapture log;
 
     s.model->stop();
@@ -131,9 +130,7 @@ TEST(CameraStationModel, ThePanelSettingIsAppliedAtOnceButWaitsForARunningTake)
     s.model->statusPanelSettingChanged();
     EXPECT_EQ(s.model->statusPanel(), opened) << "turning it on while it is open does nothing";
 
-    s.model->beginRecording();
-    ASSERT_TRUE(s.model->capture().isRecording());
-    ASSERT_TRUE(s.framesRecorded());
+    ASSERT_TRUE(s.recordTake());
     s.set("prefShowVideoStatusWindow", false);
     s.model->statusPanelSettingChanged();
     EXPECT_TRUE(s.model->statusPanelChangePending());

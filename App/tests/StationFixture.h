@@ -62,17 +62,23 @@ struct StationFixture {
             }
             if (model->isStopped())
                 waitFor([&] { return !model->capture().isSessionRunning(); });
-            model.reset();
-            // What the model's end cancelled resumes in a later turn of the event loop.
-            for (int turn = 0; turn < 3; ++turn) {
-                bool ran = false;
-                QTimer::singleShot(0, [&ran] { ran = true; });
-                waitFor([&] { return ran; });
-            }
+            releaseModel();
         }
         // Nothing of the manager's may be left half-way when it goes.
         await(jobs->chainSettled());
         waitFor([&] { return !jobs->snapshot().processing; });
+    }
+
+    // Destroys the model, and lets what its end cancelled resume and finish
+    // in the next turns of the event loop.
+    void releaseModel()
+    {
+        model.reset();
+        for (int turn = 0; turn < 3; ++turn) {
+            bool ran = false;
+            QTimer::singleShot(0, [&ran] { ran = true; });
+            waitFor([&] { return ran; });
+        }
     }
 
     CameraStationModel::Setup modelSetup()
@@ -113,6 +119,13 @@ struct StationFixture {
             return !outputs.empty() && outputs.front()->recordedFrameCount() > 0;
         });
     }
+    // Begins a take at once and waits for its first frame.
+    bool recordTake()
+    {
+        model->beginRecording();
+        return model->capture().isRecording() && framesRecorded();
+    }
+
     bool ended() { return waitFor([&] { return !model->capture().isRecording(); }); }
 
     // Jobs of the manager that wait, for composing or for their trim.

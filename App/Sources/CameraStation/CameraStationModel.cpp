@@ -65,6 +65,7 @@ CameraStationModel::CameraStationModel(Setup setup, QObject *parent)
       m_capture(std::make_unique<CaptureController>(m_virtualDevices, *m_clock)),
       m_session(std::make_unique<ActiveCustomerSession>(*m_clock)),
       m_barcode(kBarcodeInterKeyTimeout),
+      m_bus(*m_notifications, *m_defaults),
       m_statusText(QStringLiteral("Starting…")),
       m_elapsedText(QStringLiteral("00:00:00.0"))
 {
@@ -270,8 +271,45 @@ QCoro::Task<> CameraStationModel::start(CancelToken token)
             QTimer::singleShot(0, self, [self, code] { self->handleScannedCode(code); });
     });
 
+    m_bus.startCamera(busHandlers());
+
     if (showVideoStatusWindow(defaults()))
         openStatusPanel();
+}
+
+StationBus::CameraHandlers CameraStationModel::busHandlers()
+{
+    const QPointer<CameraStationModel> self(this);
+    StationBus::CameraHandlers handlers;
+    handlers.setCustomerID = [self](QString customerID, std::optional<QString> folderPath) {
+        if (self)
+            self->busSetCustomerID(customerID, folderPath);
+    };
+    handlers.newCustomerSitting = [self](QString value) {
+        if (self)
+            self->busNewCustomerSitting(value);
+    };
+    handlers.startRecording = [self] {
+        if (self)
+            self->busStartRecording();
+    };
+    handlers.stopRecording = [self] {
+        if (self)
+            self->busStopRecording();
+    };
+    handlers.getStatus = [self] {
+        if (self)
+            self->busGetStatus();
+    };
+    handlers.burnVideoInWrongMode = [self] {
+        if (self)
+            self->busBurnVideoInWrongMode();
+    };
+    handlers.unknown = [self](QString action) {
+        if (self)
+            self->busUnknownAction(action);
+    };
+    return handlers;
 }
 
 void CameraStationModel::stop()
@@ -286,6 +324,7 @@ void CameraStationModel::stop()
         Q_EMIT elapsedTimerChanged();
     }
     removeKeyMonitor();
+    m_bus.stop();
     closeStatusPanel();
     stopRecording(QStringLiteral("Station mode changed while recording"));
     startFlow([this](CancelToken token) { return stopCapture(std::move(token)); });

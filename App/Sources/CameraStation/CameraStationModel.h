@@ -306,6 +306,8 @@ private:
     // only when the model goes.
     void startFlow(std::function<QCoro::Task<>(CancelToken)> flow);
     void closeStatusPanel();
+    // The seven bus commands, each holding the model weakly.
+    StationBus::CameraHandlers busHandlers();
     QString recordingFolder() const;
     // The take flow's waits; each ends quietly once the model is gone.
     QCoro::Task<> countdown(double seconds, CancelToken token);
