@@ -9,6 +9,7 @@
 #include <QuilVideoPlayerKit/QuilTrimView.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -32,6 +33,13 @@ protected:
         QDir(trimmedFolder()).removeRecursively();
         jobs.start();
         ASSERT_TRUE(waitFor([&] { return jobs.isQueueStarted(); }));
+    }
+
+    // Nothing of the manager's may be left half-way when it goes.
+    void TearDown() override
+    {
+        await(jobs.chainSettled());
+        waitFor([&] { return !jobs.snapshot().processing; }, 120s);
     }
 
     RecordingJob waitingTake(const QString &customer, const QString &name)
@@ -178,10 +186,14 @@ TEST_F(TrimSheetTest, PresenterShowsTheFirstWaitingTakeAndHandsBackTheDismissedO
     EXPECT_GE(presenter.sheet()->minimumHeight(), TrimSheet::kMinimumHeight);
     QSignalSpy due(&presenter, &TrimSheetPresenter::trimDue);
 
-    // Escape is the system's dismissal: the window gets the sheet's own job.
+    // Escape, the system's dismissal, while a save runs: the window gets the
+    // sheet's own job, and the export that still finishes goes to nobody.
+    presenter.sheet()->save(0.1, 0.9);
+    ASSERT_TRUE(presenter.sheet()->isExporting());
     QTest::keyClick(presenter.sheet(), Qt::Key_Escape);
     ASSERT_EQ(dismissed, QList<QUuid>{first.id});
     EXPECT_EQ(presenter.sheet(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(trimmedFolder() + QStringLiteral("/trimmed_myRecordedMovie_a.mp4")); }, 60s));
     // Until the hand-back reaches the queue the take still waits; no sheet comes back for it.
     const RecordingJob third = waitingTake(QStringLiteral("C3"), QStringLiteral("myRecordedMovie_c.mp4"));
     EXPECT_EQ(presenter.sheet(), nullptr);
@@ -194,6 +206,5 @@ TEST_F(TrimSheetTest, PresenterShowsTheFirstWaitingTakeAndHandsBackTheDismissedO
     QTest::mouseClick(presenter.sheet()->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return presenter.sheet() && presenter.sheet()->jobID() == third.id; }));
     EXPECT_EQ(dismissed.size(), 1);
-    // The first take is composed meanwhile; let it end before the manager goes.
-    EXPECT_TRUE(waitFor([&] { return !jobs.snapshot().processing; }, 120s));
+    EXPECT_EQ(listed(second.id)->featureURL, second.rawURL);
 }
