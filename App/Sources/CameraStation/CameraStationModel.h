@@ -259,10 +259,12 @@ public:
     void deviceDisconnected(const QString &uniqueID, const QString &name);
     void deviceConnected(const QString &uniqueID, const QString &name, MediaKinds carries);
     std::optional<QString> storedDeviceID(const QString &key) const;
+    // These three choose from the capture engine's device lists as its last
+    // refresh left them, so that no device scan blocks the main thread.
     std::optional<QString> desiredCameraID();
     std::optional<QString> desiredMicrophoneID(const std::optional<QString> &cameraID);
     // None for no camera, an unknown one or a built-in one.
-    std::shared_ptr<CaptureDevice> cameraOwnMicrophone(const std::optional<QString> &cameraID) const;
+    std::optional<CaptureDeviceInfo> cameraOwnMicrophone(const std::optional<QString> &cameraID) const;
     // The capture session preset's name.
     QString capturePreset() const;
     std::optional<double> captureFrameRate() const;

@@ -43,16 +43,29 @@ const QList<CameraMenuLines::PresetLabel> &CameraMenuLines::presetLabels()
 
 std::optional<QString> CameraMenuLines::wantedSize(const UserDefaults &defaults)
 {
-    const QString text = defaults.stringValue(kSizeKey, QStringLiteral("1920x1080"));
-    if (text.isEmpty())
-        return std::nullopt;
-    const auto size = CaptureSize::fromStorageValue(text);
+    const auto size = wantedSizeValue(defaults);
     if (!size)
         return std::nullopt;
     return size->label();
 }
 
 std::optional<QString> CameraMenuLines::wantedFrameRate(const UserDefaults &defaults)
+{
+    const auto rate = wantedFrameRateValue(defaults);
+    if (!rate)
+        return std::nullopt;
+    return FrameRates::label(*rate) + QStringLiteral(" fps");
+}
+
+std::optional<CaptureSize> CameraMenuLines::wantedSizeValue(const UserDefaults &defaults)
+{
+    const QString text = defaults.stringValue(kSizeKey, QStringLiteral("1920x1080"));
+    if (text.isEmpty())
+        return std::nullopt;
+    return CaptureSize::fromStorageValue(text);
+}
+
+std::optional<double> CameraMenuLines::wantedFrameRateValue(const UserDefaults &defaults)
 {
     double rate = FrameRates::defaultRate;
     const QVariant stored = defaults.value(kRateKey);
@@ -64,7 +77,7 @@ std::optional<QString> CameraMenuLines::wantedFrameRate(const UserDefaults &defa
     }
     if (!(rate > 0))
         return std::nullopt;
-    return FrameRates::label(rate) + QStringLiteral(" fps");
+    return rate;
 }
 
 std::optional<QList<CameraMenuLines::Row>> CameraMenuLines::rows(const CameraStatus &camera, const UserDefaults &defaults)

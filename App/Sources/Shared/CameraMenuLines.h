@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <QuilCaptureKit/CaptureSize.h>
 #include <QuilPlatform/CaptureDeviceDiscovery.h>
 
 #include <chrono>
@@ -60,6 +61,11 @@ public:
     // The settings' wanted size ("1920×1080") and rate ("29.97 fps"); none when unset or unusable.
     static std::optional<QString> wantedSize(const UserDefaults &defaults);
     static std::optional<QString> wantedFrameRate(const UserDefaults &defaults);
+    // The same as values, as the Camera Station asks the capture engine for them:
+    // "prefCaptureVideoSize" ("1920x1080" when missing) and "prefCaptureFrameRate"
+    // (29.97 when missing; none when it is no number or not above 0).
+    static std::optional<CaptureSize> wantedSizeValue(const UserDefaults &defaults);
+    static std::optional<double> wantedFrameRateValue(const UserDefaults &defaults);
 };
 
 } // namespace quil

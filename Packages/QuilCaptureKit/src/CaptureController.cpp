@@ -35,7 +35,7 @@ QList<CaptureDeviceInfo> infosOf(const std::vector<std::shared_ptr<CaptureDevice
 {
     QList<CaptureDeviceInfo> infos;
     for (const auto &device : devices)
-        infos.append({device->uniqueID(), device->localizedName()});
+        infos.append({device->uniqueID(), device->localizedName(), device->deviceType()});
     return infos;
 }
 

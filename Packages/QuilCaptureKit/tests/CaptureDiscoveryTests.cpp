@@ -38,9 +38,11 @@ TEST(CaptureDiscovery, VirtualDevicesAreListedWhenAskedFor)
 {
     CaptureController controller(Virtual::Listed);
     test::await(controller.refreshDevices());
-    EXPECT_TRUE(controller.videoDevices().contains(CaptureDeviceInfo{test::virtualCamera(), QStringLiteral("Virtual Camera")}));
+    EXPECT_TRUE(controller.videoDevices().contains(CaptureDeviceInfo{test::virtualCamera(), QStringLiteral("Virtual Camera"),
+        CaptureDevice::DeviceType::BuiltInWideAngleCamera}));
     EXPECT_TRUE(controller.audioDevices().contains(
-        CaptureDeviceInfo{test::virtualMicrophone(), QStringLiteral("Virtual Microphone")}));
+        CaptureDeviceInfo{test::virtualMicrophone(), QStringLiteral("Virtual Microphone"),
+            CaptureDevice::DeviceType::Microphone}));
 
     // Listed in device order, positions as IDs, neither sorted nor filtered.
     const auto formats = CaptureController::availableFormats(test::virtualCamera(), Virtual::Listed);

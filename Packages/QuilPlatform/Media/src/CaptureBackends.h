@@ -13,6 +13,11 @@ namespace quil::capture {
 
 // Every V4L2 node that can capture video, in node order.
 std::vector<CaptureDevice::Description> scanV4l2Cameras();
+// Where the camera of a V4L2 node sits, from the "removable" attribute of the
+// nearest device above it in sysfs: "fixed" is built in; "removable", "unknown"
+// or no attribute at all count as plugged in.
+CaptureDevice::DeviceType v4l2CameraType(const QString &node, const QString &sysfsRoot = QStringLiteral("/sys"));
+CaptureDevice::DeviceType cameraTypeForRemovable(const QString &removable);
 // True when /dev has capture nodes and none of them opens for reading and writing.
 bool v4l2AccessDenied();
 // True while the node still answers as a capture device.

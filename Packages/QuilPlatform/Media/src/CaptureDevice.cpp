@@ -39,6 +39,12 @@ CaptureDevice::Backend CaptureDevice::backend() const
     return m_description.backend;
 }
 
+CaptureDevice::DeviceType CaptureDevice::deviceType() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_description.deviceType;
+}
+
 QString CaptureDevice::locator() const
 {
     std::lock_guard lock(m_mutex);
@@ -156,6 +162,7 @@ void CaptureDevice::updateFromScan(const Description &scan)
 {
     std::lock_guard lock(m_mutex);
     m_description.localizedName = scan.localizedName;
+    m_description.deviceType = scan.deviceType;
     m_description.locator = scan.locator;
     m_description.formats = scan.formats;
     m_description.nativePixelFormats = scan.nativePixelFormats;

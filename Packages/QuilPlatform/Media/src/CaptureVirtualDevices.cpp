@@ -24,6 +24,8 @@ CaptureDevice::Description virtualCameraDescription()
     camera.localizedName = QStringLiteral("Virtual Camera");
     camera.mediaType = CaptureDevice::MediaType::Video;
     camera.backend = CaptureDevice::Backend::VirtualCamera;
+    // It stands for the machine's own camera: a plugged-in one is preferred to it.
+    camera.deviceType = CaptureDevice::DeviceType::BuiltInWideAngleCamera;
     // What a common 1080p USB webcam lists: uncompressed YUYV up to 1080p (slow
     // at the large sizes, as USB 2 allows), and MJPEG at 30 fps at every size.
     struct Entry {
@@ -58,6 +60,7 @@ CaptureDevice::Description virtualMicrophoneDescription()
     microphone.localizedName = QStringLiteral("Virtual Microphone");
     microphone.mediaType = CaptureDevice::MediaType::Audio;
     microphone.backend = CaptureDevice::Backend::VirtualMicrophone;
+    microphone.deviceType = CaptureDevice::DeviceType::Microphone;
     return microphone;
 }
 

@@ -91,6 +91,7 @@ PulseSources scanPulseSources()
             CaptureDevice::Description source;
             source.mediaType = CaptureDevice::MediaType::Audio;
             source.backend = CaptureDevice::Backend::Pulse;
+            source.deviceType = CaptureDevice::DeviceType::Microphone;
             source.uniqueID = QString::fromUtf8(info->name);
             source.locator = source.uniqueID;
             source.localizedName = QString::fromUtf8(info->description ? info->description : info->name);

@@ -3,6 +3,7 @@
 #include "CaptureBackends.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -148,6 +149,7 @@ std::vector<CaptureDevice::Description> scanV4l2Cameras()
         CaptureDevice::Description device;
         device.mediaType = CaptureDevice::MediaType::Video;
         device.backend = CaptureDevice::Backend::V4l2;
+        device.deviceType = v4l2CameraType(node);
         device.locator = node;
         device.localizedName = QString::fromUtf8(reinterpret_cast<const char *>(caps.card)).trimmed();
         const auto byId = names.find(QFileInfo(node).canonicalFilePath());
@@ -193,6 +195,34 @@ std::vector<CaptureDevice::Description> scanV4l2Cameras()
         cameras.push_back(std::move(device));
     }
     return cameras;
+}
+
+CaptureDevice::DeviceType cameraTypeForRemovable(const QString &removable)
+{
+    return removable.trimmed() == QLatin1String("fixed") ? CaptureDevice::DeviceType::BuiltInWideAngleCamera
+                                                         : CaptureDevice::DeviceType::External;
+}
+
+CaptureDevice::DeviceType v4l2CameraType(const QString &node, const QString &sysfsRoot)
+{
+    // /dev/video0 may be reached through a link; sysfs knows it by its own name.
+    const QString canonicalNode = QFileInfo(node).canonicalFilePath();
+    const QString name = QFileInfo(canonicalNode.isEmpty() ? node : canonicalNode).fileName();
+    QString path = QFileInfo(sysfsRoot + QStringLiteral("/class/video4linux/") + name + QStringLiteral("/device"))
+                       .canonicalFilePath();
+    const QString devices = QFileInfo(sysfsRoot + QStringLiteral("/devices")).canonicalFilePath();
+    if (name.isEmpty() || path.isEmpty() || devices.isEmpty())
+        return CaptureDevice::DeviceType::External;
+    // The camera's own interface has no "removable"; the nearest device above it
+    // that has one (the USB device, or the bus controller of a camera wired to
+    // the board) says where it sits.
+    while (path.startsWith(devices + QLatin1Char('/'))) {
+        QFile removable(path + QStringLiteral("/removable"));
+        if (removable.open(QIODevice::ReadOnly))
+            return cameraTypeForRemovable(QString::fromLatin1(removable.read(64)));
+        path = QFileInfo(path).path();
+    }
+    return CaptureDevice::DeviceType::External;
 }
 
 bool v4l2AccessDenied()

@@ -21,12 +21,17 @@ public:
     enum class MediaType { Video, Audio };
     // How the device is opened; the virtual ones are FFmpeg test sources.
     enum class Backend { V4l2, Pulse, VirtualCamera, VirtualMicrophone };
+    // What the device is to the station: a camera built into the machine, one
+    // that is plugged in, or a microphone. A camera counts as built in only when
+    // the system says its port is fixed; anything unknown counts as plugged in.
+    enum class DeviceType { BuiltInWideAngleCamera, External, Microphone };
 
     struct Description {
         QString uniqueID;
         QString localizedName;
         MediaType mediaType = MediaType::Video;
         Backend backend = Backend::V4l2;
+        DeviceType deviceType = DeviceType::External;
         QString locator; // device node, Pulse source name, or empty for virtual devices
         std::vector<CaptureDeviceFormat> formats;
         std::vector<std::uint32_t> nativePixelFormats; // V4L2 fourcc of each format
@@ -40,6 +45,7 @@ public:
     QString localizedName() const;
     MediaType mediaType() const;
     Backend backend() const;
+    DeviceType deviceType() const;
     QString locator() const;
     bool isVirtual() const;
 
