@@ -62,3 +62,37 @@ TEST(CustomerEntrySheet, EditsTheModelsEntryAndCancelOnlyCloses)
     EXPECT_EQ(sheet.field()->text(), QString());
     EXPECT_TRUE(sheet.errorLabel()->isHidden());
 }
+
+// Return in the field and "Start Recording" submit alike: a rejected entry
+// keeps the sheet, the text and shows the model's message; a valid one closes
+// the sheet and requests the take.
+TEST(CustomerEntrySheet, ReturnAndStartRecordingSubmitAlike)
+{
+    for (const bool byReturn : {true, false}) {
+        SCOPED_TRACE(byReturn ? "Return" : "Start Recording");
+        SheetFixture s;
+        CustomerEntrySheet &sheet = *s.sheet;
+        const auto submit = [&] {
+            if (byReturn)
+                QTest::keyClick(sheet.field(), Qt::Key_Return);
+            else
+                QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
+        };
+        QTest::keyClicks(sheet.field(), QStringLiteral("   "));
+        submit();
+        EXPECT_TRUE(s.model->showEntrySheet());
+        EXPECT_EQ(sheet.field()->text(), QStringLiteral("   "));
+        EXPECT_FALSE(sheet.errorLabel()->isHidden());
+        EXPECT_EQ(sheet.errorLabel()->text(), QStringLiteral("Please Enter A Valid Name..."));
+        EXPECT_EQ(s.clock.sleeperCount(), 0);
+
+        sheet.field()->clear();
+        QTest::keyClicks(sheet.field(), QStringLiteral("Bob"));
+        submit();
+        EXPECT_FALSE(s.model->showEntrySheet());
+        EXPECT_TRUE(sheet.errorLabel()->isHidden());
+        EXPECT_EQ(s.model->session().customerCode(), QStringLiteral("Bob"));
+        ASSERT_TRUE(s.sleeping()) << "the take's countdown runs";
+        EXPECT_EQ(s.model->statusText(), QStringLiteral("Recording starts in 1s…"));
+    }
+}
