@@ -1,63 +1,356 @@
 #include "CameraStation/CameraStationRootView.h"
 
-#include "Shared/ScaledLabel.h"
+#include "CameraStation/CompactStation.h"
+#include "CameraStation/Window/CameraSettingsPane.h"
+#include "CameraStation/Window/FlipContainer.h"
+#include "CameraStation/Window/StationMenus.h"
+#include "CameraStation/Window/StationToolbar.h"
 #include "Shared/QuitConfirmations.h"
+#include "Shared/ScaledLabel.h"
+#include "Shared/StandardDefaults.h"
 #include "Shared/StationNavigation.h"
 #include "Shared/StationResizeGrip.h"
 #include "Shared/TitleBarDrag.h"
 #include "Shared/TrafficLightCloseX.h"
 #include "Shared/WindowAccessor.h"
 
-#include <QMainWindow>
+#include <QuilLog/Log.h>
+#include <QuilPlatform/ReduceMotion.h>
+#include <QuilPlatform/UserDefaults.h>
 
+#include <QHideEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QShowEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace quil {
 
+namespace {
+
+void logCamera(const QString &line)
+{
+    Log::shared().info("camera", line);
+}
+
+QString sizeClassName(StationSizeClass sizeClass)
+{
+    switch (sizeClass) {
+    case StationSizeClass::full:
+        return QStringLiteral("full");
+    case StationSizeClass::compact:
+        return QStringLiteral("compact");
+    case StationSizeClass::mini:
+        return QStringLiteral("mini");
+    }
+    return {};
+}
+
+QString sizeText(QSize size)
+{
+    return QString::number(size.width()) + QStringLiteral("×") + QString::number(size.height());
+}
+
+} // namespace
+
 CameraStationRootView::CameraStationRootView(QWidget *parent)
     : QWidget(parent)
+    , m_defaults(StandardDefaults::shared())
     , m_closeX(std::make_unique<TrafficLightCloseX>(QStringLiteral("Quit QuilVideo"), std::nullopt,
                                                      [](QWidget *window) { confirmCloseWindow(window); }))
 {
     setObjectName(QStringLiteral("cameraStationRootView"));
-    addStationHeading(this, QStringLiteral("Camera Station"), QStringLiteral("Recording customer videos arrives in a later version of QuilVideo."));
+    setMinimumSize(140, 40);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_recordView = new QWidget;
+    m_recordView->setObjectName(QStringLiteral("recordView"));
+    addStationHeading(m_recordView, QStringLiteral("Camera Station"),
+                      QStringLiteral("Recording customer videos arrives in a later version of QuilVideo."));
+    m_recordView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_recordView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = makeStationMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_recordView->mapToGlobal(at));
+    });
+    m_flip = new FlipContainer(m_recordView, this);
+    layout->addWidget(m_flip);
+
     m_resizeGrip = new StationResizeGrip(this);
-    new WindowAccessor(this, [this](QWidget *window) {
-        auto *mainWindow = qobject_cast<QMainWindow *>(window);
-        if (!mainWindow)
-            return false;
-        m_closeX->attach(mainWindow);
-        TitleBarDrag::registerWindow(mainWindow);
-        return true;
+    new WindowAccessor(this, [this](QWidget *window) { return mount(window); });
+
+    connect(&StationNavigation::shared(), &StationNavigation::settingsRequestChanged, this, [this] {
+        setSettingsTab(StationNavigation::shared().settingsRequestUploads() ? SettingsTab::uploads : SettingsTab::pref);
+        if (!m_showingSettings)
+            setShowingSettings(true);
     });
 }
 
 CameraStationRootView::~CameraStationRootView()
 {
-    StationNavigation::shared().setCameraStationShown(false);
+    // Destroyed without being hidden first (the window itself goes): the station stops all the same.
+    disappear();
+    delete m_toolbar.data();
+}
+
+StationToolbar *CameraStationRootView::toolbar() const
+{
+    return m_toolbar;
+}
+
+CameraSettingsPane *CameraStationRootView::settingsPane() const
+{
+    return m_pane;
+}
+
+CameraStationRootView::SettingsTab CameraStationRootView::settingsTab() const
+{
+    return CameraSettingsTabs::tabFromRaw(m_defaults.stringValue(QString::fromLatin1(kLastSettingsTabKey)))
+        .value_or(SettingsTab::pref);
+}
+
+void CameraStationRootView::setSettingsTab(SettingsTab tab)
+{
+    if (settingsTab() != tab || !m_defaults.value(QString::fromLatin1(kLastSettingsTabKey)).isValid())
+        m_defaults.set(QString::fromLatin1(kLastSettingsTabKey), CameraSettingsTabs::rawValue(tab));
+    if (m_pane)
+        m_pane->setTab(tab);
+    if (m_toolbar)
+        m_toolbar->setSettingsShown(m_showingSettings, tab);
+}
+
+void CameraStationRootView::setShowingSettings(bool shown)
+{
+    if (shown == m_showingSettings)
+        return;
+    if (shown && m_sizeClassState != StationSizeClass::full) {
+        QWidget *window = CompactStation::stationWindow();
+        m_preSettingsFrame = window ? std::optional<QRect>(window->frameGeometry()) : std::nullopt;
+        CompactStation::growToFull(QStringLiteral("Settings"));
+    }
+    m_showingSettings = shown;
+    if (shown) {
+        if (!m_pane) {
+            m_pane = new CameraSettingsPane(settingsTab(), m_defaults);
+            m_flip->setBack(m_pane);
+        } else {
+            m_pane->setTab(settingsTab());
+        }
+    }
+    m_flip->setFlipped(shown, FlipContainer::Animation::Animated);
+    if (m_toolbar)
+        m_toolbar->setSettingsShown(shown, settingsTab());
+    updateTitle();
+    updateGrip();
+    if (!shown && m_preSettingsFrame) {
+        const QRect frame = *m_preSettingsFrame;
+        m_preSettingsFrame.reset();
+        QTimer::singleShot(kFrameRestoreDelayMs, this, [this, frame] { restoreFrame(frame); });
+    }
+}
+
+void CameraStationRootView::restoreFrame(QRect frame)
+{
+    QWidget *window = CompactStation::stationWindow();
+    if (!window)
+        return;
+    // The frame holds the window manager's decorations; the window is placed by its content.
+    const QMargins decorations(window->geometry().left() - window->frameGeometry().left(),
+                               window->geometry().top() - window->frameGeometry().top(),
+                               window->frameGeometry().right() - window->geometry().right(),
+                               window->frameGeometry().bottom() - window->geometry().bottom());
+    const QRect content = frame.marginsRemoved(decorations);
+    if (window->isFullScreen() || ReduceMotion::shared().isOn()) {
+        window->setGeometry(content);
+    } else {
+        auto *animation = new QPropertyAnimation(window, "geometry", window);
+        animation->setDuration(250);
+        animation->setEasingCurve(QEasingCurve::InOutQuad);
+        animation->setEndValue(content);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    logCamera(QStringLiteral("Back from Settings: window restored to ") + sizeText(frame.size()));
+}
+
+void CameraStationRootView::setSizeClassState(StationSizeClass sizeClass)
+{
+    if (m_sizeClassState == sizeClass)
+        return;
+    m_sizeClassState = sizeClass;
+    // One turn later: the window's reactions to its size settle first.
+    QTimer::singleShot(0, this, [this] { applySizeClass(m_sizeClassState); });
+}
+
+void CameraStationRootView::applySizeClass(StationSizeClass sizeClass)
+{
+    StationNavigation &navigation = StationNavigation::shared();
+    if (navigation.stationCompact() != (sizeClass != StationSizeClass::full))
+        navigation.setStationCompact(sizeClass != StationSizeClass::full);
+    if (auto *layout = qobject_cast<QVBoxLayout *>(m_recordView->layout()))
+        layout->setSpacing(sizeClass == StationSizeClass::full ? 10 : 0);
+    QWidget *window = CompactStation::stationWindow();
+    if (!window)
+        return;
+    logCamera(QStringLiteral("Station size: ") + sizeClassName(sizeClass) + QStringLiteral(" at ") + sizeText(window->frameGeometry().size()));
+    m_closeX->setSuppressed(sizeClass != StationSizeClass::full);
+    if (m_toolbar)
+        m_toolbar->setVisible(sizeClass == StationSizeClass::full);
+    if (sizeClass == StationSizeClass::full) {
+        if (auto *main = qobject_cast<QMainWindow *>(window); main && m_toolbar)
+            m_closeX->attach(main);
+        else if (main && !m_toolbarRebuildPending)
+            startToolbarRebuild(main);
+    }
+}
+
+bool CameraStationRootView::mount(QWidget *window)
+{
+    auto *main = qobject_cast<QMainWindow *>(window);
+    if (!main)
+        return false;
+    const bool titled = !main->windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (!m_toolbar && titled && !m_toolbarRebuildPending)
+        startToolbarRebuild(main);
+    TitleBarDrag::registerWindow(main);
+    m_closeX->attach(main);
+    if (!m_initialSizeSettled) {
+        // The opening classification, once per root view; later sizes come through setSizeClassState.
+        m_initialSizeSettled = true;
+        const StationSizeClass opening = CompactStation::currentSizeClass();
+        m_sizeClassState = opening;
+        logCamera(QStringLiteral("Station opens ") + sizeClassName(opening) + QStringLiteral(" at ") + sizeText(main->frameGeometry().size()));
+        QTimer::singleShot(0, this, [this] { applySizeClass(m_sizeClassState); });
+    }
+    return true;
+}
+
+void CameraStationRootView::startToolbarRebuild(QMainWindow *window)
+{
+    m_toolbarRebuildPending = true;
+    QPointer<QMainWindow> target(window);
+    QTimer::singleShot(0, this, [this, target] {
+        if (!target) {
+            m_toolbarRebuildPending = false;
+            return;
+        }
+        ++m_toolbarGeneration;
+        logCamera(QStringLiteral("Window had no toolbar — rebuilding it (generation ") + QString::number(m_toolbarGeneration) +
+                  QStringLiteral(")"));
+        delete m_toolbar.data();
+        StationToolbar::Actions actions;
+        actions.setShowingSettings = [this](bool shown) { setShowingSettings(shown); };
+        actions.chooseTab = [this](SettingsTab tab) { setSettingsTab(tab); };
+        actions.openUploads = [this] {
+            setSettingsTab(SettingsTab::uploads);
+            setShowingSettings(true);
+        };
+        m_toolbar = new StationToolbar(m_toolbarGeneration, m_defaults, std::move(actions), target);
+        m_toolbar->setSettingsShown(m_showingSettings, settingsTab());
+        m_toolbar->setVisible(m_sizeClassState == StationSizeClass::full);
+        target->addToolBar(Qt::TopToolBarArea, m_toolbar);
+        QTimer::singleShot(kToolbarCheckDelayMs, this, [this, target] {
+            const bool present = target && m_toolbar && m_toolbar->parentWidget() == target;
+            logCamera(QStringLiteral("Toolbar after rebuild: ") +
+                      (present ? QString::number(m_toolbar->actions().size()) + QStringLiteral(" items") : QStringLiteral("still none")));
+            if (target)
+                m_closeX->attach(target);
+            m_toolbarRebuildPending = false;
+        });
+    });
+}
+
+QMenu *CameraStationRootView::makeStationMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("stationMenu"));
+    StationMenus::State state;
+    state.sizeClass = m_sizeClassState;
+    state.showStatusPanel = m_defaults.boolValue(QStringLiteral("prefShowVideoStatusWindow"), true);
+    state.miniPictureAtBottom = m_defaults.boolValue(QStringLiteral("prefMiniPictureAtBottom"), false);
+    state.miniPictureOnRight = m_defaults.boolValue(QStringLiteral("prefMiniPictureOnRight"), false);
+    StationMenus::fill(menu, StationMenus::stationMenu(state), [this](StationMenus::Item item) {
+        switch (item) {
+        case StationMenus::Item::full:
+            CompactStation::growToFull(QString::fromUtf8(StationMenus::kMenuFullReason));
+            break;
+        case StationMenus::Item::videoStatus:
+            m_defaults.set(QStringLiteral("prefShowVideoStatusWindow"),
+                           !m_defaults.boolValue(QStringLiteral("prefShowVideoStatusWindow"), true));
+            break;
+        case StationMenus::Item::settings:
+            setShowingSettings(true);
+            break;
+        default:
+            break;
+        }
+    });
+    return menu;
 }
 
 void CameraStationRootView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    StationNavigation::shared().setCameraStationShown(true);
-    // The Camera Station shows its settings inside its own window.
-    QTimer::singleShot(0, this, [] { StationNavigation::closeSettingsWindowForCamera(); });
-}
-
-void CameraStationRootView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // Padded into the bottom-right corner.
-    m_resizeGrip->move(width() - m_resizeGrip->width() - 4, height() - m_resizeGrip->height() - 4);
+    if (!event->spontaneous())
+        appear();
 }
 
 void CameraStationRootView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // Hidden only with its window (Close Window): the station is still the one on screen.
-    if (!StationNavigation::shared().stationWindowHidden())
-        StationNavigation::shared().setCameraStationShown(false);
+    if (event->spontaneous())
+        return; // minimised: still on screen as far as the station goes
+    if (StationNavigation::shared().stationWindowHidden()) {
+        logCamera(QStringLiteral("Camera root disappeared while hidden — kept running"));
+        return;
+    }
+    disappear();
+}
+
+void CameraStationRootView::appear()
+{
+    m_gone = false;
+    StationNavigation::shared().setCameraStationShown(true);
+    logCamera(QStringLiteral("Camera root appeared"));
+    QTimer::singleShot(0, this, [this] {
+        // The Camera Station shows its settings inside its own window.
+        StationNavigation::closeSettingsWindowForCamera();
+        updateTitle();
+    });
+    updateGrip();
+}
+
+void CameraStationRootView::disappear()
+{
+    if (m_gone)
+        return;
+    m_gone = true;
+    // Detached before it is shown again: the window may be in its destructor already.
+    m_closeX->detach();
+    m_closeX->setSuppressed(false);
+    logCamera(QStringLiteral("Camera root disappeared"));
+    StationNavigation::shared().setCameraStationShown(false);
+    delete m_toolbar.data();
+}
+
+void CameraStationRootView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_resizeGrip->move(width() - m_resizeGrip->width() - 9, height() - m_resizeGrip->height() - 9);
+    m_resizeGrip->raise();
+}
+
+void CameraStationRootView::updateGrip()
+{
+    m_resizeGrip->setVisible(!m_showingSettings);
+}
+
+void CameraStationRootView::updateTitle()
+{
+    if (QWidget *top = window(); top != this)
+        top->setWindowTitle(m_showingSettings ? QStringLiteral("Settings") : QStringLiteral("Quil-Video"));
 }
 
 } // namespace quil
