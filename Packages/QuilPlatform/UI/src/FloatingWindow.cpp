@@ -1,5 +1,7 @@
 #include "QuilPlatform/FloatingWindow.h"
 
+#include "X11Connection.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -18,18 +20,11 @@ namespace {
 constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 constexpr xcb_atom_t kNoAtom = XCB_ATOM_NONE;
 
+using x11::atom;
+
 xcb_connection_t *x11Connection()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : kNoAtom;
+    return x11::connection();
 }
 
 } // namespace
@@ -59,7 +54,7 @@ void FloatingWindow::showOnAllWorkspaces(QWidget *window)
             event.window = id;
             event.type = type;
             std::copy(data.begin(), data.end(), event.data.data32);
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            const xcb_window_t root = x11::rootWindow(connection);
             xcb_send_event(connection, 0, root,
                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                            reinterpret_cast<const char *>(&event));

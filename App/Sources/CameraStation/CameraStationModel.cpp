@@ -1,0 +1,393 @@
+#include "CameraStation/CameraStationModel.h"
+
+#include "CameraStation/PipelineProvider.h"
+#include "CameraStation/Shared/RecordingJobs.h"
+#include "CameraStation/StatusPanel/VideoStatusPanelController.h"
+#include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
+#include "Shared/AppPrefs.h"
+#include "Shared/CameraStatus.h"
+#include "Shared/EncoderCheck.h"
+
+#include <QuilLog/Log.h>
+#include <QuilPlatform/CaptureDeviceMonitor.h>
+#include <QuilPlatform/Clock.h>
+#include <QuilPlatform/DistributedNotificationCenter.h>
+#include <QuilPlatform/UserDefaults.h>
+#include <QuilPlatform/Workspace.h>
+
+#include <QCoreApplication>
+
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace quil {
+
+namespace {
+
+QString trueOrFalse(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+int nextIdentity()
+{
+    // Main thread only, like every model.
+    static int last = 0;
+    return ++last;
+}
+
+CaptureController::VirtualDevices virtualDevicesFrom(const UserDefaults &defaults)
+{
+    return defaults.boolValue(QStringLiteral("debugVirtualCapture"), false) ? CaptureController::VirtualDevices::Listed
+                                                                            : CaptureController::VirtualDevices::Hidden;
+}
+
+} // namespace
+
+CameraStationModel::CameraStationModel(QObject *parent) : CameraStationModel(Setup(), parent)
+{
+}
+
+CameraStationModel::CameraStationModel(Setup setup, QObject *parent)
+    : QObject(parent),
+      m_defaults(setup.defaults ? setup.defaults : &StandardDefaults::shared()),
+      m_clock(setup.clock ? setup.clock : &Clock::system()),
+      m_notifications(setup.notifications ? setup.notifications : &DistributedNotificationCenter::shared()),
+      m_jobs(setup.jobs ? setup.jobs : &RecordingJobs::shared()),
+      m_cameraStatus(setup.cameraStatus ? setup.cameraStatus : &CameraStatus::shared()),
+      m_deviceMonitor(setup.deviceMonitor),
+      m_virtualDevices(setup.virtualDevices.value_or(virtualDevicesFrom(*m_defaults))),
+      m_recordingFolder(std::move(setup.recordingFolder)),
+      m_identity(nextIdentity()),
+      m_capture(std::make_unique<CaptureController>(m_virtualDevices, *m_clock)),
+      m_session(std::make_unique<ActiveCustomerSession>(*m_clock)),
+      m_barcode(kBarcodeInterKeyTimeout),
+      m_statusText(QStringLiteral("Starting…")),
+      m_elapsedText(QStringLiteral("00:00:00.0"))
+{
+}
+
+CameraStationModel::~CameraStationModel()
+{
+    // The flows go first: none may run on into a half-destroyed model.
+    m_flows.clear();
+    m_reconfigureTask.cancel();
+}
+
+void CameraStationModel::startFlow(std::function<QCoro::Task<>(CancelToken)> flow)
+{
+    m_flows.remove_if([](const AsyncTask &task) { return !task.isRunning(); });
+    m_flows.emplace_back().start(std::move(flow), [](std::exception_ptr error) {
+        Log::shared().error("camera", QStringLiteral("Camera Station task failed: ") + AsyncTask::describe(error));
+    });
+}
+
+// --- Observed state ---
+
+void CameraStationModel::setStatusText(const QString &text)
+{
+    if (m_statusText == text)
+        return;
+    m_statusText = text;
+    Q_EMIT statusTextChanged();
+}
+
+void CameraStationModel::setElapsedText(const QString &text)
+{
+    if (m_elapsedText == text)
+        return;
+    m_elapsedText = text;
+    Q_EMIT elapsedTextChanged();
+}
+
+void CameraStationModel::setPipelineDescription(const QString &text)
+{
+    if (m_pipelineDescription == text)
+        return;
+    m_pipelineDescription = text;
+    Q_EMIT pipelineDescriptionChanged();
+}
+
+void CameraStationModel::setShowEntrySheet(bool shown)
+{
+    if (m_showEntrySheet == shown)
+        return;
+    m_showEntrySheet = shown;
+    Q_EMIT showEntrySheetChanged();
+}
+
+void CameraStationModel::setEntryText(const QString &text)
+{
+    if (m_entryText == text)
+        return;
+    m_entryText = text;
+    Q_EMIT entryTextChanged();
+}
+
+void CameraStationModel::setEntryErrorMessage(const std::optional<QString> &message)
+{
+    if (m_entryErrorMessage == message)
+        return;
+    m_entryErrorMessage = message;
+    Q_EMIT entryErrorMessageChanged();
+}
+
+void CameraStationModel::setConfirmation(const std::optional<Confirmation> &confirmation)
+{
+    if (m_confirmation == confirmation)
+        return;
+    m_confirmation = confirmation;
+    Q_EMIT confirmationChanged();
+}
+
+CameraStationModel::Confirmation CameraStationModel::makeConfirmation(QString title, QString message,
+                                                                      QString confirmTitle,
+                                                                      std::function<void(CameraStationModel &)> action)
+{
+    Confirmation confirmation;
+    confirmation.title = std::move(title);
+    confirmation.message = std::move(message);
+    confirmation.confirmTitle = std::move(confirmTitle);
+    confirmation.onConfirm = [model = QPointer<CameraStationModel>(this), action = std::move(action)] {
+        if (model && action)
+            action(*model);
+    };
+    return confirmation;
+}
+
+void CameraStationModel::setStopReason(const std::optional<QString> &reason)
+{
+    if (m_stopReason == reason)
+        return;
+    m_stopReason = reason;
+    Q_EMIT stopReasonChanged();
+}
+
+void CameraStationModel::setRecordingStartedAt(const std::optional<QDateTime> &at)
+{
+    if (m_recordingStartedAt == at)
+        return;
+    m_recordingStartedAt = at;
+    Q_EMIT recordingStartedAtChanged();
+}
+
+void CameraStationModel::setKeyMonitor(std::unique_ptr<QObject> monitor)
+{
+    if (m_keyMonitor == monitor)
+        return;
+    m_keyMonitor = std::move(monitor);
+    Q_EMIT keyMonitorChanged();
+}
+
+void CameraStationModel::setStatusPanel(std::unique_ptr<VideoStatusPanelController> panel)
+{
+    if (m_statusPanel == panel)
+        return;
+    m_statusPanel = std::move(panel);
+    Q_EMIT statusPanelChanged();
+}
+
+void CameraStationModel::setDeviceObservers(QList<QMetaObject::Connection> observers)
+{
+    if (m_deviceObservers.isEmpty() && observers.isEmpty())
+        return;
+    m_deviceObservers = std::move(observers);
+    Q_EMIT deviceObserversChanged();
+}
+
+void CameraStationModel::setActiveCameraLost(bool lost)
+{
+    if (m_activeCameraLost == lost)
+        return;
+    m_activeCameraLost = lost;
+    Q_EMIT activeCameraLostChanged();
+}
+
+void CameraStationModel::setActiveMicLost(bool lost)
+{
+    if (m_activeMicLost == lost)
+        return;
+    m_activeMicLost = lost;
+    Q_EMIT activeMicLostChanged();
+}
+
+void CameraStationModel::setIsStopped(bool stopped)
+{
+    if (m_isStopped == stopped)
+        return;
+    m_isStopped = stopped;
+    Q_EMIT isStoppedChanged();
+}
+
+void CameraStationModel::setStatusPanelChangePending(bool pending)
+{
+    if (m_statusPanelChangePending == pending)
+        return;
+    m_statusPanelChangePending = pending;
+    Q_EMIT statusPanelChangePendingChanged();
+}
+
+// --- Start and stop ---
+
+QCoro::Task<> CameraStationModel::start(CancelToken token)
+{
+    Log::shared().info("camera", QStringLiteral("start() model ") + QString::number(m_identity) + QStringLiteral(" stopped=") +
+                                     trueOrFalse(m_isStopped) + QStringLiteral(" panel=") + trueOrFalse(m_statusPanel != nullptr));
+    setIsStopped(false);
+    setPipelineDescription(PipelineProvider::select(defaults()).descriptionText);
+    EncoderCheck::shared().check(QStringLiteral("Camera Station start"));
+
+    QPointer<CameraStationModel> self(this);
+    co_await configureAndStartCapture();
+    if (!self)
+        co_return;
+    if (m_isStopped || token.isCancelled()) {
+        Log::shared().info("camera", QStringLiteral("start() abandoned after capture setup: stopped=") +
+                                         trueOrFalse(m_isStopped) + QStringLiteral(" cancelled=") +
+                                         trueOrFalse(token.isCancelled()));
+        co_await capture().stop();
+        co_return;
+    }
+
+    installDeviceObservers();
+
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(kElapsedTick);
+    // Each tick runs in a turn of its own, never inside the timer's callback.
+    connect(timer.get(), &QTimer::timeout, this, [this] { QTimer::singleShot(0, this, [this] { tickElapsed(); }); });
+    timer->start();
+    m_elapsedTimer = std::move(timer);
+    Q_EMIT elapsedTimerChanged();
+
+    installKeyMonitor();
+    m_barcode.setOnCode([self](const QString &code) {
+        if (self)
+            QTimer::singleShot(0, self, [self, code] { self->handleScannedCode(code); });
+    });
+
+    if (showVideoStatusWindow(defaults()))
+        openStatusPanel();
+}
+
+void CameraStationModel::stop()
+{
+    setIsStopped(true);
+    for (const QMetaObject::Connection &observer : std::as_const(m_deviceObservers))
+        disconnect(observer);
+    setDeviceObservers({});
+    cameraStatus().setCameraName(std::nullopt);
+    if (m_elapsedTimer) {
+        m_elapsedTimer.reset();
+        Q_EMIT elapsedTimerChanged();
+    }
+    removeKeyMonitor();
+    closeStatusPanel();
+    stopRecording(QStringLiteral("Station mode changed while recording"));
+    startFlow([this](CancelToken token) { return stopCapture(std::move(token)); });
+}
+
+QCoro::Task<> CameraStationModel::stopCapture(CancelToken)
+{
+    // The capture engine comes back without touching anything when it is
+    // destroyed meanwhile, and nothing here runs after it.
+    co_await capture().stop();
+}
+
+// --- The Video Status panel ---
+
+void CameraStationModel::closeStatusPanel()
+{
+    if (!m_statusPanel)
+        return;
+    m_statusPanel->panel()->disarmResizeHint();
+    m_statusPanel->panel()->close();
+    setStatusPanel(nullptr);
+}
+
+void CameraStationModel::openStatusPanel()
+{
+    if (m_statusPanel) {
+        m_statusPanel->panel()->disarmResizeHint();
+        m_statusPanel->panel()->close();
+    }
+    // Panels left by an earlier model must not stay behind.
+    VideoStatusPanelController::closeAllPanels();
+    auto panel = std::make_unique<VideoStatusPanelController>(*this);
+    VideoStatusPanelController *shown = panel.get();
+    setStatusPanel(std::move(panel));
+    shown->show();
+}
+
+void CameraStationModel::statusPanelSettingChanged()
+{
+    if (m_isStopped)
+        return;
+    if (capture().isRecording()) {
+        setStatusPanelChangePending(true);
+        Log::shared().info("panel", QStringLiteral("Video Status panel change waits for the take to end"));
+        return;
+    }
+    setStatusPanelChangePending(false);
+    const bool wanted = showVideoStatusWindow(defaults());
+    if (!wanted && m_statusPanel) {
+        closeStatusPanel();
+        Log::shared().info("panel", QStringLiteral("Video Status panel closed (Settings)"));
+    } else if (wanted && !m_statusPanel) {
+        openStatusPanel();
+        Log::shared().info("panel", QStringLiteral("Video Status panel opened (Settings)"));
+    }
+}
+
+// --- The elapsed-time clock ---
+
+void CameraStationModel::tickElapsed()
+{
+    const std::optional<QDateTime> started = capture().recordingStartedAt();
+    if (!started) {
+        setElapsedText(QStringLiteral("00:00:00.0"));
+        return;
+    }
+    setElapsedText(elapsedTextFor(double(started->msecsTo(clock().now())) / 1000));
+}
+
+QString CameraStationModel::elapsedTextFor(double seconds)
+{
+    // Rounded once to whole tenths and split from there: rounding only the
+    // seconds field would turn 59.96 s into "00:00:60.0".
+    const qint64 tenths = std::isfinite(seconds) && seconds > 0 ? qint64(std::llround(seconds * 10)) : 0;
+    const qint64 whole = tenths / 10;
+    return QString::asprintf("%02lld:%02lld:%04.1f", whole / 3600, whole % 3600 / 60, double(tenths % 600) / 10);
+}
+
+bool CameraStationModel::isJobProcessing()
+{
+    return isJobProcessing(RecordingJobs::shared());
+}
+
+bool CameraStationModel::isJobProcessing(const RecordingJobs &jobs)
+{
+    return jobs.snapshot().processing.has_value();
+}
+
+QString CameraStationModel::recordingFolder() const
+{
+    if (m_recordingFolder) {
+        QDir().mkpath(*m_recordingFolder);
+        return *m_recordingFolder;
+    }
+    return AppPrefs::appSubfolder(QString::fromLatin1(AppPrefs::kRecordingFolderName));
+}
+
+void activateFrontmostOtherApp()
+{
+    const std::optional<Workspace::OnScreenWindow> other =
+        Workspace::frontmostOtherWindow(Workspace::onScreenWindows(), QCoreApplication::applicationPid());
+    if (other && Workspace::isProcessRunning(*other->pid) && Workspace::activateWindow(other->windowID))
+        return;
+    Workspace::deactivateApplication();
+}
+
+} // namespace quil

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace quil {
+
+class CameraStationModel;
+class VideoStatusPanelWindow;
+
+// Builds the Video Status panel for one Camera Station model: the station's
+// status line, the take's elapsed time and a Start/Stop button that runs the
+// model's toggleRecording. Made by the model, which keeps it while the panel
+// is wanted; the panel shows nothing until show(). Main thread; the model
+// outlives its controller.
+class VideoStatusPanelController {
+public:
+    // How long the panel waits for its first layout before it shows anyway.
+    static constexpr int kRevealFallbackMs = 1000;
+
+    explicit VideoStatusPanelController(CameraStationModel &model);
+    ~VideoStatusPanelController();
+    VideoStatusPanelController(const VideoStatusPanelController &) = delete;
+    VideoStatusPanelController &operator=(const VideoStatusPanelController &) = delete;
+
+    VideoStatusPanelWindow *panel() const { return m_panel.get(); }
+
+    // Puts the panel on screen without taking the focus, transparent until
+    // its first layout, and starts its hint timer.
+    void show();
+
+    // Closes every panel of the application titled "Video Status".
+    static void closeAllPanels();
+
+private:
+    void refresh();
+
+    CameraStationModel &m_model;
+    std::unique_ptr<VideoStatusPanelWindow> m_panel;
+    QLabel *m_status = nullptr;
+    QLabel *m_elapsed = nullptr;
+    QPushButton *m_startStop = nullptr;
+};
+
+} // namespace quil
