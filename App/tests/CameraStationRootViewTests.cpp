@@ -1,3 +1,4 @@
+#include "CameraStation/CameraStationModel.h"
 #include "CameraStation/CameraStationRootView.h"
 #include "CameraStation/CompactStation.h"
 #include "CameraStation/Window/CameraSettingsPane.h"
@@ -8,6 +9,8 @@
 #include "Shared/StationNavigation.h"
 #include "Shared/StationWindow.h"
 #include "Uploads/UploadStatusIcon.h"
+
+#include "StationSettle.h"
 
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/LogCapture.h>
@@ -37,17 +40,21 @@ struct CameraWindow {
         station->resize(640, 600);
         station->show();
         root = qobject_cast<CameraStationRootView *>(station->router()->stationView());
+        if (root)
+            settle.watch(root->model());
     }
     ~CameraWindow()
     {
         station.reset();
+        settle.wait();
         defaults().remove(QStringLiteral("prefStartupMode"));
     }
     static UserDefaults &defaults() { return StandardDefaults::shared(); }
     bool hasToolbar() const { return root && root->toolbar() && !root->toolbarRebuildPending(); }
 
+    StationSettle settle;
     std::unique_ptr<StationWindow> station;
-    CameraStationRootView *root = nullptr;
+    QPointer<CameraStationRootView> root;
 };
 
 } // namespace
@@ -215,5 +222,60 @@ TEST(CameraStationRootView, TheStationMenuOpensTheSettingsAndFlipsTheVideoStatus
     EXPECT_FALSE(CameraWindow::defaults().boolValue(statusKey, true));
     menu->actions().at(4)->trigger();
     EXPECT_TRUE(window.root->showingSettings());
+    CameraWindow::defaults().remove(statusKey);
+}
+
+TEST(CameraStationRootView, HidingTheWindowKeepsTheStationRunningAndLeavingStopsIt)
+{
+    LogCapture log;
+    CameraWindow window;
+    ASSERT_TRUE(window.root);
+    QPointer<CameraStationModel> model(&window.root->model());
+    const QString number = QString::number(model->identity());
+    ASSERT_TRUE(waitFor([&] { return model->elapsedTimer() != nullptr; })) << "the start task ran";
+    const QStringList started = log.messages(QStringLiteral("camera"));
+    EXPECT_TRUE(started.contains(QStringLiteral("Camera root appeared, model ") + number)) << started.join('\n').toStdString();
+    EXPECT_TRUE(started.contains(QStringLiteral("Camera root task, model ") + number));
+
+    // Close Window only hides: model, capture, timer and panel stay as they are.
+    StationNavigation::hideStationWindow(window.station.get());
+    ASSERT_TRUE(waitFor([&] { return !window.station->isVisible(); }));
+    EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Camera root disappeared while hidden — kept running, model ") + number));
+    EXPECT_FALSE(model->isStopped());
+    EXPECT_TRUE(model->elapsedTimer());
+    EXPECT_TRUE(StationNavigation::shared().cameraStationShown());
+
+    ASSERT_TRUE(StationNavigation::showStationWindow());
+    ASSERT_TRUE(waitFor([&] { return window.station->isVisible(); }));
+    EXPECT_EQ(log.messages(QStringLiteral("camera")).count(QStringLiteral("Camera root appeared, model ") + number), 2);
+    EXPECT_EQ(log.messages(QStringLiteral("camera")).count(QStringLiteral("Camera root task, model ") + number), 1)
+        << "the model starts once";
+
+    // Another station replaces the view: the model stops.
+    CameraWindow::defaults().set(QStringLiteral("prefStartupMode"), 5);
+    ASSERT_TRUE(waitFor([&] { return !model || model->isStopped(); }));
+    EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Camera root disappeared, model ") + number));
+    EXPECT_FALSE(StationNavigation::shared().cameraStationShown());
+
+    // A new view makes a model of its own.
+    CameraWindow::defaults().set(QStringLiteral("prefStartupMode"), 1);
+    auto *again = qobject_cast<CameraStationRootView *>(window.station->router()->stationView());
+    ASSERT_TRUE(again);
+    window.settle.watch(again->model());
+    EXPECT_NE(QString::number(again->model().identity()), number);
+}
+
+TEST(CameraStationRootView, TheVideoStatusSettingReachesTheModel)
+{
+    const QString statusKey = QString::fromLatin1(CameraStationModel::kShowVideoStatusWindowKey);
+    CameraWindow::defaults().remove(statusKey);
+    CameraWindow window;
+    CameraStationModel &model = window.root->model();
+    ASSERT_TRUE(waitFor([&] { return model.elapsedTimer() != nullptr; }));
+    EXPECT_TRUE(model.statusPanel()) << "open by default";
+    CameraWindow::defaults().set(statusKey, false);
+    EXPECT_FALSE(model.statusPanel());
+    CameraWindow::defaults().set(statusKey, true);
+    EXPECT_TRUE(model.statusPanel());
     CameraWindow::defaults().remove(statusKey);
 }

@@ -1,7 +1,11 @@
+#include "StationSettle.h"
+
+#include "CameraStation/CameraStationRootView.h"
 #include "CameraStation/CompactStation.h"
 #include "CameraStation/Window/StationMenus.h"
 #include "Shared/StandardDefaults.h"
 #include "Shared/StationNavigation.h"
+#include "Shared/AppModeRouter.h"
 #include "Shared/StationWindow.h"
 
 #include <QuilPlatform/UserDefaults.h>
@@ -84,8 +88,11 @@ TEST(StationMenus, WindowFullGrowsACompactStationWindowWithCtrlShiftC)
 {
     UserDefaults &defaults = StandardDefaults::shared();
     defaults.set(QStringLiteral("prefStartupMode"), 1);
+    StationSettle settle;
     StationWindow station(defaults);
     station.show();
+    if (auto *root = qobject_cast<CameraStationRootView *>(station.router()->stationView()))
+        settle.watch(root->model());
     ASSERT_TRUE(waitFor([] { return StationNavigation::shared().cameraStationShown(); }));
     QAction *full = StationMenus::makeFullCommand(&station);
     station.addAction(full);

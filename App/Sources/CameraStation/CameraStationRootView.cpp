@@ -1,5 +1,6 @@
 #include "CameraStation/CameraStationRootView.h"
 
+#include "CameraStation/CameraStationModel.h"
 #include "CameraStation/CompactStation.h"
 #include "CameraStation/Window/CameraSettingsPane.h"
 #include "CameraStation/Window/FlipContainer.h"
@@ -58,6 +59,7 @@ QString sizeText(QSize size)
 CameraStationRootView::CameraStationRootView(QWidget *parent)
     : QWidget(parent)
     , m_defaults(StandardDefaults::shared())
+    , m_model(std::make_unique<CameraStationModel>())
     , m_closeX(std::make_unique<TrafficLightCloseX>(QStringLiteral("Quit QuilVideo"), std::nullopt,
                                                      [](QWidget *window) { confirmCloseWindow(window); }))
 {
@@ -82,6 +84,17 @@ CameraStationRootView::CameraStationRootView(QWidget *parent)
     m_resizeGrip = new StationResizeGrip(this);
     new WindowAccessor(this, [this](QWidget *window) { return mount(window); });
 
+    // A take that starts closes the settings; the Video Status setting waits for the take's end.
+    connect(&m_model->capture(), &CaptureController::isRecordingChanged, this, [this] {
+        if (m_model->capture().isRecording())
+            setShowingSettings(false);
+        else if (m_model->statusPanelChangePending())
+            m_model->statusPanelSettingChanged();
+    });
+    connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
+        if (key == QLatin1String(CameraStationModel::kShowVideoStatusWindowKey))
+            m_model->statusPanelSettingChanged();
+    });
     connect(&StationNavigation::shared(), &StationNavigation::settingsRequestChanged, this, [this] {
         setSettingsTab(StationNavigation::shared().settingsRequestUploads() ? SettingsTab::uploads : SettingsTab::pref);
         if (!m_showingSettings)
@@ -267,12 +280,17 @@ QMenu *CameraStationRootView::makeStationMenu(QWidget *parent)
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("stationMenu"));
     StationMenus::State state;
+    state.isRecording = m_model->capture().isRecording();
+    state.isSessionRunning = m_model->capture().isSessionRunning();
     state.sizeClass = m_sizeClassState;
     state.showStatusPanel = m_defaults.boolValue(QStringLiteral("prefShowVideoStatusWindow"), true);
     state.miniPictureAtBottom = m_defaults.boolValue(QStringLiteral("prefMiniPictureAtBottom"), false);
     state.miniPictureOnRight = m_defaults.boolValue(QStringLiteral("prefMiniPictureOnRight"), false);
     StationMenus::fill(menu, StationMenus::stationMenu(state), [this](StationMenus::Item item) {
         switch (item) {
+        case StationMenus::Item::toggleRecording:
+            m_model->toggleRecording();
+            break;
         case StationMenus::Item::full:
             CompactStation::growToFull(QString::fromUtf8(StationMenus::kMenuFullReason));
             break;
@@ -303,7 +321,7 @@ void CameraStationRootView::hideEvent(QHideEvent *event)
     if (event->spontaneous())
         return; // minimised: still on screen as far as the station goes
     if (StationNavigation::shared().stationWindowHidden()) {
-        logCamera(QStringLiteral("Camera root disappeared while hidden — kept running"));
+        logCamera(QStringLiteral("Camera root disappeared while hidden — kept running, model ") + modelNumber());
         return;
     }
     disappear();
@@ -313,13 +331,31 @@ void CameraStationRootView::appear()
 {
     m_gone = false;
     StationNavigation::shared().setCameraStationShown(true);
-    logCamera(QStringLiteral("Camera root appeared"));
+    logCamera(QStringLiteral("Camera root appeared, model ") + modelNumber());
     QTimer::singleShot(0, this, [this] {
         // The Camera Station shows its settings inside its own window.
         StationNavigation::closeSettingsWindowForCamera();
         updateTitle();
     });
     updateGrip();
+    if (!m_startTaskRun) {
+        m_startTaskRun = true;
+        m_startTask.start([this](CancelToken token) { return runStartTask(token); }, [this](std::exception_ptr error) {
+            Log::shared().error("camera", QStringLiteral("Camera root task failed: ") + AsyncTask::describe(error) +
+                                              QStringLiteral(", model ") + modelNumber());
+        });
+    }
+}
+
+QCoro::Task<> CameraStationRootView::runStartTask(CancelToken token)
+{
+    logCamera(QStringLiteral("Camera root task, model ") + modelNumber());
+    co_await m_model->start(token);
+}
+
+QString CameraStationRootView::modelNumber() const
+{
+    return QString::number(m_model->identity());
 }
 
 void CameraStationRootView::disappear()
@@ -330,8 +366,9 @@ void CameraStationRootView::disappear()
     // Detached before it is shown again: the window may be in its destructor already.
     m_closeX->detach();
     m_closeX->setSuppressed(false);
-    logCamera(QStringLiteral("Camera root disappeared"));
+    logCamera(QStringLiteral("Camera root disappeared, model ") + modelNumber());
     StationNavigation::shared().setCameraStationShown(false);
+    m_model->stop();
     delete m_toolbar.data();
 }
 

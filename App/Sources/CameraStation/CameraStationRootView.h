@@ -18,6 +18,7 @@ class QMenu;
 namespace quil {
 
 class CameraSettingsPane;
+class CameraStationModel;
 class FlipContainer;
 class StationToolbar;
 class TrafficLightCloseX;
@@ -43,6 +44,8 @@ public:
     explicit CameraStationRootView(QWidget *parent = nullptr);
     ~CameraStationRootView() override;
 
+    // The station's model: made with the view, stopped when the view goes away.
+    CameraStationModel &model() const { return *m_model; }
     TrafficLightCloseX *closeX() const { return m_closeX.get(); }
     StationToolbar *toolbar() const;
     FlipContainer *flip() const { return m_flip; }
@@ -76,12 +79,15 @@ private:
     void startToolbarRebuild(QMainWindow *window);
     void applySizeClass(StationSizeClass sizeClass);
     void appear();
+    QCoro::Task<> runStartTask(CancelToken token);
+    QString modelNumber() const;
     void disappear();
     void restoreFrame(QRect frame);
     void updateGrip();
     void updateTitle();
 
     UserDefaults &m_defaults;
+    std::unique_ptr<CameraStationModel> m_model; // declared before the start task: outlives it
     std::unique_ptr<TrafficLightCloseX> m_closeX;
     QWidget *m_recordView;
     FlipContainer *m_flip;
@@ -95,6 +101,8 @@ private:
     int m_toolbarGeneration = 0;
     bool m_toolbarRebuildPending = false;
     bool m_gone = false;
+    bool m_startTaskRun = false;
+    AsyncTask m_startTask;
 };
 
 } // namespace quil
