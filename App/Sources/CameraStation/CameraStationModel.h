@@ -232,6 +232,8 @@ public:
     // The trim sheet of the job `jobID` closed; without a movie the job goes
     // on with its untrimmed take.
     void trimSheetDismissed(const QUuid &jobID, const std::optional<QUrl> &movie);
+    // The station's cancel action (CameraStationModelCancel.cpp): throws a running take away.
+    void cancelTake();
 
     // --- Customer IDs (CameraStationModelCustomerIDs.cpp) ---
     void installKeyMonitor();
@@ -311,6 +313,7 @@ private:
     QCoro::Task<> countdown(double seconds, CancelToken token);
     QCoro::Task<> stopAfterTail(QString reason, double seconds, CancelToken token);
     QCoro::Task<> settleFailedTake(QString file, PlatformError error, RecordingJob job, CancelToken token);
+    void throwAwayCancelledTake(const QString &file, const RecordingJob &job);
     QCoro::Task<> stopCapture(CancelToken token);
 
     UserDefaults *m_defaults;
@@ -347,6 +350,10 @@ private:
     bool m_activeMicLost = false;
     bool m_isStopped = false;
     bool m_statusPanelChangePending = false;
+    // Raised by cancelTake: a countdown begun before it starts nothing, and
+    // the take that ends next is thrown away.
+    quint64 m_countdownGeneration = 0;
+    bool m_takeCancelled = false;
 
     // A flow of the model's own; `started` once its first run up to an
     // await is over, so that a flow started from inside another is never

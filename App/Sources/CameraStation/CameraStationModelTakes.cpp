@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace quil {
 
@@ -178,6 +179,7 @@ void CameraStationModel::startCountdown()
 
 QCoro::Task<> CameraStationModel::countdown(double seconds, CancelToken token)
 {
+    const quint64 generation = m_countdownGeneration;
     if (seconds > 0) {
         try {
             co_await clock().sleep(clockWait(seconds), token);
@@ -191,6 +193,8 @@ QCoro::Task<> CameraStationModel::countdown(double seconds, CancelToken token)
         Log::shared().info("camera", QStringLiteral("Countdown ended after the station stopped — no take"));
         co_return;
     }
+    if (generation != m_countdownGeneration)
+        co_return; // cancelled
     beginRecording();
 }
 
@@ -379,6 +383,10 @@ void CameraStationModel::recordingEnded(const QString &file, const std::optional
     StationBus::postNotice(notifications(), defaults(), QStringLiteral("NotificationQuilVideoRecordingDidEnd"));
     cameraStatus().setRecording(false);
 
+    if (std::exchange(m_takeCancelled, false)) {
+        throwAwayCancelledTake(file, job);
+        return;
+    }
     if (error) {
         // A take that broke off may still hold everything up to its last
         // fragment: it is kept when it reads as a movie.

@@ -25,6 +25,8 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("film"), QStringLiteral("camera-video")},
         {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
         {QStringLiteral("icloud.and.arrow.up"), QStringLiteral("send-to-symbolic")},
+        {QStringLiteral("record.circle"), QStringLiteral("media-record")},
+        {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
         {QStringLiteral("wifi"), QStringLiteral("network-wireless-symbolic")},
         {QStringLiteral("wifi.exclamationmark"), QStringLiteral("network-wireless-no-route-symbolic")},

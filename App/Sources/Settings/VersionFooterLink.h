@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QuilPlatform/AsyncTask.h>
+#include <QuilPlatform/Clock.h>
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace quil {
+
+// The small version line at the foot of the station windows: which build runs
+// on which processor family. A click enlarges it for 10 seconds; a second
+// click shrinks it at once. Main thread.
+class VersionFooterLink : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(bool zoomed READ isZoomed NOTIFY zoomedChanged)
+public:
+    enum class Style { kioskDark, kioskLegacy, system };
+    using Rows = QList<QPair<QString, QString>>;
+
+    static constexpr std::chrono::seconds kZoomDuration{10};
+
+    VersionFooterLink(QString modeName, Style style, Rows extraRows, QWidget *parent = nullptr,
+                      Clock &clock = Clock::system());
+
+    QString modeName() const { return m_modeName; }
+    Style style() const { return m_style; }
+    Rows extraRows() const { return m_extraRows; }
+    bool isZoomed() const { return m_zoomed; }
+    QString text() const;
+
+    // The line: the build's short description + " - Running On " + the processor family.
+    static QString lineText();
+    // "Intel" for x86-64 builds, "Apple Silicon" for 64-bit ARM, else the CPU architecture name.
+    static QString processorFamily();
+
+    // One tap: toggles the enlargement; enlarging starts the 10 seconds anew.
+    void tap();
+
+Q_SIGNALS:
+    void zoomedChanged();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QCoro::Task<> shrinkLater(CancelToken token);
+    void setZoomed(bool zoomed);
+    void applyLook();
+
+    QString m_modeName;
+    Style m_style;
+    Rows m_extraRows;
+    Clock &m_clock;
+    QLabel *m_label;
+    bool m_zoomed = false;
+    AsyncTask m_zoomTask;
+};
+
+} // namespace quil
