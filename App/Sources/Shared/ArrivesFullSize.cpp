@@ -55,8 +55,7 @@ void ArrivesFullSize::check()
         return;
     }
     const QRect frame = m_window->frameGeometry();
-    const QMargins decorations(content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
-                               frame.bottom() - content.bottom());
+    const QMargins decorations = WindowGeometry::decorations(frame, content);
     const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : frame;
     const QRect grown = WindowGeometry::grownFrame(content, decorations, m_grownTo, visible);

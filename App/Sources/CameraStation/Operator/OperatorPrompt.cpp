@@ -1,5 +1,7 @@
 #include "CameraStation/Operator/OperatorPrompt.h"
 
+#include "CameraStation/Shared/RecordingJobs.h"
+
 #include <algorithm>
 
 namespace quil {
@@ -13,6 +15,50 @@ std::optional<OperatorPrompt::Action> OperatorPrompt::cancelAction() const
     if (actions.size() == 1)
         return actions.first();
     return std::nullopt;
+}
+
+OperatorPrompt OperatorPrompt::forConfirmation(const Confirmation &confirmation, ClearConfirmation clear)
+{
+    OperatorPrompt prompt;
+    prompt.title = confirmation.title;
+    prompt.message = confirmation.message;
+
+    Action confirm;
+    confirm.title = confirmation.confirmTitle;
+    confirm.role = Action::Role::defaultAction;
+    confirm.perform = [id = confirmation.id, onConfirm = confirmation.onConfirm, clear] {
+        if (onConfirm)
+            onConfirm();
+        if (clear)
+            clear(id);
+    };
+    prompt.actions.append(confirm);
+
+    if (confirmation.confirmTitle != QLatin1String("OK")) {
+        Action cancel;
+        cancel.title = QStringLiteral("Cancel");
+        cancel.role = Action::Role::cancel;
+        cancel.perform = [id = confirmation.id, clear] {
+            if (clear)
+                clear(id);
+        };
+        prompt.actions.append(cancel);
+    }
+    return prompt;
+}
+
+OperatorPrompt OperatorPrompt::forInterruptedNotice(const QString &notice, std::function<void()> dismiss)
+{
+    Action ok;
+    ok.title = QStringLiteral("OK");
+    ok.role = Action::Role::cancel;
+    ok.perform = std::move(dismiss);
+    return OperatorPrompt{QStringLiteral("Recording interrupted"), notice, {ok}};
+}
+
+void OperatorPrompt::dismissInterruptedNotice()
+{
+    RecordingJobs::shared().clearInterruptedNotice();
 }
 
 } // namespace quil

@@ -13,6 +13,17 @@ namespace quil {
 // in its window or in the standalone prompt panel. A plain value; `perform`
 // runs on the main thread.
 struct OperatorPrompt {
+    // One question of the Camera Station model, as the prompt needs it.
+    struct Confirmation {
+        QUuid id;
+        QString title;
+        QString message;
+        QString confirmTitle;
+        std::function<void()> onConfirm;
+    };
+    // Clears the model's confirmation when it is still the one with this id.
+    using ClearConfirmation = std::function<void(const QUuid &id)>;
+
     struct Action {
         enum class Role { plain, defaultAction, cancel };
 
@@ -28,6 +39,19 @@ struct OperatorPrompt {
 
     // What Escape runs: the first cancel action; else the only action; else none.
     std::optional<Action> cancelAction() const;
+
+    // The confirmation's title and message; `confirmTitle` (default action)
+    // runs onConfirm and then clears the confirmation; unless it reads exactly
+    // "OK", "Cancel" (cancel) only clears it. Both clear through `clear` with
+    // the confirmation's own id, so a late answer never clears a newer one.
+    static OperatorPrompt forConfirmation(const Confirmation &confirmation, ClearConfirmation clear);
+    // "Recording interrupted" with `notice` as the message and one "OK"
+    // (cancel) that runs `dismiss`: the shared job manager's notice is cleared.
+    static OperatorPrompt forInterruptedNotice(const QString &notice,
+                                               std::function<void()> dismiss = &dismissInterruptedNotice);
+    // Clears the shared job manager's interrupted notice; observers hear of
+    // it only when one was set.
+    static void dismissInterruptedNotice();
 };
 
 } // namespace quil

@@ -18,8 +18,11 @@ QMessageBox *OperatorPromptAlert::create(const OperatorPrompt &prompt, QWidget *
     const auto escape = prompt.cancelAction();
     for (const auto &action : prompt.actions) {
         using Role = OperatorPrompt::Action::Role;
-        const auto buttonRole = action.role == Role::cancel ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-        QPushButton *button = alert->addButton(action.title, buttonRole);
+        // One role for every button: the button box lays out each role in
+        // insertion order on every desktop, but orders the roles differently
+        // per desktop, which would reorder the prompt's buttons. Return and
+        // Escape are given explicitly below.
+        QPushButton *button = alert->addButton(action.title, QMessageBox::ActionRole);
         button->setObjectName(QStringLiteral("operatorPromptAction"));
         if (action.role == Role::defaultAction)
             alert->setDefaultButton(button);
@@ -32,6 +35,20 @@ QMessageBox *OperatorPromptAlert::create(const OperatorPrompt &prompt, QWidget *
         });
     }
     return alert;
+}
+
+void OperatorPromptAlert::withdraw(QMessageBox *alert)
+{
+    if (!alert)
+        return;
+    if (!alert->isVisible()) {
+        // Answered already (closing) or never shown.
+        alert->deleteLater();
+        return;
+    }
+    // done(), not close(): a message box ignores a close without an escape
+    // button. Deleted through WA_DeleteOnClose, as create() set it.
+    alert->done(QDialog::Rejected);
 }
 
 } // namespace quil

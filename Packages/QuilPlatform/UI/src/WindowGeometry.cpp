@@ -15,6 +15,12 @@ QRect WindowGeometry::grownFrame(const QRect &content, const QMargins &decoratio
     return clampedFrame(grownContent.marginsAdded(decorations), visible);
 }
 
+QMargins WindowGeometry::decorations(const QRect &frame, const QRect &content)
+{
+    return QMargins(content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
+                    frame.bottom() - content.bottom());
+}
+
 QRect WindowGeometry::clampedFrame(const QRect &frame, const QRect &visible)
 {
     const int width = std::min(visible.width(), frame.width());

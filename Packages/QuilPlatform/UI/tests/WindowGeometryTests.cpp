@@ -33,6 +33,13 @@ TEST(WindowGeometry, GrowingKeepsTheTopLeftCornerAndStaysOnScreen)
     }
 }
 
+TEST(WindowGeometry, DecorationsAreTheFrameAroundTheContent)
+{
+    const QRect content(100, 100, 400, 300);
+    EXPECT_EQ(WindowGeometry::decorations(content.marginsAdded(kDecorations), content), kDecorations);
+    EXPECT_EQ(WindowGeometry::decorations(content, content), QMargins());
+}
+
 TEST(WindowGeometry, ClampingMovesAsLittleAsPossible)
 {
     struct Case {

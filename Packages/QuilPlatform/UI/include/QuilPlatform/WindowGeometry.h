@@ -23,6 +23,9 @@ public:
     // clamped into `visible`.
     static QRect grownFrame(const QRect &content, const QMargins &decorations, QSize grownTo, const QRect &visible);
 
+    // What the window manager draws around `content` to make `frame`, side by side.
+    static QMargins decorations(const QRect &frame, const QRect &content);
+
     // `frame` made no larger than `visible` and moved into it, as little as possible.
     static QRect clampedFrame(const QRect &frame, const QRect &visible);
 

@@ -1,0 +1,258 @@
+#include "CameraStation/Window/PreviewWindowFitter.h"
+
+#include "CameraStation/CompactStation.h"
+#include "CameraStation/Window/PreviewFitMath.h"
+
+#include <QuilLog/Log.h>
+#include <QuilPlatform/LiveResize.h>
+#include <QuilPlatform/WindowGeometry.h>
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace quil {
+
+PreviewWindowFitter::Desktop PreviewWindowFitter::systemDesktop()
+{
+    return {[] { return QGuiApplication::queryKeyboardModifiers(); }, [] { return QCursor::pos(); }};
+}
+
+PreviewWindowFitter::PreviewWindowFitter(QObject *parent)
+    : PreviewWindowFitter(systemDesktop(), parent)
+{
+}
+
+PreviewWindowFitter::PreviewWindowFitter(Desktop desktop, QObject *parent)
+    : QObject(parent)
+    , m_desktop(std::move(desktop))
+{
+    m_gripTimer.setInterval(100);
+    connect(&m_gripTimer, &QTimer::timeout, this, &PreviewWindowFitter::gripTick);
+    m_gateTimer.setInterval(1000 / 60);
+    connect(&m_gateTimer, &QTimer::timeout, this, &PreviewWindowFitter::gateTick);
+}
+
+PreviewWindowFitter::~PreviewWindowFitter() = default;
+
+void PreviewWindowFitter::attach(QWidget *window)
+{
+    if (window == m_window)
+        return;
+    m_window = window;
+    m_liveResize = std::make_unique<LiveResize>(window);
+    connect(m_liveResize.get(), &LiveResize::willStart, this, &PreviewWindowFitter::beginGate);
+    connect(m_liveResize.get(), &LiveResize::didEnd, this, &PreviewWindowFitter::endGate);
+    if (!m_gripTimer.isActive())
+        m_gripTimer.start();
+    scheduleFit();
+}
+
+PreviewWindowFitter::HeightForWidth PreviewWindowFitter::stackedMiniRule(double ratio)
+{
+    return [ratio](int width) { return PreviewFitMath::stackedMiniHeight(width, ratio); };
+}
+
+void PreviewWindowFitter::updateSlot(QSize slot, double ratio)
+{
+    const double oldRatio = m_ratio;
+    m_slot = slot;
+    m_ratio = ratio;
+    if (!m_window || inLiveResize())
+        return;
+    if (!PreviewFitMath::slotReportNeedsFit(m_fittedWindowSize, m_window->frameGeometry().size(), oldRatio, ratio))
+        return;
+    scheduleFit();
+}
+
+void PreviewWindowFitter::setActive(bool active)
+{
+    if (m_isActive != active) {
+        m_isActive = active;
+        Q_EMIT isActiveChanged(active);
+    }
+    scheduleFit();
+}
+
+void PreviewWindowFitter::setSkipsFit(bool skips)
+{
+    if (m_skipsFit == skips)
+        return;
+    m_skipsFit = skips;
+    Q_EMIT skipsFitChanged(skips);
+    if (!skips)
+        scheduleFit();
+}
+
+void PreviewWindowFitter::setFitsWidthToHeight(bool fits)
+{
+    if (m_fitsWidthToHeight == fits)
+        return;
+    m_fitsWidthToHeight = fits;
+    Q_EMIT fitsWidthToHeightChanged(fits);
+    scheduleFit();
+}
+
+void PreviewWindowFitter::scheduleFit()
+{
+    // Each scheduled fit reads the slot and ratio current when it runs.
+    QTimer::singleShot(0, this, &PreviewWindowFitter::fit);
+}
+
+bool PreviewWindowFitter::inLiveResize() const
+{
+    return m_gateTimer.isActive() || (m_liveResize && m_liveResize->isActive());
+}
+
+QSize PreviewWindowFitter::decorationSize() const
+{
+    return m_window ? m_window->frameGeometry().size() - m_window->geometry().size() : QSize();
+}
+
+void PreviewWindowFitter::fit()
+{
+    PreviewFitMath::FitState state;
+    state.isActive = m_isActive;
+    state.skipsFit = m_skipsFit;
+    state.isAnimating = m_isAnimating;
+    state.fitsWidthToHeight = m_fitsWidthToHeight;
+    state.hasHeightRule = bool(m_heightForWidth);
+    state.hasWindow = bool(m_window);
+    state.inLiveResize = inLiveResize();
+    state.fullScreen = m_window && m_window->isFullScreen();
+    state.slot = m_slot;
+    state.ratio = m_ratio;
+    const auto step = PreviewFitMath::step(state);
+    if (step == PreviewFitMath::Step::none)
+        return;
+
+    const QRect frame = m_window->frameGeometry();
+    const QSize minimum = m_window->minimumSize() + decorationSize();
+    const QScreen *screen = m_window->screen();
+    const std::optional<QRect> visible = screen ? std::optional(screen->availableGeometry()) : std::nullopt;
+    const auto visibleHeight = visible ? std::optional(visible->height()) : std::nullopt;
+    m_fittedWindowSize = frame.size();
+
+    std::optional<QRect> target;
+    switch (step) {
+    case PreviewFitMath::Step::ruleHeight:
+        target = PreviewFitMath::applyHeight(m_heightForWidth(frame.width()), frame, minimum.height(), visibleHeight);
+        break;
+    case PreviewFitMath::Step::width:
+        target = PreviewFitMath::fitWidth(m_slot, m_ratio, frame, minimum.width(),
+                                          visible ? std::optional(visible->x() + visible->width()) : std::nullopt);
+        break;
+    case PreviewFitMath::Step::height:
+        target = PreviewFitMath::fitHeight(m_slot, m_ratio, frame, minimum.height(), visibleHeight);
+        break;
+    case PreviewFitMath::Step::none:
+        break;
+    }
+    if (target)
+        animateTo(*target);
+}
+
+void PreviewWindowFitter::animateTo(const QRect &frame)
+{
+    const QRect fromFrame = m_window->frameGeometry();
+    const QRect fromContent = m_window->geometry();
+    const QRect toContent = frame.marginsRemoved(WindowGeometry::decorations(fromFrame, fromContent));
+    const auto duration = PreviewFitMath::resizeAnimationTime(fromFrame, frame);
+    m_fittedWindowSize = frame.size();
+    m_isAnimating = true;
+    if (m_liveResize)
+        m_liveResize->setOwnResizes(true);
+
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(fromContent);
+    animation->setEndValue(toContent);
+    animation->setDuration(int(duration.count()));
+    const QPointer<QWidget> window = m_window;
+    connect(animation, &QVariantAnimation::valueChanged, this, [window](const QVariant &value) {
+        if (window)
+            window->setGeometry(value.toRect());
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // A margin after the animation, so the window manager's answer to the last step is in.
+    QTimer::singleShot(duration + std::chrono::milliseconds(50), this, &PreviewWindowFitter::finishAnimation);
+}
+
+void PreviewWindowFitter::finishAnimation()
+{
+    m_isAnimating = false;
+    if (m_liveResize)
+        m_liveResize->setOwnResizes(false);
+    if (m_window)
+        m_fittedWindowSize = m_window->frameGeometry().size();
+}
+
+void PreviewWindowFitter::beginGate()
+{
+    if (!m_window || m_gateTimer.isActive() || m_window->isFullScreen())
+        return;
+    m_savedMinimumSize = m_window->minimumSize();
+    gateTick();
+    m_gateTimer.start();
+}
+
+void PreviewWindowFitter::gateTick()
+{
+    if (!m_window || !m_savedMinimumSize)
+        return;
+    if (!m_gateUnlocked && (m_desktop.modifiers() & Qt::ControlModifier)) {
+        m_gateUnlocked = true;
+        Log::shared().info("camera", QString::fromUtf8(kUnlockLine));
+    }
+    const QSize decorations = decorationSize();
+    const QSize frameMinimum =
+        PreviewFitMath::dragMinimum(*m_savedMinimumSize + decorations, m_gateUnlocked, CompactStation::currentSizeClass());
+    const QSize contentMinimum = frameMinimum - decorations;
+    if (m_window->minimumSize() != contentMinimum)
+        m_window->setMinimumSize(contentMinimum);
+}
+
+void PreviewWindowFitter::endGate()
+{
+    m_gateTimer.stop();
+    if (m_window) {
+        if (m_savedMinimumSize && m_window->minimumSize() != *m_savedMinimumSize)
+            m_window->setMinimumSize(*m_savedMinimumSize);
+        m_gateUnlocked = false;
+    }
+    m_savedMinimumSize.reset();
+    fit();
+}
+
+void PreviewWindowFitter::stopGrip()
+{
+    m_gripTimer.stop();
+    setGripShown(false);
+}
+
+void PreviewWindowFitter::gripTick()
+{
+    PreviewFitMath::GripState state;
+    state.windowUsable = m_window && m_window->isVisible() && !m_window->isMinimized() && !m_window->isFullScreen()
+        && QGuiApplication::applicationState() != Qt::ApplicationHidden;
+    if (state.windowUsable) {
+        const Qt::KeyboardModifiers modifiers = m_desktop.modifiers();
+        state.inLiveResize = m_gateTimer.isActive();
+        state.dragUnlocked = m_gateUnlocked;
+        state.ctrlHeld = modifiers & Qt::ControlModifier;
+        state.metaHeld = modifiers & Qt::MetaModifier;
+        state.pointerInFrame = m_window->frameGeometry().contains(m_desktop.pointer());
+    }
+    setGripShown(PreviewFitMath::gripShown(state));
+}
+
+void PreviewWindowFitter::setGripShown(bool shown)
+{
+    if (m_gripShown == shown)
+        return;
+    m_gripShown = shown;
+    Q_EMIT gripShownChanged(shown);
+}
+
+} // namespace quil
