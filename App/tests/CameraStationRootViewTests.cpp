@@ -16,6 +16,7 @@
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -278,4 +279,30 @@ TEST(CameraStationRootView, TheVideoStatusSettingReachesTheModel)
     CameraWindow::defaults().set(statusKey, true);
     EXPECT_TRUE(model.statusPanel());
     CameraWindow::defaults().remove(statusKey);
+}
+
+TEST(CameraStationRootView, TheCustomerEntryShowsAsASheetOfTheFullWindow)
+{
+    CameraWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    // The sheet on screen, if any.
+    const auto sheet = [&]() -> QDialog * {
+        for (QDialog *dialog : window.station->findChildren<QDialog *>(QStringLiteral("customerEntryDialog"))) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    };
+    window.root->model().setShowEntrySheet(true);
+    ASSERT_TRUE(waitFor([&] { return sheet() != nullptr; }));
+    // The operator's Cancel ends the request.
+    sheet()->reject();
+    EXPECT_FALSE(window.root->model().showEntrySheet());
+    ASSERT_TRUE(waitFor([&] { return !sheet(); }));
+
+    // A request that ends elsewhere takes the sheet down.
+    window.root->model().setShowEntrySheet(true);
+    ASSERT_TRUE(waitFor([&] { return sheet() != nullptr; }));
+    window.root->model().setShowEntrySheet(false);
+    ASSERT_TRUE(waitFor([&] { return !sheet(); }));
 }

@@ -128,8 +128,10 @@ TEST(TrafficLightCloseX, TheStationAndSettingsCloseXLeadToTheirConfirmations)
     auto *root = qobject_cast<CameraStationRootView *>(station.router()->stationView());
     ASSERT_TRUE(root);
     settle.watch(root->model());
+    // Clicked once the window's rows are in place: the station's tool bar joins the ✕ row after mount.
     ASSERT_TRUE(waitFor([&] {
-        return root->closeX()->window() == &station && root->closeX()->host() && root->closeX()->host()->isVisible();
+        return root->closeX()->window() == &station && root->closeX()->host() && root->closeX()->host()->isVisible() &&
+            root->toolbar() && !root->toolbarRebuildPending();
     }));
     EXPECT_TRUE(TitleBarDrag::isRegistered(&station));
     EXPECT_TRUE(root->findChild<StationResizeGrip *>());

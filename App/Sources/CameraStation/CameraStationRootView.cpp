@@ -3,11 +3,20 @@
 #include "CameraStation/CameraStationModel.h"
 #include "CameraStation/CompactStation.h"
 #include "CameraStation/Window/CameraSettingsPane.h"
+#include "CameraStation/Shared/RecordingJobs.h"
+#include "CameraStation/Window/CustomerEntrySheet.h"
 #include "CameraStation/Window/FlipContainer.h"
+#include "CameraStation/Window/FullStationLayout.h"
+#include "CameraStation/Window/PreviewWindowFitter.h"
+#include "CameraStation/Window/PromptRoutingCarrier.h"
 #include "CameraStation/Window/StationMenus.h"
 #include "CameraStation/Window/StationToolbar.h"
+#include "CameraStation/Window/TrimSheet.h"
+#include "CameraStation/Window/TrimSheetPresenter.h"
+#include "Shared/EncoderCheck.h"
 #include "Shared/QuitConfirmations.h"
-#include "Shared/ScaledLabel.h"
+#include "Shared/StandalonePromptPanel.h"
+#include "Shared/StandalonePrompts.h"
 #include "Shared/StandardDefaults.h"
 #include "Shared/StationNavigation.h"
 #include "Shared/StationResizeGrip.h"
@@ -19,9 +28,13 @@
 #include <QuilPlatform/ReduceMotion.h>
 #include <QuilPlatform/UserDefaults.h>
 
+#include <QuilCaptureKit/CameraPreviewView.h>
+
+#include <QDialog>
 #include <QHideEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QShowEvent>
 #include <QTimer>
@@ -70,16 +83,55 @@ CameraStationRootView::CameraStationRootView(QWidget *parent)
 
     m_recordView = new QWidget;
     m_recordView->setObjectName(QStringLiteral("recordView"));
-    addStationHeading(m_recordView, QStringLiteral("Camera Station"),
-                      QStringLiteral("Recording customer videos arrives in a later version of QuilVideo."));
-    m_recordView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_recordView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+    auto *recordLayout = new QVBoxLayout(m_recordView);
+    recordLayout->setContentsMargins(0, 0, 0, 0);
+    recordLayout->setSpacing(10);
+    m_layout = new FullStationLayout(*m_model, RecordingJobs::shared(), m_recordView);
+    recordLayout->addWidget(m_layout);
+    // In the full class the live picture carries the station menu; its controls panel carries none.
+    QWidget *picture = m_layout->livePicture();
+    picture->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(picture, &QWidget::customContextMenuRequested, this, [this, picture](const QPoint &at) {
         QMenu *menu = makeStationMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_recordView->mapToGlobal(at));
+        menu->popup(picture->mapToGlobal(at));
     });
     m_flip = new FlipContainer(m_recordView, this);
     layout->addWidget(m_flip);
+
+    m_fitter = new PreviewWindowFitter(this);
+    connect(m_layout, &FullStationLayout::videoSlotChanged, m_fitter, &PreviewWindowFitter::updateSlot);
+    connect(m_fitter, &PreviewWindowFitter::gripShownChanged, this, [this] { updateGrip(); });
+
+    PromptRoutingCarrier::Sources sources = PromptRoutingCarrier::stationSources();
+    sources.confirmation = [this]() -> std::optional<OperatorPrompt::Confirmation> {
+        const auto confirmation = m_model->confirmation();
+        if (!confirmation)
+            return std::nullopt;
+        return OperatorPrompt::Confirmation{confirmation->id, confirmation->title, confirmation->message,
+                                            confirmation->confirmTitle, confirmation->onConfirm};
+    };
+    // A late answer clears only the question it belongs to.
+    sources.clearConfirmation = [this](const QUuid &id) {
+        if (m_model->confirmation() && m_model->confirmation()->id == id)
+            m_model->setConfirmation(std::nullopt);
+    };
+    sources.entryContent = [this] { return new CustomerEntrySheet(*m_model); };
+    sources.cancelEntry = [this] { m_model->setShowEntrySheet(false); };
+    sources.encoderPrompt = [this] {
+        const bool busy = PromptRouting::stationIsBusy(m_model->capture().isRecording(), RecordingJobs::shared().snapshot());
+        return EncoderCheck::shared().prompt(busy ? EncoderCheck::Busy::Yes : EncoderCheck::Busy::No);
+    };
+    m_prompts = new PromptRoutingCarrier(std::move(sources), StandalonePrompts::shared(), this);
+    m_prompts->setInWindowPresenter([this](const PromptRouting::InWindow &inWindow) { presentEntrySheet(inWindow.entrySheet); });
+    const auto routeAgain = [this] { updatePrompts(); };
+    connect(m_model.get(), &CameraStationModel::showEntrySheetChanged, this, routeAgain);
+    connect(m_model.get(), &CameraStationModel::confirmationChanged, this, routeAgain);
+    connect(&RecordingJobs::shared(), &RecordingJobs::snapshotChanged, this, routeAgain);
+    connect(&RecordingJobs::shared(), &RecordingJobs::interruptedNoticeChanged, this, routeAgain);
+    connect(&EncoderCheck::shared(), &EncoderCheck::alertPendingChanged, this, routeAgain);
+    connect(&StationNavigation::shared(), &StationNavigation::stationWindowHiddenChanged, this, routeAgain);
+    connect(&StationNavigation::shared(), &StationNavigation::stationCompactChanged, this, routeAgain);
 
     m_resizeGrip = new StationResizeGrip(this);
     new WindowAccessor(this, [this](QWidget *window) { return mount(window); });
@@ -209,6 +261,7 @@ void CameraStationRootView::applySizeClass(StationSizeClass sizeClass)
         return;
     logCamera(QStringLiteral("Station size: ") + sizeClassName(sizeClass) + QStringLiteral(" at ") + sizeText(window->frameGeometry().size()));
     m_closeX->setSuppressed(sizeClass != StationSizeClass::full);
+    m_layout->setSizeClass(sizeClass);
     if (m_toolbar)
         m_toolbar->setVisible(sizeClass == StationSizeClass::full);
     if (sizeClass == StationSizeClass::full) {
@@ -217,6 +270,11 @@ void CameraStationRootView::applySizeClass(StationSizeClass sizeClass)
         else if (main && !m_toolbarRebuildPending)
             startToolbarRebuild(main);
     }
+    m_fitter->setSkipsFit(sizeClass == StationSizeClass::mini);
+    m_fitter->setFitsWidthToHeight(sizeClass == StationSizeClass::compact);
+    // The stacked mini layout's own height rule comes with that layout; until then none.
+    m_fitter->setHeightForWidth({});
+    m_fitter->fit();
 }
 
 bool CameraStationRootView::mount(QWidget *window)
@@ -227,8 +285,15 @@ bool CameraStationRootView::mount(QWidget *window)
     const bool titled = !main->windowFlags().testFlag(Qt::FramelessWindowHint);
     if (!m_toolbar && titled && !m_toolbarRebuildPending)
         startToolbarRebuild(main);
+    m_fitter->attach(main);
     TitleBarDrag::registerWindow(main);
     m_closeX->attach(main);
+    m_prompts->setWindow(main);
+    if (!m_trim) {
+        // Dismissed untrimmed, the sheet's own job goes on without a trimmed movie.
+        m_trim = new TrimSheetPresenter(RecordingJobs::shared(), main,
+                                        [this](QUuid jobID) { m_model->trimSheetDismissed(jobID, std::nullopt); }, this);
+    }
     if (!m_initialSizeSettled) {
         // The opening classification, once per root view; later sizes come through setSizeClassState.
         m_initialSizeSettled = true;
@@ -291,6 +356,9 @@ QMenu *CameraStationRootView::makeStationMenu(QWidget *parent)
         case StationMenus::Item::toggleRecording:
             m_model->toggleRecording();
             break;
+        case StationMenus::Item::cancelTake:
+            m_model->cancelTake();
+            break;
         case StationMenus::Item::full:
             CompactStation::growToFull(QString::fromUtf8(StationMenus::kMenuFullReason));
             break;
@@ -340,6 +408,7 @@ void CameraStationRootView::appear()
     updateGrip();
     if (!m_startTaskRun) {
         m_startTaskRun = true;
+        updatePrompts();
         m_startTask.start([this](CancelToken token) { return runStartTask(token); }, [this](std::exception_ptr error) {
             Log::shared().error("camera", QStringLiteral("Camera root task failed: ") + AsyncTask::describe(error) +
                                               QStringLiteral(", model ") + modelNumber());
@@ -366,6 +435,7 @@ void CameraStationRootView::disappear()
     // Detached before it is shown again: the window may be in its destructor already.
     m_closeX->detach();
     m_closeX->setSuppressed(false);
+    m_fitter->stopGrip();
     logCamera(QStringLiteral("Camera root disappeared, model ") + modelNumber());
     StationNavigation::shared().setCameraStationShown(false);
     m_model->stop();
@@ -381,7 +451,48 @@ void CameraStationRootView::resizeEvent(QResizeEvent *event)
 
 void CameraStationRootView::updateGrip()
 {
-    m_resizeGrip->setVisible(!m_showingSettings);
+    m_resizeGrip->setVisible(m_fitter->gripShown() && !m_showingSettings);
+}
+
+void CameraStationRootView::updatePrompts()
+{
+    PromptRouting::Situation situation;
+    situation.showEntrySheet = m_model->showEntrySheet();
+    situation.trimDue = PromptRouting::trimDue(RecordingJobs::shared().snapshot());
+    if (const auto confirmation = m_model->confirmation())
+        situation.confirmation = confirmation->id;
+    situation.interruptedNotice = RecordingJobs::shared().interruptedNotice().has_value();
+    situation.encoderAlertPending = EncoderCheck::shared().alertPending();
+    situation.encoderProblem = EncoderCheck::shared().problem().has_value();
+    situation.hidden = StationNavigation::shared().stationWindowHidden();
+    situation.compact = StationNavigation::shared().stationCompact();
+    m_prompts->update(situation);
+}
+
+void CameraStationRootView::presentEntrySheet(bool shown)
+{
+    if (shown && !m_entryDialog) {
+        auto *dialog = new QDialog(window());
+        dialog->setObjectName(QStringLiteral("customerEntryDialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        auto *content = new QVBoxLayout(dialog);
+        content->addWidget(new CustomerEntrySheet(*m_model, dialog));
+        m_entryDialog = dialog;
+        // The operator's own dismissal ends the request; one caused by the window going small or hidden does not.
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            if (m_entryDialog != dialog)
+                return;
+            m_entryDialog = nullptr;
+            if (m_prompts->inWindow().entrySheet)
+                m_model->setShowEntrySheet(false);
+        });
+        dialog->open();
+    } else if (!shown && m_entryDialog) {
+        QDialog *dialog = m_entryDialog;
+        m_entryDialog = nullptr;
+        dialog->close();
+    }
 }
 
 void CameraStationRootView::updateTitle()

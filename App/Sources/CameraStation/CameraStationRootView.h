@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QMainWindow;
 class QMenu;
 
@@ -20,8 +21,12 @@ namespace quil {
 class CameraSettingsPane;
 class CameraStationModel;
 class FlipContainer;
+class FullStationLayout;
+class PreviewWindowFitter;
+class PromptRoutingCarrier;
 class StationToolbar;
 class TrafficLightCloseX;
+class TrimSheetPresenter;
 class UserDefaults;
 
 // The Camera Station's content of the station window. It makes the station's
@@ -49,6 +54,9 @@ public:
     TrafficLightCloseX *closeX() const { return m_closeX.get(); }
     StationToolbar *toolbar() const;
     FlipContainer *flip() const { return m_flip; }
+    FullStationLayout *stationLayout() const { return m_layout; }
+    PreviewWindowFitter *fitter() const { return m_fitter; }
+    PromptRoutingCarrier *prompts() const { return m_prompts; }
     // The settings pane while it is built; null before the settings first open.
     CameraSettingsPane *settingsPane() const;
 
@@ -84,13 +92,20 @@ private:
     void disappear();
     void restoreFrame(QRect frame);
     void updateGrip();
+    void updatePrompts();
+    void presentEntrySheet(bool shown);
     void updateTitle();
 
     UserDefaults &m_defaults;
     std::unique_ptr<CameraStationModel> m_model; // declared before the start task: outlives it
     std::unique_ptr<TrafficLightCloseX> m_closeX;
     QWidget *m_recordView;
+    FullStationLayout *m_layout;
     FlipContainer *m_flip;
+    PreviewWindowFitter *m_fitter;
+    PromptRoutingCarrier *m_prompts;
+    QPointer<TrimSheetPresenter> m_trim;
+    QPointer<QDialog> m_entryDialog;
     QPointer<CameraSettingsPane> m_pane;
     QPointer<StationToolbar> m_toolbar;
     QWidget *m_resizeGrip;
