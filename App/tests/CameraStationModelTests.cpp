@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -198,4 +199,47 @@ TEST(CameraStationModel, ThePanelIsAFloatingToolWindowWhoseButtonStartsAndStops)
     panel->close();
     EXPECT_FALSE(panel->isHintTimerRunning()) << "closing disarms the hint";
     EXPECT_FALSE(panel->isResizeHintArmed());
+}
+
+TEST(CameraStationModel, WritingTheValueAFieldHoldsTellsNoObserver)
+{
+    StationFixture s;
+    CameraStationModel &model = *s.model;
+    QSignalSpy sheet(&model, &CameraStationModel::showEntrySheetChanged);
+    QSignalSpy text(&model, &CameraStationModel::entryTextChanged);
+    QSignalSpy error(&model, &CameraStationModel::entryErrorMessageChanged);
+    QSignalSpy question(&model, &CameraStationModel::confirmationChanged);
+
+    for (int round = 0; round < 2; ++round) {
+        model.setShowEntrySheet(true);
+        model.setEntryText(QStringLiteral("C1"));
+        model.setEntryErrorMessage(QStringLiteral("Please Enter A Valid Name..."));
+    }
+    const CameraStationModel::Confirmation asked = model.makeConfirmation(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("OK"), {});
+    model.setConfirmation(asked);
+    model.setConfirmation(asked);
+    EXPECT_EQ(sheet.count(), 1);
+    EXPECT_EQ(text.count(), 1);
+    EXPECT_EQ(error.count(), 1);
+    EXPECT_EQ(question.count(), 1);
+
+    // The same texts asked again are a new question.
+    model.setConfirmation(model.makeConfirmation(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("OK"), {}));
+    EXPECT_EQ(question.count(), 2);
+    model.setConfirmation(std::nullopt);
+    model.setConfirmation(std::nullopt);
+    EXPECT_EQ(question.count(), 3);
+}
+
+TEST(CameraStationModel, AQuestionsActionDoesNothingOnceTheModelIsGone)
+{
+    StationFixture s;
+    int runs = 0;
+    const CameraStationModel::Confirmation asked =
+        s.model->makeConfirmation(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Go"), [&runs](CameraStationModel &) { ++runs; });
+    asked.onConfirm();
+    EXPECT_EQ(runs, 1);
+    s.releaseModel();
+    asked.onConfirm();
+    EXPECT_EQ(runs, 1);
 }
