@@ -1,6 +1,7 @@
 #include "CameraStation/Window/CustomerEntrySheet.h"
 
 #include "CameraStation/CameraStationModel.h"
+#include "Shared/ScaledLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,17 +10,6 @@
 #include <QVBoxLayout>
 
 namespace quil {
-
-namespace {
-
-QFont scaled(QFont font, qreal scale, bool bold)
-{
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    return font;
-}
-
-} // namespace
 
 CustomerEntrySheet::CustomerEntrySheet(CameraStationModel &model, QWidget *parent)
     : QWidget(parent)
@@ -30,15 +20,15 @@ CustomerEntrySheet::CustomerEntrySheet(CameraStationModel &model, QWidget *paren
     , m_start(new QPushButton(QStringLiteral("Start Recording"), this))
 {
     setObjectName(QStringLiteral("customerEntrySheet"));
-    auto *title = new QLabel(QStringLiteral("Please Enter Child's Name/ID"), this);
+    QLabel *title = makeScaledLabel(QStringLiteral("Please Enter Child's Name/ID"), this, 1.4, true);
     title->setObjectName(QStringLiteral("customerEntryTitle"));
-    title->setFont(scaled(title->font(), 1.4, true));
-    title->setAlignment(Qt::AlignCenter);
 
     m_field->setObjectName(QStringLiteral("customerEntryField"));
     m_field->setAccessibleName(QStringLiteral("Child's Name/ID"));
     m_field->setPlaceholderText(QStringLiteral("< Please Enter Child's Name >"));
-    m_field->setFont(scaled(m_field->font(), 1.6, false));
+    QFont fieldFont = m_field->font();
+    fieldFont.setPointSizeF(fieldFont.pointSizeF() * 1.6);
+    m_field->setFont(fieldFont);
     m_field->setAlignment(Qt::AlignCenter);
     m_field->setMinimumWidth(320);
 

@@ -149,30 +149,23 @@ private:
     QString m_line;
 };
 
-int bezelFor(FullStationLayout::ControlSize size)
-{
-    switch (size) {
-    case FullStationLayout::ControlSize::large:
-        return 32;
-    case FullStationLayout::ControlSize::regular:
-        return 24;
-    case FullStationLayout::ControlSize::small:
-        break;
-    }
-    return 16;
-}
+// A control size's room around a button's label and its font scale.
+struct ControlMetrics {
+    int bezel;
+    qreal fontScale;
+};
 
-qreal fontScaleFor(FullStationLayout::ControlSize size)
+ControlMetrics metricsFor(FullStationLayout::ControlSize size)
 {
     switch (size) {
     case FullStationLayout::ControlSize::large:
-        return 1.25;
+        return {32, 1.25};
     case FullStationLayout::ControlSize::regular:
-        return 1.0;
+        return {24, 1.0};
     case FullStationLayout::ControlSize::small:
         break;
     }
-    return 0.85;
+    return {16, 0.85};
 }
 
 } // namespace
@@ -338,7 +331,7 @@ FullStationLayout::VideoAreaLook FullStationLayout::videoAreaLook(StationSizeCla
 
 int FullStationLayout::recordRowWidth(const RecordRow &row)
 {
-    return 2 * (row.labelWidth + bezelFor(row.controlSize)) + kRowSpacing + 2 * kRowPadding;
+    return 2 * (row.labelWidth + metricsFor(row.controlSize).bezel) + kRowSpacing + 2 * kRowPadding;
 }
 
 FullStationLayout::RecordRow FullStationLayout::recordRowFor(int width)
@@ -378,10 +371,11 @@ void FullStationLayout::applyRecordRow()
 {
     const RecordRow row = recordRowFor(width());
     m_recordRow = row;
-    const int bezel = bezelFor(row.controlSize);
+    const ControlMetrics metrics = metricsFor(row.controlSize);
+    const int bezel = metrics.bezel;
     for (QPushButton *button : {m_startStop, m_cancel}) {
         QFont f = font();
-        f.setPointSizeF(f.pointSizeF() * fontScaleFor(row.controlSize));
+        f.setPointSizeF(f.pointSizeF() * metrics.fontScale);
         button->setFont(f);
         const int height = QFontMetrics(f).height() + bezel / 2;
         button->setFixedSize(row.labelWidth + bezel, height);
