@@ -1,5 +1,7 @@
 #include "Shared/TitleBarDrag.h"
 
+#include "CameraStation/CompactStation.h"
+
 #include <QuilPlatform/WindowGeometry.h>
 
 #include <QApplication>
@@ -41,7 +43,9 @@ bool TitleBarDrag::isRegistered(const QWidget *window)
 
 bool TitleBarDrag::isInDragStrip(QMainWindow *window, QPoint point)
 {
-    if (!window || window->isFullScreen() || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+    // A compact or mini station window is moved by its own content instead.
+    if (!window || window->isFullScreen() || window->windowFlags().testFlag(Qt::FramelessWindowHint) ||
+        CompactStation::isCompactWindow(window))
         return false;
     for (QToolBar *bar : window->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly)) {
         if (!bar->isVisible() || window->toolBarArea(bar) != Qt::TopToolBarArea)
