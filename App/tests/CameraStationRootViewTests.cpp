@@ -170,15 +170,16 @@ TEST(CameraStationRootView, SettingsFromASmallWindowGrowItAndPutItsFrameBack)
     CameraWindow window;
     ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
     window.station->resize(300, 200);
-    ASSERT_TRUE(waitFor([&] { return window.station->size() == QSize(300, 200); }));
-    const QRect small = window.station->frameGeometry();
-    CompactStation::setCurrentSizeClass(StationSizeClass::compact);
-    window.root->setSizeClassState(StationSizeClass::compact);
+    // The window's size picks the compact class, one turn after the resize.
+    ASSERT_TRUE(waitFor([&] { return window.root->sizeClassState() == StationSizeClass::compact; }));
+    ASSERT_TRUE(waitFor([&] { return StationNavigation::shared().stationCompact(); }));
+    const QRect small = window.station->geometry();
 
     window.root->setShowingSettings(true);
     ASSERT_TRUE(window.root->preSettingsFrame());
     EXPECT_EQ(*window.root->preSettingsFrame(), small);
-    EXPECT_GE(window.station->width(), CompactStation::kFullMinimumSize.width()) << "grown to full for the settings";
+    ASSERT_TRUE(waitFor([&] { return window.station->width() >= CompactStation::kFullMinimumSize.width(); }))
+        << "grown to full for the settings";
 
     window.root->setShowingSettings(false);
     EXPECT_FALSE(window.root->preSettingsFrame());
@@ -186,7 +187,7 @@ TEST(CameraStationRootView, SettingsFromASmallWindowGrowItAndPutItsFrameBack)
         QStringLiteral("×") + QString::number(small.height());
     ASSERT_TRUE(waitFor([&] { return log.messages(QStringLiteral("camera")).contains(line); }))
         << log.messages(QStringLiteral("camera")).join('\n').toStdString();
-    ASSERT_TRUE(waitFor([&] { return window.station->frameGeometry() == small; }));
+    ASSERT_TRUE(waitFor([&] { return window.station->geometry() == small; }));
 }
 
 TEST(CameraStationRootView, SettingsOpenedAtFullSizeStoreNoFrame)

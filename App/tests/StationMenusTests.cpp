@@ -104,8 +104,8 @@ TEST(StationMenus, WindowFullGrowsACompactStationWindowWithCtrlShiftC)
     station.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&station));
     QTest::keyClick(&station, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(CompactStation::currentSizeClass(), StationSizeClass::full);
-    EXPECT_GE(station.width(), CompactStation::kFullMinimumSize.width());
+    ASSERT_TRUE(waitFor([&] { return station.width() >= CompactStation::kFullMinimumSize.width(); }));
+    ASSERT_TRUE(waitFor([] { return CompactStation::currentSizeClass() == StationSizeClass::full; }));
 
     // At full size it has nothing to do.
     const QSize size = station.size();

@@ -49,18 +49,9 @@ void logCamera(const QString &line)
     Log::shared().info("camera", line);
 }
 
-QString sizeClassName(StationSizeClass sizeClass)
-{
-    switch (sizeClass) {
-    case StationSizeClass::full:
-        return QStringLiteral("full");
-    case StationSizeClass::compact:
-        return QStringLiteral("compact");
-    case StationSizeClass::mini:
-        return QStringLiteral("mini");
-    }
-    return {};
-}
+// One size check at a time for the one station window: any number of resizes
+// within a turn lead to one recompute.
+bool g_sizeCheckScheduled = false;
 
 QString sizeText(QSize size)
 {
@@ -193,7 +184,7 @@ void CameraStationRootView::setShowingSettings(bool shown)
         return;
     if (shown && m_sizeClassState != StationSizeClass::full) {
         QWidget *window = CompactStation::stationWindow();
-        m_preSettingsFrame = window ? std::optional<QRect>(window->frameGeometry()) : std::nullopt;
+        m_preSettingsFrame = window ? std::optional<QRect>(window->geometry()) : std::nullopt;
         CompactStation::growToFull(QStringLiteral("Settings"));
     }
     m_showingSettings = shown;
@@ -222,19 +213,13 @@ void CameraStationRootView::restoreFrame(QRect frame)
     QWidget *window = CompactStation::stationWindow();
     if (!window)
         return;
-    // The frame holds the window manager's decorations; the window is placed by its content.
-    const QMargins decorations(window->geometry().left() - window->frameGeometry().left(),
-                               window->geometry().top() - window->frameGeometry().top(),
-                               window->frameGeometry().right() - window->geometry().right(),
-                               window->frameGeometry().bottom() - window->geometry().bottom());
-    const QRect content = frame.marginsRemoved(decorations);
     if (window->isFullScreen() || ReduceMotion::shared().isOn()) {
-        window->setGeometry(content);
+        window->setGeometry(frame);
     } else {
         auto *animation = new QPropertyAnimation(window, "geometry", window);
         animation->setDuration(250);
         animation->setEasingCurve(QEasingCurve::InOutQuad);
-        animation->setEndValue(content);
+        animation->setEndValue(frame);
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
     logCamera(QStringLiteral("Back from Settings: window restored to ") + sizeText(frame.size()));
@@ -259,7 +244,8 @@ void CameraStationRootView::applySizeClass(StationSizeClass sizeClass)
     QWidget *window = CompactStation::stationWindow();
     if (!window)
         return;
-    logCamera(QStringLiteral("Station size: ") + sizeClassName(sizeClass) + QStringLiteral(" at ") + sizeText(window->frameGeometry().size()));
+    logCamera(QStringLiteral("Station size: ") + rawValue(sizeClass) + QStringLiteral(" at ") + sizeText(window->frameGeometry().size()));
+    CompactStation::applyChrome(sizeClass, window);
     m_closeX->setSuppressed(sizeClass != StationSizeClass::full);
     m_layout->setSizeClass(sizeClass);
     if (m_toolbar)
@@ -282,6 +268,7 @@ bool CameraStationRootView::mount(QWidget *window)
     auto *main = qobject_cast<QMainWindow *>(window);
     if (!main)
         return false;
+    CompactStation::setWindow(main);
     const bool titled = !main->windowFlags().testFlag(Qt::FramelessWindowHint);
     if (!m_toolbar && titled && !m_toolbarRebuildPending)
         startToolbarRebuild(main);
@@ -297,9 +284,12 @@ bool CameraStationRootView::mount(QWidget *window)
     if (!m_initialSizeSettled) {
         // The opening classification, once per root view; later sizes come through setSizeClassState.
         m_initialSizeSettled = true;
-        const StationSizeClass opening = CompactStation::currentSizeClass();
+        const QSize frame = main->geometry().size();
+        const StationSizeClass opening = CompactStation::sizeClass(QSizeF(frame), StationSizeClass::full);
         m_sizeClassState = opening;
-        logCamera(QStringLiteral("Station opens ") + sizeClassName(opening) + QStringLiteral(" at ") + sizeText(main->frameGeometry().size()));
+        CompactStation::setCurrentSizeClass(opening);
+        m_miniStacked = CompactStation::miniStacked(QSizeF(frame), m_layout->aspect(), false);
+        logCamera(QStringLiteral("Station opens ") + rawValue(opening) + QStringLiteral(" at ") + sizeText(frame));
         QTimer::singleShot(0, this, [this] { applySizeClass(m_sizeClassState); });
     }
     return true;
@@ -348,6 +338,7 @@ QMenu *CameraStationRootView::makeStationMenu(QWidget *parent)
     state.isRecording = m_model->capture().isRecording();
     state.isSessionRunning = m_model->capture().isSessionRunning();
     state.sizeClass = m_sizeClassState;
+    state.miniStacked = m_miniStacked;
     state.showStatusPanel = m_defaults.boolValue(QStringLiteral("prefShowVideoStatusWindow"), true);
     state.miniPictureAtBottom = m_defaults.boolValue(QStringLiteral("prefMiniPictureAtBottom"), false);
     state.miniPictureOnRight = m_defaults.boolValue(QStringLiteral("prefMiniPictureOnRight"), false);
@@ -361,6 +352,14 @@ QMenu *CameraStationRootView::makeStationMenu(QWidget *parent)
             break;
         case StationMenus::Item::full:
             CompactStation::growToFull(QString::fromUtf8(StationMenus::kMenuFullReason));
+            break;
+        case StationMenus::Item::compact:
+            if (QWidget *window = CompactStation::stationWindow())
+                CompactStation::shrinkToCompact(window);
+            break;
+        case StationMenus::Item::mini:
+            if (QWidget *window = CompactStation::stationWindow())
+                CompactStation::shrinkToMini(window);
             break;
         case StationMenus::Item::videoStatus:
             m_defaults.set(QStringLiteral("prefShowVideoStatusWindow"),
@@ -432,6 +431,8 @@ void CameraStationRootView::disappear()
     if (m_gone)
         return;
     m_gone = true;
+    if (auto *main = qobject_cast<QMainWindow *>(CompactStation::stationWindow()); main && m_sizeClassState != StationSizeClass::full)
+        CompactStation::applyChrome(StationSizeClass::full, main);
     // Detached before it is shown again: the window may be in its destructor already.
     m_closeX->detach();
     m_closeX->setSuppressed(false);
@@ -445,8 +446,29 @@ void CameraStationRootView::disappear()
 void CameraStationRootView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (m_initialSizeSettled && !g_sizeCheckScheduled) {
+        g_sizeCheckScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            g_sizeCheckScheduled = false;
+            recomputeSizeClass();
+        });
+    }
     m_resizeGrip->move(width() - m_resizeGrip->width() - 9, height() - m_resizeGrip->height() - 9);
     m_resizeGrip->raise();
+}
+
+void CameraStationRootView::recomputeSizeClass()
+{
+    QWidget *window = CompactStation::stationWindow();
+    if (!window || window != this->window())
+        return;
+    const StationSizeClass sizeClass = CompactStation::sizeClass(QSizeF(window->geometry().size()), m_sizeClassState);
+    if (sizeClass == StationSizeClass::mini)
+        m_miniStacked = CompactStation::miniStacked(QSizeF(window->geometry().size()), m_layout->aspect(), m_miniStacked);
+    if (sizeClass == m_sizeClassState)
+        return;
+    CompactStation::setCurrentSizeClass(sizeClass);
+    setSizeClassState(sizeClass);
 }
 
 void CameraStationRootView::updateGrip()

@@ -86,6 +86,7 @@ private:
     bool mount(QWidget *window);
     void startToolbarRebuild(QMainWindow *window);
     void applySizeClass(StationSizeClass sizeClass);
+    void recomputeSizeClass();
     void appear();
     QCoro::Task<> runStartTask(CancelToken token);
     QString modelNumber() const;
@@ -113,6 +114,7 @@ private:
     std::optional<QRect> m_preSettingsFrame;
     StationSizeClass m_sizeClassState = StationSizeClass::full;
     bool m_initialSizeSettled = false;
+    bool m_miniStacked = false;
     int m_toolbarGeneration = 0;
     bool m_toolbarRebuildPending = false;
     bool m_gone = false;
