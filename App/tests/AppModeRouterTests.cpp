@@ -1,4 +1,5 @@
 #include "AlertAnswer.h"
+#include "StationSettle.h"
 #include <QuilTestSupport/LogCapture.h>
 
 #include "CameraStation/CameraStationRootView.h"
@@ -35,12 +36,25 @@ struct RouterWindow {
         router = new AppModeRouter(defaults, &window);
         window.setCentralWidget(router);
         window.show();
+        watchCamera();
+        QObject::connect(router, &AppModeRouter::routeShown, router, [this] { watchCamera(); });
+    }
+    ~RouterWindow()
+    {
+        delete router;
+        settle.wait();
+    }
+    void watchCamera()
+    {
+        if (auto *camera = qobject_cast<CameraStationRootView *>(router->stationView()))
+            settle.watch(camera->model());
     }
     template<typename View>
     bool shows() const
     {
         return qobject_cast<View *>(router->stationView()) != nullptr;
     }
+    StationSettle settle;
     QMainWindow window;
     AppModeRouter *router;
 };

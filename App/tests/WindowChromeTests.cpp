@@ -1,4 +1,5 @@
 #include "AlertAnswer.h"
+#include "StationSettle.h"
 
 #include "CameraStation/CameraStationRootView.h"
 #include "Settings/SettingsWindow.h"
@@ -121,12 +122,16 @@ TEST(TrafficLightCloseX, TheStationAndSettingsCloseXLeadToTheirConfirmations)
 {
     UserDefaults &defaults = StandardDefaults::shared();
     defaults.set(QStringLiteral("prefStartupMode"), 1);
+    StationSettle settle;
     StationWindow station(defaults);
     station.show();
     auto *root = qobject_cast<CameraStationRootView *>(station.router()->stationView());
     ASSERT_TRUE(root);
+    settle.watch(root->model());
+    // Clicked once the window's rows are in place: the station's tool bar joins the ✕ row after mount.
     ASSERT_TRUE(waitFor([&] {
-        return root->closeX()->window() == &station && root->closeX()->host() && root->closeX()->host()->isVisible();
+        return root->closeX()->window() == &station && root->closeX()->host() && root->closeX()->host()->isVisible() &&
+            root->toolbar() && !root->toolbarRebuildPending();
     }));
     EXPECT_TRUE(TitleBarDrag::isRegistered(&station));
     EXPECT_TRUE(root->findChild<StationResizeGrip *>());

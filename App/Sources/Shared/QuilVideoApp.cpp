@@ -4,6 +4,7 @@
 #include "SalesStation/KioskWindow.h"
 #include "Settings/SettingsImportStore.h"
 #include "Settings/SettingsWindow.h"
+#include "CameraStation/Window/StationMenus.h"
 #include "Shared/AppMenuBarContent.h"
 #include "Shared/CameraStatus.h"
 #include "Shared/CrashMarker.h"
@@ -131,6 +132,8 @@ void QuilVideoApp::buildCommands()
     m_videoStatusAction->setShortcutContext(Qt::ApplicationShortcut);
     SettingsBinding::bind(m_videoStatusAction, m_defaults, QStringLiteral("prefShowVideoStatusWindow"), true);
 
+    m_fullAction = StationMenus::makeFullCommand(this);
+
     m_quitAction = new QAction(QStringLiteral("Quit QuilVideo"), this);
     m_quitAction->setObjectName(QStringLiteral("quitCommand"));
     connect(m_quitAction, &QAction::triggered, this, [] { terminateApplication(); });
@@ -207,8 +210,9 @@ void QuilVideoApp::addMenus(QMainWindow *window)
     QMenu *windowMenu = bar->addMenu(QStringLiteral("Window"));
     windowMenu->addAction(m_showStationAction);
     windowMenu->addAction(m_videoStatusAction);
+    windowMenu->addAction(m_fullAction);
     // Shortcuts keep working while the menu bar is hidden.
-    window->addActions({m_settingsAction, m_videoStatusAction});
+    window->addActions({m_settingsAction, m_videoStatusAction, m_fullAction});
 }
 
 void QuilVideoApp::openSettingsWindow()

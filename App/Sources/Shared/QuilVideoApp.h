@@ -59,6 +59,7 @@ private:
     QAction *m_settingsAction = nullptr;
     QAction *m_showStationAction = nullptr;
     QAction *m_videoStatusAction = nullptr;
+    QAction *m_fullAction = nullptr;
     QAction *m_quitAction = nullptr;
     QAction *m_aboutAction = nullptr;
     QAction *m_openAction = nullptr;

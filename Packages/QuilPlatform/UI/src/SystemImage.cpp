@@ -23,6 +23,8 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("doc.text"), QStringLiteral("text-x-generic")},
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("film"), QStringLiteral("camera-video")},
+        {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
+        {QStringLiteral("icloud.and.arrow.up"), QStringLiteral("send-to-symbolic")},
         {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop-symbolic")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},

@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -52,4 +55,45 @@ TEST(SettingsBinding, ComboBoxSelectsTheStoredNumberAndNoneForAnUnknownOne)
     EXPECT_EQ(box.currentIndex(), -1);
     Q_EMIT box.activated(0);
     EXPECT_EQ(defaults.integerValue(QStringLiteral("prefMode")), 1);
+}
+
+TEST(SettingsBinding, TextNumberAndTextChoiceControlsShowTheDefaultThenFollowBothWays)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    QLineEdit field;
+    QDoubleSpinBox seconds;
+    seconds.setRange(0, 60);
+    QSpinBox days;
+    days.setRange(0, 30);
+    QComboBox position;
+    position.addItem(QStringLiteral("Above"), QStringLiteral("Above"));
+    position.addItem(QStringLiteral("Below"), QStringLiteral("Below"));
+    SettingsBinding::bind(&field, defaults, QStringLiteral("prefText"), QStringLiteral("System Ready…"));
+    SettingsBinding::bind(&seconds, defaults, QStringLiteral("prefSeconds"), 29.97);
+    SettingsBinding::bind(&days, defaults, QStringLiteral("prefDays"), 7);
+    SettingsBinding::bind(&position, defaults, QStringLiteral("prefPosition"), QStringLiteral("Below"));
+    EXPECT_EQ(field.text(), QStringLiteral("System Ready…"));
+    EXPECT_DOUBLE_EQ(seconds.value(), 29.97);
+    EXPECT_EQ(days.value(), 7);
+    EXPECT_EQ(position.currentIndex(), 1);
+    EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty()) << "showing the defaults stores nothing";
+
+    field.setText(QString());
+    Q_EMIT field.textEdited(QStringLiteral("Ready"));
+    seconds.setValue(2.5);
+    days.setValue(3);
+    Q_EMIT position.activated(0);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("prefText")), QStringLiteral("Ready"));
+    EXPECT_DOUBLE_EQ(defaults.doubleValue(QStringLiteral("prefSeconds")), 2.5);
+    EXPECT_EQ(defaults.integerValue(QStringLiteral("prefDays")), 3);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("prefPosition")), QStringLiteral("Above"));
+
+    // Writes made elsewhere; a value beyond the box's range shows clamped and is not written back.
+    defaults.set(QStringLiteral("prefText"), QStringLiteral("Hello"));
+    defaults.set(QStringLiteral("prefDays"), 90);
+    defaults.set(QStringLiteral("prefPosition"), QStringLiteral("Sideways"));
+    EXPECT_EQ(field.text(), QStringLiteral("Hello"));
+    EXPECT_EQ(days.value(), 30);
+    EXPECT_EQ(defaults.integerValue(QStringLiteral("prefDays")), 90);
+    EXPECT_EQ(position.currentIndex(), -1);
 }

@@ -5,6 +5,9 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QSpinBox;
 
 namespace quil {
 
@@ -21,6 +24,13 @@ public:
     static void bind(QAction *action, UserDefaults &defaults, const QString &key, bool defaultValue);
     // Each item's data is the integer it stands for; a stored value no item has selects none.
     static void bind(QComboBox *box, UserDefaults &defaults, const QString &key, qlonglong defaultValue);
+    // Each item's data is the text it stands for; a stored text no item has selects none.
+    static void bind(QComboBox *box, UserDefaults &defaults, const QString &key, const QString &defaultValue);
+    // The text is stored as it is typed.
+    static void bind(QLineEdit *field, UserDefaults &defaults, const QString &key, const QString &defaultValue);
+    // A stored value outside the box's range shows clamped; only a change made in the box is written.
+    static void bind(QDoubleSpinBox *box, UserDefaults &defaults, const QString &key, double defaultValue);
+    static void bind(QSpinBox *box, UserDefaults &defaults, const QString &key, qlonglong defaultValue);
 };
 
 } // namespace quil

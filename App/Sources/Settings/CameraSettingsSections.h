@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QuilCaptureKit/CaptureDeviceInfo.h>
+#include <QuilCaptureKit/CaptureFormatInfo.h>
+#include <QuilPlatform/AsyncTask.h>
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+
+namespace quil {
+
+class CaptureController;
+class UserDefaults;
+
+// The Camera Station's settings form: who the customer is, the take's timing,
+// the capture devices and format, the Video Status window, where movies are
+// saved, the upload copy and the ready message. Every control is bound to its
+// key in `defaults` and writes a change at once; nothing here touches a
+// running capture session, the model reads the keys when it next needs them.
+// Owns a capture controller used only to list devices. Main thread.
+class CameraSettingsSections : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr auto kCameraKey = "prefDesiredCamera";
+    static constexpr auto kMicrophoneKey = "prefDesiredMicrophone";
+    static constexpr auto kCaptureSizeKey = "prefCaptureVideoSize";
+
+    explicit CameraSettingsSections(UserDefaults &defaults, QWidget *parent = nullptr);
+    ~CameraSettingsSections() override;
+
+    CaptureController *deviceLister() const { return m_deviceLister; }
+
+    // The format rows of a camera: for each size the first uncompressed format,
+    // a compressed one only for a size without; ordered by width, then height.
+    static QList<CaptureFormatInfo> formatChoices(const QList<CaptureFormatInfo> &formats);
+
+    // Lists the devices again, then the chosen camera's formats.
+    void refreshDevices();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<> listDevices(CancelToken token);
+    void fillDevicePicker(QComboBox *picker, const QList<CaptureDeviceInfo> &devices, const char *key);
+    void fillFormatPicker();
+
+    UserDefaults &m_defaults;
+    CaptureController *m_deviceLister;
+    QComboBox *m_camera;
+    QComboBox *m_microphone;
+    QComboBox *m_format;
+    QList<CaptureFormatInfo> m_formats;
+    AsyncTask m_listing;
+    bool m_listedOnce = false;
+};
+
+} // namespace quil

@@ -1,0 +1,309 @@
+#include "CameraStation/CameraStationModel.h"
+#include "CameraStation/CameraStationRootView.h"
+#include "CameraStation/CompactStation.h"
+#include "CameraStation/Window/CameraSettingsPane.h"
+#include "CameraStation/Window/FlipContainer.h"
+#include "CameraStation/Window/StationToolbar.h"
+#include "Shared/AppModeRouter.h"
+#include "Shared/StandardDefaults.h"
+#include "Shared/StationNavigation.h"
+#include "Shared/StationWindow.h"
+#include "Uploads/UploadStatusIcon.h"
+
+#include "StationSettle.h"
+
+#include <QuilPlatform/UserDefaults.h>
+#include <QuilTestSupport/LogCapture.h>
+#include <QuilTestSupport/WaitFor.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace quil;
+using namespace quil::test;
+
+namespace {
+
+const QString kTabKey = QString::fromLatin1(CameraStationRootView::kLastSettingsTabKey);
+
+// The station window showing the Camera Station, as the application builds it.
+struct CameraWindow {
+    CameraWindow()
+    {
+        defaults().set(QStringLiteral("prefStartupMode"), 1);
+        station = std::make_unique<StationWindow>(defaults());
+        station->resize(640, 600);
+        station->show();
+        root = qobject_cast<CameraStationRootView *>(station->router()->stationView());
+        if (root)
+            settle.watch(root->model());
+    }
+    ~CameraWindow()
+    {
+        station.reset();
+        settle.wait();
+        defaults().remove(QStringLiteral("prefStartupMode"));
+    }
+    static UserDefaults &defaults() { return StandardDefaults::shared(); }
+    bool hasToolbar() const { return root && root->toolbar() && !root->toolbarRebuildPending(); }
+
+    StationSettle settle;
+    std::unique_ptr<StationWindow> station;
+    QPointer<CameraStationRootView> root;
+};
+
+} // namespace
+
+TEST(CameraStationRootView, AWindowWithoutToolbarGetsOneAtMount)
+{
+    LogCapture log;
+    CameraWindow window;
+    ASSERT_TRUE(window.root);
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    EXPECT_EQ(window.root->toolbarGeneration(), 1);
+    EXPECT_EQ(window.root->toolbar()->parentWidget(), window.station.get());
+    const QStringList lines = log.messages(QStringLiteral("camera"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Window had no toolbar — rebuilding it (generation 1)"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Toolbar after rebuild: ") + QString::number(window.root->toolbar()->actions().size()) +
+                               QStringLiteral(" items")))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(window.root->toolbar()->titleLabel()->text(), QStringLiteral("Quil-Video"));
+    ASSERT_TRUE(waitFor([&] { return window.station->windowTitle() == QStringLiteral("Quil-Video"); }));
+}
+
+TEST(CameraStationRootView, SettingsAndDoneTurnTheWindowOverAndBack)
+{
+    CameraWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    StationToolbar *toolbar = window.root->toolbar();
+    ASSERT_TRUE(waitFor([&] { return toolbar->settingsButton()->isVisible(); }));
+    EXPECT_FALSE(toolbar->doneButton()->isVisible());
+    EXPECT_EQ(toolbar->settingsButton()->toolTip(), QStringLiteral("Settings"));
+
+    toolbar->settingsButton()->click();
+    EXPECT_TRUE(window.root->showingSettings());
+    ASSERT_TRUE(waitFor([&] { return !window.root->flip()->isTurning() && toolbar->doneButton()->isVisible(); }));
+    EXPECT_EQ(window.station->windowTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(toolbar->titleLabel()->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(toolbar->doneButton()->toolTip(), QStringLiteral("Back to Record Video"));
+    ASSERT_TRUE(window.root->settingsPane());
+    EXPECT_TRUE(window.root->settingsPane()->isVisible());
+    EXPECT_FALSE(window.root->flip()->front()->isEnabled()) << "the record view takes nothing while the settings show";
+
+    // Opening again changes nothing.
+    CameraSettingsPane *pane = window.root->settingsPane();
+    window.root->setShowingSettings(true);
+    EXPECT_EQ(window.root->settingsPane(), pane);
+
+    // Escape is Done's key.
+    EXPECT_EQ(toolbar->doneButton()->shortcut(), QKeySequence(Qt::Key_Escape));
+    toolbar->doneButton()->click();
+    EXPECT_FALSE(window.root->showingSettings());
+    ASSERT_TRUE(waitFor([&] { return !window.root->flip()->isTurning() && window.root->flip()->front()->isVisible(); }));
+    EXPECT_TRUE(window.root->flip()->front()->isEnabled());
+    EXPECT_EQ(window.station->windowTitle(), QStringLiteral("Quil-Video"));
+}
+
+TEST(CameraStationRootView, TheChosenTabIsShownAgainAfterARestart)
+{
+    CameraWindow::defaults().remove(kTabKey);
+    {
+        CameraWindow window;
+        ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+        EXPECT_EQ(window.root->settingsTab(), CameraSettingsTabs::SettingsTab::pref) << "Pref when nothing is stored";
+        window.root->setShowingSettings(true);
+        CameraSettingsTabs *tabs = window.root->toolbar()->tabs();
+        ASSERT_EQ(tabs->count(), 4);
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("Pref"));
+        EXPECT_EQ(tabs->tabText(1), QStringLiteral("More Pref"));
+        EXPECT_EQ(tabs->tabText(2), QStringLiteral("Uploads"));
+        EXPECT_EQ(tabs->tabText(3), QStringLiteral("General"));
+        EXPECT_EQ(window.root->settingsPane()->form()->objectName(), QStringLiteral("cameraSettingsSections"));
+
+        tabs->setCurrentIndex(1); // as a click on "More Pref" does
+        EXPECT_EQ(CameraWindow::defaults().stringValue(kTabKey), QStringLiteral("morePref"));
+        EXPECT_EQ(window.root->settingsPane()->form()->objectName(), QStringLiteral("morePrefSections"));
+        window.root->setShowingSettings(false);
+    }
+    CameraWindow restarted;
+    ASSERT_TRUE(waitFor([&] { return restarted.hasToolbar(); }));
+    restarted.root->setShowingSettings(true);
+    EXPECT_EQ(restarted.root->toolbar()->tabs()->currentIndex(), 1);
+    EXPECT_EQ(restarted.root->settingsPane()->form()->objectName(), QStringLiteral("morePrefSections"));
+    CameraWindow::defaults().remove(kTabKey);
+}
+
+TEST(CameraStationRootView, SettingsRequestsAndTheUploadIconPickTheirTab)
+{
+    CameraWindow::defaults().remove(kTabKey);
+    CameraWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    StationNavigation::shared().requestSettings(true);
+    EXPECT_TRUE(window.root->showingSettings());
+    EXPECT_EQ(window.root->settingsTab(), CameraSettingsTabs::SettingsTab::uploads);
+    EXPECT_EQ(window.root->settingsPane()->form()->objectName(), QStringLiteral("uploadsSettingsSections"));
+
+    // Already open: only the tab changes.
+    StationNavigation::shared().requestSettings(false);
+    EXPECT_TRUE(window.root->showingSettings());
+    EXPECT_EQ(window.root->settingsTab(), CameraSettingsTabs::SettingsTab::pref);
+
+    // The upload icon's "Open Uploads Settings" opens the settings on Uploads.
+    window.root->setShowingSettings(false);
+    auto *open = window.root->toolbar()->uploadIcon()->findChild<QAction *>(QStringLiteral("openUploadsSettings"));
+    ASSERT_TRUE(open);
+    open->trigger();
+    EXPECT_TRUE(window.root->showingSettings());
+    EXPECT_EQ(window.root->settingsTab(), CameraSettingsTabs::SettingsTab::uploads);
+    CameraWindow::defaults().remove(kTabKey);
+}
+
+TEST(CameraStationRootView, SettingsFromASmallWindowGrowItAndPutItsFrameBack)
+{
+    LogCapture log;
+    CameraWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    window.station->resize(300, 200);
+    // The window's size picks the compact class, one turn after the resize.
+    ASSERT_TRUE(waitFor([&] { return window.root->sizeClassState() == StationSizeClass::compact; }));
+    ASSERT_TRUE(waitFor([&] { return StationNavigation::shared().stationCompact(); }));
+    const QRect small = window.station->geometry();
+
+    window.root->setShowingSettings(true);
+    ASSERT_TRUE(window.root->preSettingsFrame());
+    EXPECT_EQ(*window.root->preSettingsFrame(), small);
+    ASSERT_TRUE(waitFor([&] { return window.station->width() >= CompactStation::kFullMinimumSize.width(); }))
+        << "grown to full for the settings";
+
+    window.root->setShowingSettings(false);
+    EXPECT_FALSE(window.root->preSettingsFrame());
+    const QString line = QStringLiteral("Back from Settings: window restored to ") + QString::number(small.width()) +
+        QStringLiteral("×") + QString::number(small.height());
+    ASSERT_TRUE(waitFor([&] { return log.messages(QStringLiteral("camera")).contains(line); }))
+        << log.messages(QStringLiteral("camera")).join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return window.station->geometry() == small; }));
+}
+
+TEST(CameraStationRootView, SettingsOpenedAtFullSizeStoreNoFrame)
+{
+    LogCapture log;
+    CameraWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    const QSize size = window.station->size();
+    window.root->setShowingSettings(true);
+    EXPECT_FALSE(window.root->preSettingsFrame());
+    window.root->setShowingSettings(false);
+    // Past the restore's delay: nothing was restored.
+    bool later = false;
+    QTimer::singleShot(CameraStationRootView::kFrameRestoreDelayMs + 50, [&] { later = true; });
+    ASSERT_TRUE(waitFor([&] { return later; }));
+    EXPECT_EQ(window.station->size(), size);
+    for (const QString &line : log.messages(QStringLiteral("camera")))
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Back from Settings"))) << line.toStdString();
+}
+
+TEST(CameraStationRootView, TheStationMenuOpensTheSettingsAndFlipsTheVideoStatusSetting)
+{
+    const QString statusKey = QStringLiteral("prefShowVideoStatusWindow");
+    CameraWindow::defaults().remove(statusKey);
+    CameraWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    std::unique_ptr<QMenu> menu(window.root->makeStationMenu(nullptr));
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(titles, (QStringList{"Start Recording", "—", "Hide Video Status", "—", "Settings…"}));
+
+    menu->actions().at(2)->trigger();
+    EXPECT_FALSE(CameraWindow::defaults().boolValue(statusKey, true));
+    menu->actions().at(4)->trigger();
+    EXPECT_TRUE(window.root->showingSettings());
+    CameraWindow::defaults().remove(statusKey);
+}
+
+TEST(CameraStationRootView, HidingTheWindowKeepsTheStationRunningAndLeavingStopsIt)
+{
+    LogCapture log;
+    CameraWindow window;
+    ASSERT_TRUE(window.root);
+    QPointer<CameraStationModel> model(&window.root->model());
+    const QString number = QString::number(model->identity());
+    ASSERT_TRUE(waitFor([&] { return model->elapsedTimer() != nullptr; })) << "the start task ran";
+    const QStringList started = log.messages(QStringLiteral("camera"));
+    EXPECT_TRUE(started.contains(QStringLiteral("Camera root appeared, model ") + number)) << started.join('\n').toStdString();
+    EXPECT_TRUE(started.contains(QStringLiteral("Camera root task, model ") + number));
+
+    // Close Window only hides: model, capture, timer and panel stay as they are.
+    StationNavigation::hideStationWindow(window.station.get());
+    ASSERT_TRUE(waitFor([&] { return !window.station->isVisible(); }));
+    EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Camera root disappeared while hidden — kept running, model ") + number));
+    EXPECT_FALSE(model->isStopped());
+    EXPECT_TRUE(model->elapsedTimer());
+    EXPECT_TRUE(StationNavigation::shared().cameraStationShown());
+
+    ASSERT_TRUE(StationNavigation::showStationWindow());
+    ASSERT_TRUE(waitFor([&] { return window.station->isVisible(); }));
+    EXPECT_EQ(log.messages(QStringLiteral("camera")).count(QStringLiteral("Camera root appeared, model ") + number), 2);
+    EXPECT_EQ(log.messages(QStringLiteral("camera")).count(QStringLiteral("Camera root task, model ") + number), 1)
+        << "the model starts once";
+
+    // Another station replaces the view: the model stops.
+    CameraWindow::defaults().set(QStringLiteral("prefStartupMode"), 5);
+    ASSERT_TRUE(waitFor([&] { return !model || model->isStopped(); }));
+    EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Camera root disappeared, model ") + number));
+    EXPECT_FALSE(StationNavigation::shared().cameraStationShown());
+
+    // A new view makes a model of its own.
+    CameraWindow::defaults().set(QStringLiteral("prefStartupMode"), 1);
+    auto *again = qobject_cast<CameraStationRootView *>(window.station->router()->stationView());
+    ASSERT_TRUE(again);
+    window.settle.watch(again->model());
+    EXPECT_NE(QString::number(again->model().identity()), number);
+}
+
+TEST(CameraStationRootView, TheVideoStatusSettingReachesTheModel)
+{
+    const QString statusKey = QString::fromLatin1(CameraStationModel::kShowVideoStatusWindowKey);
+    CameraWindow::defaults().remove(statusKey);
+    CameraWindow window;
+    CameraStationModel &model = window.root->model();
+    ASSERT_TRUE(waitFor([&] { return model.elapsedTimer() != nullptr; }));
+    EXPECT_TRUE(model.statusPanel()) << "open by default";
+    CameraWindow::defaults().set(statusKey, false);
+    EXPECT_FALSE(model.statusPanel());
+    CameraWindow::defaults().set(statusKey, true);
+    EXPECT_TRUE(model.statusPanel());
+    CameraWindow::defaults().remove(statusKey);
+}
+
+TEST(CameraStationRootView, TheCustomerEntryShowsAsASheetOfTheFullWindow)
+{
+    CameraWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    // The sheet on screen, if any.
+    const auto sheet = [&]() -> QDialog * {
+        for (QDialog *dialog : window.station->findChildren<QDialog *>(QStringLiteral("customerEntryDialog"))) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    };
+    window.root->model().setShowEntrySheet(true);
+    ASSERT_TRUE(waitFor([&] { return sheet() != nullptr; }));
+    // The operator's Cancel ends the request.
+    sheet()->reject();
+    EXPECT_FALSE(window.root->model().showEntrySheet());
+    ASSERT_TRUE(waitFor([&] { return !sheet(); }));
+
+    // A request that ends elsewhere takes the sheet down.
+    window.root->model().setShowEntrySheet(true);
+    ASSERT_TRUE(waitFor([&] { return sheet() != nullptr; }));
+    window.root->model().setShowEntrySheet(false);
+    ASSERT_TRUE(waitFor([&] { return !sheet(); }));
+}
