@@ -6,6 +6,7 @@
 #include <QuilPlatform/SerialExecutor.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -36,6 +37,8 @@ public:
     {
         for (const auto &queue : m_queues)
             await(queue->run([] {}));
+        // A device scan of a start that was cut short runs on the shared pool.
+        waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, std::chrono::seconds(20));
         // The stops' last steps resume in later turns of the event loop.
         for (int turn = 0; turn < 3; ++turn) {
             bool ran = false;
