@@ -9,6 +9,9 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace quil;
@@ -56,11 +59,43 @@ TEST(StationBus, PostsTheWireFormMessageBeforeItsNoticeAndNothingWhenTheInterfac
               QStringList{QStringLiteral("OUT NotificationQuilVideoRecordingDidBegin (modern verb, object=pid)")});
 }
 
-TEST(StationBus, DescribesUserInformationSortedWithPlainValues)
+TEST(StationBus, DescribesUserInformationInOnePinnedForm)
 {
-    EXPECT_EQ(StationBus::describe({}), QStringLiteral("{}"));
-    EXPECT_EQ(StationBus::describe({{QStringLiteral("sourceItem"), QStringList{QStringLiteral("a"), QStringLiteral("b")}},
-                                    {QStringLiteral("action"), QStringLiteral("burnVideo")},
-                                    {QStringLiteral("n"), 3}}),
-              QStringLiteral("{action=burnVideo, n=3, sourceItem=[a, b]}"));
+    struct DescribeCase {
+        const char *label;
+        QVariantMap userInfo;
+        std::optional<qsizetype> limit;
+        QString expected;
+    };
+    const std::vector<DescribeCase> cases{
+        {"empty", {}, std::nullopt, QStringLiteral("{}")},
+        {"sorted, plain values",
+         {{QStringLiteral("sourceItem"), QStringList{QStringLiteral("a"), QStringLiteral("b")}},
+          {QStringLiteral("action"), QStringLiteral("burnVideo")},
+          {QStringLiteral("n"), 3}},
+         std::nullopt,
+         QStringLiteral("{action=burnVideo, n=3, sourceItem=[a, b]}")},
+        {"nested list and dictionary, Boolean, data",
+         {{QStringLiteral("m"), QVariantMap{{QStringLiteral("z"), true}, {QStringLiteral("k"), QVariantList{1, QStringLiteral("x")}}}},
+          {QStringLiteral("d"), QByteArray("abc")},
+          {QStringLiteral("e"), QVariantList{}}},
+         std::nullopt,
+         QStringLiteral("{d=3 bytes, e=[], m={k=[1, x], z=true}}")},
+        {"control characters escaped",
+         {{QStringLiteral("id"), QStringLiteral("a\nb\tc\x1b")}},
+         std::nullopt,
+         QStringLiteral("{id=a\\nb\\tc\\u001b}")},
+        {"texts, keys and lists cut at the limit",
+         {{QStringLiteral("id"), QStringLiteral("abcdef")},
+          {QStringLiteral("list"),
+           QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}},
+          {QStringLiteral("s"), QStringLiteral("abcd")},
+          {QStringLiteral("wordy"), 1}},
+         4,
+         QStringLiteral("{id=abcd…(+2 chars), list=[1, 2, 3, 4, …(+1 items)], s=abcd, word…(+1 chars)=1}")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(StationBus::describe(c.userInfo, c.limit), c.expected);
+    }
 }

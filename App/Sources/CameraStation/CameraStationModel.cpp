@@ -65,6 +65,7 @@ CameraStationModel::CameraStationModel(Setup setup, QObject *parent)
       m_capture(std::make_unique<CaptureController>(m_virtualDevices, *m_clock)),
       m_session(std::make_unique<ActiveCustomerSession>(*m_clock)),
       m_barcode(kBarcodeInterKeyTimeout),
+      m_bus(*m_notifications, *m_defaults),
       m_statusText(QStringLiteral("Starting…")),
       m_elapsedText(QStringLiteral("00:00:00.0"))
 {
@@ -79,10 +80,12 @@ CameraStationModel::~CameraStationModel()
 
 void CameraStationModel::startFlow(std::function<QCoro::Task<>(CancelToken)> flow)
 {
-    m_flows.remove_if([](const AsyncTask &task) { return !task.isRunning(); });
-    m_flows.emplace_back().start(std::move(flow), [](std::exception_ptr error) {
+    m_flows.remove_if([](const Flow &running) { return running.started && !running.task.isRunning(); });
+    Flow &added = m_flows.emplace_back();
+    added.task.start(std::move(flow), [](std::exception_ptr error) {
         Log::shared().error("camera", QStringLiteral("Camera Station task failed: ") + AsyncTask::describe(error));
     });
+    added.started = true;
 }
 
 // --- Observed state ---
@@ -268,8 +271,45 @@ QCoro::Task<> CameraStationModel::start(CancelToken token)
             QTimer::singleShot(0, self, [self, code] { self->handleScannedCode(code); });
     });
 
+    m_bus.startCamera(busHandlers());
+
     if (showVideoStatusWindow(defaults()))
         openStatusPanel();
+}
+
+StationBus::CameraHandlers CameraStationModel::busHandlers()
+{
+    const QPointer<CameraStationModel> self(this);
+    StationBus::CameraHandlers handlers;
+    handlers.setCustomerID = [self](QString customerID, std::optional<QString> folderPath) {
+        if (self)
+            self->busSetCustomerID(customerID, folderPath);
+    };
+    handlers.newCustomerSitting = [self](QString value) {
+        if (self)
+            self->busNewCustomerSitting(value);
+    };
+    handlers.startRecording = [self] {
+        if (self)
+            self->busStartRecording();
+    };
+    handlers.stopRecording = [self] {
+        if (self)
+            self->busStopRecording();
+    };
+    handlers.getStatus = [self] {
+        if (self)
+            self->busGetStatus();
+    };
+    handlers.burnVideoInWrongMode = [self] {
+        if (self)
+            self->busBurnVideoInWrongMode();
+    };
+    handlers.unknown = [self](QString action) {
+        if (self)
+            self->busUnknownAction(action);
+    };
+    return handlers;
 }
 
 void CameraStationModel::stop()
@@ -284,6 +324,7 @@ void CameraStationModel::stop()
         Q_EMIT elapsedTimerChanged();
     }
     removeKeyMonitor();
+    m_bus.stop();
     closeStatusPanel();
     stopRecording(QStringLiteral("Station mode changed while recording"));
     startFlow([this](CancelToken token) { return stopCapture(std::move(token)); });

@@ -304,6 +304,8 @@ private:
     // only when the model goes.
     void startFlow(std::function<QCoro::Task<>(CancelToken)> flow);
     void closeStatusPanel();
+    // The seven bus commands, each holding the model weakly.
+    StationBus::CameraHandlers busHandlers();
     QString recordingFolder() const;
     // The take flow's waits; each ends quietly once the model is gone.
     QCoro::Task<> countdown(double seconds, CancelToken token);
@@ -346,9 +348,17 @@ private:
     bool m_isStopped = false;
     bool m_statusPanelChangePending = false;
 
+    // A flow of the model's own; `started` once its first run up to an
+    // await is over, so that a flow started from inside another is never
+    // taken for a finished one.
+    struct Flow {
+        AsyncTask task;
+        bool started = false;
+    };
+
     // Last: cancelled first, while everything they use is still there.
     AsyncTask m_reconfigureTask;
-    std::list<AsyncTask> m_flows;
+    std::list<Flow> m_flows;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CameraStationModel::MediaKinds)

@@ -17,10 +17,13 @@ struct FreeReply {
 template<typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 
-// None off X11 (offscreen tests, Wayland without XWayland).
+// None off X11 (offscreen tests, Wayland without XWayland). The offscreen
+// platform may hold a display connection of its own; its windows are not on it.
 inline xcb_connection_t *connection()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
 
