@@ -93,6 +93,7 @@ TEST(VideoStatusPanelWindow, CtrlDragOnTheCornerResizesDownToTheMinimumWithTheTo
     p.press({390, 290}, Qt::ControlModifier);
     ASSERT_TRUE(p.window.isResizing());
     EXPECT_EQ(p.window.shownResizeCursor(), Edge::corner);
+    EXPECT_TRUE(p.window.isResizeHintArmed()) << "armed for as long as the resize runs";
     p.moveTo({410, 300});
     EXPECT_EQ(p.window.geometry(), QRect(100, 100, 320, 210));
     // Far up and left: held at 120 x 60 without a live minimum.

@@ -88,6 +88,9 @@ void VideoStatusPanelController::refresh()
     m_status->setText(m_model.statusText());
     m_elapsed->setText(m_model.elapsedText());
     m_startStop->setText(m_model.capture().isRecording() ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    // Longer texts make a larger card; the panel follows it once it is up.
+    if (m_fitter->hasFitted())
+        reportLayout();
 }
 
 } // namespace quil

@@ -190,6 +190,7 @@ bool VideoStatusPanelWindow::handleMouse(QMouseEvent *event)
             m_grab.reset();
             m_resizeStart = ResizeStart{screenPoint, QRectF(geometry()), *edge};
             showResizeCursor(edge);
+            refreshHover();
             return true;
         }
     }
