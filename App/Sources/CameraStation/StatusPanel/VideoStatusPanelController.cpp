@@ -1,6 +1,7 @@
 #include "CameraStation/StatusPanel/VideoStatusPanelController.h"
 
 #include "CameraStation/CameraStationModel.h"
+#include "CameraStation/StatusPanel/VideoStatusPanelFitter.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
 
 #include <QApplication>
@@ -13,8 +14,14 @@
 namespace quil {
 
 VideoStatusPanelController::VideoStatusPanelController(CameraStationModel &model)
-    : m_model(model), m_panel(std::make_unique<VideoStatusPanelWindow>())
+    : m_model(model),
+      m_panel(std::make_unique<VideoStatusPanelWindow>()),
+      m_fitter(std::make_unique<VideoStatusPanelFitter>(model.defaults()))
 {
+    // Read before the panel's frame is first remembered again.
+    m_fitter->setSavedTopLeft(VideoStatusPanelFitter::readSavedPanelTopLeft(model.defaults()));
+    m_fitter->setPanel(m_panel.get());
+
     auto *layout = new QVBoxLayout(m_panel.get());
     m_status = new QLabel(m_panel.get());
     m_status->setObjectName(QStringLiteral("videoStatusText"));
@@ -26,6 +33,7 @@ VideoStatusPanelController::VideoStatusPanelController(CameraStationModel &model
     layout->addWidget(m_status);
     layout->addWidget(m_elapsed);
     layout->addWidget(m_startStop);
+    m_panel->trackControl(m_startStop, QStringLiteral("record"));
 
     QObject::connect(m_startStop, &QPushButton::clicked, &model, [&model] { model.toggleRecording(); });
     for (auto signal : {&CameraStationModel::statusTextChanged, &CameraStationModel::elapsedTextChanged})
@@ -44,15 +52,15 @@ void VideoStatusPanelController::show()
 {
     VideoStatusPanelWindow *panel = m_panel.get();
     panel->setWindowOpacity(0);
-    panel->adjustSize();
-    panel->show();
-    panel->startHintTimer();
-    // Transparent until its first layout has been shown, so it never flashes at a wrong size.
+    // Transparent until its first fit, so it never flashes at a wrong size or place.
     QPointer<VideoStatusPanelWindow> weak(panel);
-    QTimer::singleShot(0, panel, [weak] {
+    m_fitter->setOnFirstFit([weak] {
         if (weak)
             weak->setWindowOpacity(1);
     });
+    panel->show();
+    panel->startHintTimer();
+    reportLayout();
     QTimer::singleShot(kRevealFallbackMs, panel, [weak] {
         if (weak)
             weak->setWindowOpacity(1);
@@ -68,11 +76,21 @@ void VideoStatusPanelController::closeAllPanels()
     }
 }
 
+void VideoStatusPanelController::reportLayout()
+{
+    const QSizeF card(m_panel->sizeHint());
+    m_fitter->updateStatusFrame(QRectF(QPointF(0, 0), card));
+    m_fitter->updateCardSize(card);
+}
+
 void VideoStatusPanelController::refresh()
 {
     m_status->setText(m_model.statusText());
     m_elapsed->setText(m_model.elapsedText());
     m_startStop->setText(m_model.capture().isRecording() ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    // Longer texts make a larger card; the panel follows it once it is up.
+    if (m_fitter->hasFitted())
+        reportLayout();
 }
 
 } // namespace quil

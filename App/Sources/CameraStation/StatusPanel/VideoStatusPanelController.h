@@ -8,6 +8,7 @@ class QPushButton;
 namespace quil {
 
 class CameraStationModel;
+class VideoStatusPanelFitter;
 class VideoStatusPanelWindow;
 
 // Builds the Video Status panel for one Camera Station model: the station's
@@ -26,9 +27,10 @@ public:
     VideoStatusPanelController &operator=(const VideoStatusPanelController &) = delete;
 
     VideoStatusPanelWindow *panel() const { return m_panel.get(); }
+    VideoStatusPanelFitter *fitter() const { return m_fitter.get(); }
 
     // Puts the panel on screen without taking the focus, transparent until
-    // its first layout, and starts its hint timer.
+    // its first fit (or for at most a second), and starts its hint timer.
     void show();
 
     // Closes every panel of the application titled "Video Status".
@@ -36,9 +38,12 @@ public:
 
 private:
     void refresh();
+    void reportLayout();
 
     CameraStationModel &m_model;
     std::unique_ptr<VideoStatusPanelWindow> m_panel;
+    // Goes before the panel it watches.
+    std::unique_ptr<VideoStatusPanelFitter> m_fitter;
     QLabel *m_status = nullptr;
     QLabel *m_elapsed = nullptr;
     QPushButton *m_startStop = nullptr;

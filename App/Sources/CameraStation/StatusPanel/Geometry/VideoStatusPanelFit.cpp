@@ -125,6 +125,19 @@ std::optional<QPointF> VideoStatusPanelFit::savedTopLeft(const QString &text, co
     return QPointF(primaryScreen.x() + numbers[0], bottom - (numbers[1] + numbers[3]));
 }
 
+QString VideoStatusPanelFit::savedFrameText(const QRectF &frame, const QRect &primaryScreen, const QRect &screen)
+{
+    const qreal bottom = primaryScreen.y() + primaryScreen.height();
+    const auto upFromBottom = [&](const QRectF &rect) {
+        return QList<qreal>{rect.x() - primaryScreen.x(), bottom - (rect.y() + rect.height()), rect.width(),
+                            rect.height()};
+    };
+    QStringList numbers;
+    for (qreal value : upFromBottom(frame) + upFromBottom(QRectF(screen)))
+        numbers.append(QString::number(value));
+    return numbers.join(QLatin1Char(' '));
+}
+
 QRectF VideoStatusPanelFit::controlFrameInCard(const QRectF &inner, const QRectF &statusFrame, qreal statusScale)
 {
     if (!(inner.width() > 0 && inner.height() > 0))

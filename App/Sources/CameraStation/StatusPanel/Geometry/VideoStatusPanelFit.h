@@ -73,6 +73,10 @@ public:
     // coordinates; none with fewer than four numbers.
     static std::optional<QPointF> savedTopLeft(const QString &text, const QRect &primaryScreen);
 
+    // The text `savedTopLeft` reads back: the frame's "x y width height" with the
+    // y axis up from the primary screen's bottom, then its screen's frame likewise.
+    static QString savedFrameText(const QRectF &frame, const QRect &primaryScreen, const QRect &screen);
+
     // A control's rectangle in the status card's own unscaled coordinates, in card coordinates.
     static QRectF controlFrameInCard(const QRectF &inner, const QRectF &statusFrame, qreal statusScale);
 

@@ -55,6 +55,21 @@ QSizeF VideoStatusPanelResize::liveMinimumSize(const std::optional<QSizeF> &drag
     return QSizeF(ceilWhole(base.width() * kMinimumScale), ceilWhole(base.height() * kMinimumScale));
 }
 
+std::optional<VideoStatusPanelResize::Edge> VideoStatusPanelResize::edgeAt(QPointF point, QSizeF panelSize)
+{
+    constexpr qreal cornerReach = 14;
+    constexpr qreal edgeReach = 4;
+    const qreal rightEdge = panelSize.width();
+    const qreal bottomEdge = panelSize.height();
+    if (point.x() >= rightEdge - cornerReach && point.y() >= bottomEdge - cornerReach)
+        return Edge::corner;
+    if (point.x() >= rightEdge - edgeReach)
+        return Edge::right;
+    if (point.y() >= bottomEdge - edgeReach)
+        return Edge::bottom;
+    return std::nullopt;
+}
+
 QRectF VideoStatusPanelResize::resizedFrame(const QRectF &startFrame, QPointF start, QPointF mouse, Edge edge,
                                             QSizeF minimum, const std::optional<QRectF> &visible)
 {

@@ -30,6 +30,22 @@ public:
 
     enum class Edge { corner, right, bottom };
 
+    // The edge a Ctrl-click at `point` (the panel's own coordinates) grabs: the
+    // bottom-right corner within 14 points, else the right or bottom edge within 4.
+    static std::optional<Edge> edgeAt(QPointF point, QSizeF panelSize);
+    // Whether `point` (the panel's own coordinates) lies on one of the named
+    // controls, each grown by 4 points on every side.
+    template<typename Frames>
+    static bool isOverControl(QPointF point, const Frames &controlFrames)
+    {
+        for (const QRectF &frame : controlFrames) {
+            if (frame.adjusted(-kControlMargin, -kControlMargin, kControlMargin, kControlMargin).contains(point))
+                return true;
+        }
+        return false;
+    }
+    static constexpr qreal kControlMargin = 4;
+
     // The stored scale as used: within 0.55 to 1.5 (anything not above 0.55 counts as 0.55).
     static qreal effectiveScale(qreal stored);
     // The scale as a whole percentage: 55 to 150.
