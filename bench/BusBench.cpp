@@ -6,6 +6,7 @@
 // line, its main-thread task, the model's handler. Both alternate in one
 // benchmark on a private session bus, so that they see the same load and no
 // companion on the desktop hears them; the goal is ratio ≤ 2.
+#include "BenchStation.h"
 #include "CameraStation/CameraStationModel.h"
 #include "CameraStation/Shared/RecordingJobs.h"
 #include "CameraStation/Shared/StationBus.h"
@@ -33,6 +34,8 @@
 #include <stdexcept>
 
 using namespace quil;
+using quil::bench::BenchStation;
+using quil::bench::makeBenchStation;
 
 namespace {
 
@@ -116,19 +119,9 @@ struct Station {
         defaults.set(QStringLiteral("prefDesiredCamera"), CaptureDeviceDiscovery::virtualCameraID());
         defaults.set(QStringLiteral("prefCaptureVideoSize"), QStringLiteral("320x240"));
         defaults.set(QStringLiteral("prefCaptureFrameRate"), 15);
-        RecordingJobs::Setup jobsSetup;
-        jobsSetup.storeFolder = dir.filePath(QStringLiteral("Recording"));
-        jobsSetup.trimmedFolder = dir.filePath(QStringLiteral("Trimmed"));
-        jobsSetup.chapterCacheFolder = dir.filePath(QStringLiteral("ChapterCache"));
-        jobsSetup.olderInstanceRunning = [] { return false; };
-        jobsSetup.defaults = &defaults;
-        jobs = std::make_unique<RecordingJobs>(jobsSetup);
-        CameraStationModel::Setup setup;
-        setup.defaults = &defaults;
-        setup.jobs = jobs.get();
-        setup.virtualDevices = CaptureController::VirtualDevices::Listed;
-        setup.recordingFolder = jobsSetup.storeFolder;
-        model = std::make_unique<CameraStationModel>(setup);
+        BenchStation station = makeBenchStation(dir, defaults);
+        jobs = std::move(station.jobs);
+        model = std::move(station.model);
         awaitTask(model->start());
     }
     ~Station() { model->stop(); }

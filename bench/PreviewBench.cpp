@@ -8,6 +8,7 @@
 // - IdleWindowCpu: the whole process's CPU per second with the record view
 //   idle on the live picture; cpu_ratio = ours / the bare widget's.
 // Run offscreen (bench/run.sh), so painting is the raster engine's.
+#include "BenchStation.h"
 #include "CameraStation/CameraStationModel.h"
 #include "CameraStation/Shared/RecordingJobs.h"
 #include "CameraStation/Window/FullStationLayout.h"
@@ -44,6 +45,8 @@
 #include <stdexcept>
 
 using namespace quil;
+using quil::bench::BenchStation;
+using quil::bench::makeBenchStation;
 using namespace std::chrono_literals;
 
 namespace {
@@ -184,19 +187,9 @@ struct Station {
     {
         defaults.set(QStringLiteral("prefShowVideoStatusWindow"), false);
         defaults.set(QStringLiteral("preDoAllowBarcodeScan"), false);
-        RecordingJobs::Setup jobsSetup;
-        jobsSetup.storeFolder = dir.filePath(QStringLiteral("Recording"));
-        jobsSetup.trimmedFolder = dir.filePath(QStringLiteral("Trimmed"));
-        jobsSetup.chapterCacheFolder = dir.filePath(QStringLiteral("ChapterCache"));
-        jobsSetup.olderInstanceRunning = [] { return false; };
-        jobsSetup.defaults = &defaults;
-        jobs = std::make_unique<RecordingJobs>(jobsSetup);
-        CameraStationModel::Setup setup;
-        setup.defaults = &defaults;
-        setup.jobs = jobs.get();
-        setup.virtualDevices = CaptureController::VirtualDevices::Listed;
-        setup.recordingFolder = jobsSetup.storeFolder;
-        model = std::make_unique<CameraStationModel>(setup);
+        BenchStation station = makeBenchStation(dir, defaults);
+        jobs = std::move(station.jobs);
+        model = std::move(station.model);
         awaitTask(model->capture().configure(CaptureDeviceDiscovery::virtualCameraID(),
                                              CaptureDeviceDiscovery::virtualMicrophoneID(), QStringLiteral("high"),
                                              CaptureSize{1920, 1080}, kRate));
