@@ -1,4 +1,4 @@
-#include "CameraStation/Window/PreviewAspect.h"
+#include "CameraStation/Window/PreviewRatio.h"
 #include "CameraStation/Window/RecordControls.h"
 
 #include <QuilCaptureKit/CaptureController.h>
@@ -42,7 +42,7 @@ void pressSpace(QWidget &window)
 
 } // namespace
 
-TEST(PreviewAspect, IsTheAppliedSizeOrSixteenByNine)
+TEST(PreviewRatio, IsTheAppliedSizeOrSixteenByNine)
 {
     struct Case {
         std::optional<CaptureSize> size;
@@ -63,7 +63,7 @@ TEST(PreviewAspect, IsTheAppliedSizeOrSixteenByNine)
             applied->size = c.size;
         }
         SCOPED_TRACE(c.size ? c.size->label().toStdString() : std::string(c.applied ? "no size" : "nothing applied"));
-        EXPECT_DOUBLE_EQ(previewAspect(applied), c.aspect);
+        EXPECT_DOUBLE_EQ(previewRatio(applied), c.aspect);
     }
 }
 

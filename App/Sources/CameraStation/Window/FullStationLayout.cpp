@@ -2,7 +2,7 @@
 
 #include "CameraStation/CameraStationModel.h"
 #include "CameraStation/Shared/RecordingJobs.h"
-#include "CameraStation/Window/PreviewAspect.h"
+#include "CameraStation/Window/PreviewRatio.h"
 #include "Settings/VersionFooterLink.h"
 
 #include <QuilCaptureKit/AudioLevelMeterView.h>
@@ -77,7 +77,7 @@ private:
     }
 
     QWidget *m_content;
-    double m_aspect = kDefaultPreviewAspect;
+    double m_aspect = kDefaultPreviewRatio;
     int m_radius = 0;
 };
 
@@ -174,7 +174,7 @@ FullStationLayout::FullStationLayout(CameraStationModel &model, RecordingJobs &j
     : QWidget(parent)
     , m_model(model)
     , m_jobs(jobs)
-    , m_aspect(previewAspect(model.capture().applied()))
+    , m_aspect(previewRatio(model.capture().applied()))
     , m_videoArea(new QWidget(this))
     , m_livePicture(new CameraPreviewView(model.capture().session(), CameraPreviewView::Gravity::ResizeAspect))
 {
@@ -407,7 +407,7 @@ void FullStationLayout::refreshStatusLines()
 
 void FullStationLayout::refreshAspect()
 {
-    const double aspect = previewAspect(m_model.capture().applied());
+    const double aspect = previewRatio(m_model.capture().applied());
     if (aspect == m_aspect)
         return;
     m_aspect = aspect;

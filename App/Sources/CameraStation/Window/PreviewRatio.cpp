@@ -1,11 +1,11 @@
-#include "CameraStation/Window/PreviewAspect.h"
+#include "CameraStation/Window/PreviewRatio.h"
 
 namespace quil {
 
-double previewAspect(const std::optional<CaptureApplied> &applied)
+double previewRatio(const std::optional<CaptureApplied> &applied)
 {
     if (!applied || !applied->size || applied->size->height <= 0)
-        return kDefaultPreviewAspect;
+        return kDefaultPreviewRatio;
     return double(applied->size->width) / double(applied->size->height);
 }
 
