@@ -86,6 +86,26 @@ QFont elapsedFont()
     return font;
 }
 
+// The eye drawn by hand where the icon theme has none: an outline and a
+// pupil, struck through while the viewfinder is hidden.
+void paintEye(QPainter &painter, const QRectF &rect, const QColor &color, bool open)
+{
+    painter.save();
+    painter.setPen(QPen(color, 1.2));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF outline(rect.left(), rect.center().y() - rect.height() * 0.3, rect.width(), rect.height() * 0.6);
+    QPainterPath eye;
+    eye.moveTo(outline.left(), outline.center().y());
+    eye.quadTo(outline.center().x(), outline.top() - outline.height() * 0.5, outline.right(), outline.center().y());
+    eye.quadTo(outline.center().x(), outline.bottom() + outline.height() * 0.5, outline.left(), outline.center().y());
+    painter.drawPath(eye);
+    painter.setBrush(color);
+    painter.drawEllipse(rect.center(), rect.width() * 0.14, rect.width() * 0.14);
+    if (!open)
+        painter.drawLine(rect.topLeft() + QPointF(1, 1), rect.bottomRight() - QPointF(1, 1));
+    painter.restore();
+}
+
 qreal buttonWidth(const QString &title)
 {
     return std::ceil(QFontMetricsF(buttonFont()).horizontalAdvance(title)) + kButtonSymbol + 4 + 2 * kButtonPadding;
@@ -142,6 +162,8 @@ VideoStatusPart::VideoStatusPart(CameraStationModel &model, VideoStatusPanelView
         },
         model.defaults(), this);
     m_uploadIcon->setFocusPolicy(Qt::NoFocus);
+    // A light, not a menu button: its menu opens without an arrow beside it.
+    m_uploadIcon->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
 
     // Never on screen themselves: paintEvent draws them at the card's scale.
     m_meter = new LiveAudioLevelMeter(&capture, this);
@@ -352,13 +374,16 @@ void VideoStatusPart::paintButton(QPainter &painter, const QRectF &rect, const Q
     painter.setBrush(background);
     painter.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
     const QFontMetricsF metrics(buttonFont());
-    const qreal contentWidth = kButtonSymbol + 4 + metrics.horizontalAdvance(title);
+    // Without the symbol in the icon theme the title alone is centred.
+    const QIcon icon = SystemImage::icon(symbol);
+    const qreal symbolWidth = icon.isNull() ? 0 : kButtonSymbol + 4;
+    const qreal contentWidth = symbolWidth + metrics.horizontalAdvance(title);
     const qreal left = rect.center().x() - contentWidth / 2;
-    const QRectF symbolRect(left, rect.center().y() - kButtonSymbol / 2, kButtonSymbol, kButtonSymbol);
-    SystemImage::icon(symbol).paint(&painter, symbolRect.toRect());
+    if (!icon.isNull())
+        icon.paint(&painter, QRectF(left, rect.center().y() - kButtonSymbol / 2, kButtonSymbol, kButtonSymbol).toRect());
     painter.setFont(buttonFont());
     painter.setPen(text);
-    painter.drawText(QRectF(left + kButtonSymbol + 4, rect.top(), contentWidth, rect.height()),
+    painter.drawText(QRectF(left + symbolWidth, rect.top(), contentWidth, rect.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, title);
     painter.restore();
 }
@@ -382,7 +407,12 @@ void VideoStatusPart::paintEvent(QPaintEvent *event)
         const QRectF symbol(m_layout.eye.center() - QPointF(7, 7), QSizeF(14, 14));
         painter.save();
         painter.setOpacity(painter.opacity() * (m_pressed == kEye ? 0.4 : 0.7));
-        SystemImage::icon(eyeSymbol(m_view.viewfinderShown())).paint(&painter, symbol.toRect());
+        const bool shown = m_view.viewfinderShown();
+        const QIcon icon = SystemImage::icon(eyeSymbol(shown));
+        if (!icon.isNull())
+            icon.paint(&painter, symbol.toRect());
+        else
+            paintEye(painter, symbol, colors.color(QPalette::WindowText), shown);
         painter.restore();
     }
     if (dirty.intersects(m_layout.meter)) {
