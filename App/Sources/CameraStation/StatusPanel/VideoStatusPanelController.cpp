@@ -33,6 +33,8 @@ VideoStatusPanelController::~VideoStatusPanelController()
 {
     m_panel->disarmResizeHint();
     m_panel->close();
+    // The view reports to the fitter, which goes before the panel.
+    delete m_view;
 }
 
 void VideoStatusPanelController::show()

@@ -526,7 +526,8 @@ void VideoStatusPanelView::paintEvent(QPaintEvent *)
                                   CardBackingMask::kCornerRadius);
         const auto paintBacking = [&](const QPainterPath &clip, qreal opacity) {
             painter.save();
-            painter.setClipPath(clip);
+            if (!clip.isEmpty())
+                painter.setClipPath(clip, Qt::IntersectClip);
             painter.setOpacity(opacity);
             painter.setPen(Qt::NoPen);
             painter.setBrush(material);
@@ -536,8 +537,14 @@ void VideoStatusPanelView::paintEvent(QPaintEvent *)
             painter.drawPath(shape.inset(0.5).pathIn(card));
             painter.restore();
         };
-        paintBacking(statusPart, 1);
-        if (!masked.extension.isEmpty() && drawn.extensionOpacity > 0) {
+        if (masked.extension.isEmpty() || drawn.extensionOpacity <= 0) {
+            paintBacking(statusPart, 1);
+        } else if (drawn.extensionOpacity >= 1) {
+            // The whole mask shows: it cuts nothing from the backing, which is
+            // repainted under every frame of the picture.
+            paintBacking(QPainterPath(), 1);
+        } else {
+            paintBacking(statusPart, 1);
             QPainterPath extension;
             extension.addRect(masked.extension.translated(card.topLeft()));
             paintBacking(extension.subtracted(statusPart), drawn.extensionOpacity);
