@@ -10,12 +10,16 @@
 #include "CameraStation/StatusPanel/VideoStatusViewfinder.h"
 #include "Shared/NetworkStatusLight.h"
 
+#include <QuilCaptureKit/CameraPreviewView.h>
+
 #include "StationFixture.h"
 
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -374,4 +378,23 @@ TEST(VideoStatusPanelView, TheMeterAndTextsAreDrawnAtTheScale)
                     qGreen(image.pixel(x, y)) < 80;
     }
     EXPECT_TRUE(inked) << "the magenta customer line";
+}
+
+TEST(VideoStatusPanelView, ADoubleClickOnTheVisiblePictureCrossesItOver)
+{
+    PanelFixture f([](StationFixture &s) { s.set("prefStatusViewfinderShown", true); });
+    ASSERT_TRUE(f.reaches(true, Position::below, false)) << "shown at once when the card comes on screen";
+    const QRect frame = f.panel()->geometry();
+    QWidget *picture = f.view().viewfinder()->preview();
+    const QPointF inside = f.panel()->viewfinderFrame().center();
+    ASSERT_FALSE(f.panel()->viewfinderFrame().isEmpty());
+    // The second press of a double-click, as the window system delivers it.
+    const QPoint screen = f.panel()->mapToGlobal(inside.toPoint());
+    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(picture->mapFromGlobal(screen)), QPointF(screen),
+                      Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(picture, &event);
+    EXPECT_EQ(f.s.f.defaults.stringValue(QStringLiteral("prefStatusViewfinderPosition")), QStringLiteral("Above"));
+    ASSERT_TRUE(f.reaches(true, Position::above, false));
+    EXPECT_EQ(f.panel()->geometry(), frame) << "the card keeps its size and place";
+    EXPECT_EQ(f.view().pictureFrame().topLeft(), QPointF(8, 8));
 }

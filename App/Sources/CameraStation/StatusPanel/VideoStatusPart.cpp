@@ -500,6 +500,10 @@ bool VideoStatusPart::event(QEvent *event)
         } else if (control == kRecord) {
             tip = recordButton(m_model.capture().isRecording(), m_model.capture().isSessionRunning()).toolTip;
             frame = m_layout.record;
+        } else if (m_layout.encoder.contains(QPointF(help->pos()) / m_scale)) {
+            // The notice is drawn, not shown: its own tooltip (the whole problem) is given here.
+            tip = m_encoder->toolTip();
+            frame = m_layout.encoder;
         }
         if (tip.isEmpty()) {
             QToolTip::hideText();
