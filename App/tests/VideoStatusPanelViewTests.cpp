@@ -379,6 +379,14 @@ TEST(VideoStatusPanelView, TheMeterAndTextsAreDrawnAtTheScale)
                     qGreen(image.pixel(x, y)) < 80;
     }
     EXPECT_TRUE(inked) << "the magenta customer line";
+
+    // The level meter, drawn through the card's painter, fills its place at the scale.
+    const QRect meter = f.part().scaledFrame(f.part().cardLayout().meter).toAlignedRect();
+    const QRgb padding = image.pixel(2, meter.center().y());
+    int painted = 0;
+    for (int x = meter.left(); x <= meter.right(); ++x)
+        painted += image.pixel(x, meter.center().y()) != padding ? 1 : 0;
+    EXPECT_GT(painted, meter.width() / 2);
 }
 
 TEST(VideoStatusPanelView, ADoubleClickOnTheVisiblePictureCrossesItOver)
