@@ -311,7 +311,7 @@ TEST(VideoStatusPanelView, SettingChangesRunTheViewfinderToItsEndState)
     ASSERT_TRUE(f.reaches(false, Position::below, true));
     EXPECT_EQ(f.fitter().cardSize(), status);
     EXPECT_TRUE(f.panel()->viewfinderFrame().isEmpty());
-    EXPECT_FALSE(f.view().viewfinder()->isVisible());
+    EXPECT_EQ(f.view().viewfinder(), nullptr) << "a closed slot holds no preview of the camera";
 }
 
 TEST(VideoStatusPanelView, TheFadeStyleAndAHideDuringAShowConverge)

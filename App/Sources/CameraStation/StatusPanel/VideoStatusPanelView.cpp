@@ -81,11 +81,7 @@ VideoStatusPanelView::VideoStatusPanelView(CameraStationModel &model, VideoStatu
     : QWidget(parent), m_model(model), m_fitter(fitter)
 {
     setObjectName(QStringLiteral("videoStatusPanelView"));
-    m_viewfinder = new VideoStatusViewfinder(model.capture(), *this, this);
-    m_viewfinder->hide();
     m_part = new VideoStatusPart(model, *this, fitter, this);
-    // The picture comes and goes behind the status card.
-    m_part->raise();
 
     connect(m_part, &VideoStatusPart::naturalSizeChanged, this, &VideoStatusPanelView::relayout);
     connect(&model.capture(), &CaptureController::appliedChanged, this, &VideoStatusPanelView::relayout);
@@ -302,23 +298,37 @@ void VideoStatusPanelView::relayout()
     m_part->setGeometry(QRectF(card + statusOrigin, status).toAlignedRect());
 
     const Drawing drawn = drawing();
-    const QRectF picture = slot.translated(drawn.tuckOffset);
-    m_viewfinder->setGeometry(QRectF(card + picture.topLeft(), slot.size()).toAlignedRect());
-    m_viewfinder->setCovered(drawn.tuckOffset.isNull() ? QRectF() : statusFrame.translated(-picture.topLeft()));
-    const bool pictureShows = m_motion.slotOpen && drawn.pictureOpacity > 0 && !slot.isEmpty();
-    if (pictureShows && drawn.pictureOpacity < 1) {
-        if (!m_pictureOpacity) {
-            m_pictureOpacity = new QGraphicsOpacityEffect(m_viewfinder);
-            m_viewfinder->setGraphicsEffect(m_pictureOpacity);
-        }
-        m_pictureOpacity->setOpacity(drawn.pictureOpacity);
-    } else if (m_pictureOpacity) {
-        // A picture at rest draws straight, without the effect's extra pass.
-        m_viewfinder->setGraphicsEffect(nullptr);
-        m_pictureOpacity = nullptr;
+    // The picture exists only while the card has room for it: a closed slot
+    // costs the camera no preview and the main thread no frames.
+    if (m_motion.slotOpen && !m_viewfinder) {
+        m_viewfinder = new VideoStatusViewfinder(m_model.capture(), *this, this);
+        // The picture comes and goes behind the status card.
+        m_viewfinder->stackUnder(m_part);
+    } else if (!m_motion.slotOpen && m_viewfinder) {
+        m_viewfinder->hide();
+        m_viewfinder->deleteLater();
+        m_viewfinder = nullptr;
+        m_pictureOpacity = nullptr; // went with it
     }
-    m_viewfinder->setVisible(pictureShows);
-    m_viewfinder->setAttribute(Qt::WA_TransparentForMouseEvents, !(m_motion.slotOpen && !m_motion.tucked));
+    if (m_viewfinder) {
+        const QRectF picture = slot.translated(drawn.tuckOffset);
+        m_viewfinder->setGeometry(QRectF(card + picture.topLeft(), slot.size()).toAlignedRect());
+        m_viewfinder->setCovered(drawn.tuckOffset.isNull() ? QRectF() : statusFrame.translated(-picture.topLeft()));
+        const bool pictureShows = drawn.pictureOpacity > 0 && !slot.isEmpty();
+        if (pictureShows && drawn.pictureOpacity < 1) {
+            if (!m_pictureOpacity) {
+                m_pictureOpacity = new QGraphicsOpacityEffect(m_viewfinder);
+                m_viewfinder->setGraphicsEffect(m_pictureOpacity);
+            }
+            m_pictureOpacity->setOpacity(drawn.pictureOpacity);
+        } else if (m_pictureOpacity) {
+            // A picture at rest draws straight, without the effect's extra pass.
+            m_viewfinder->setGraphicsEffect(nullptr);
+            m_pictureOpacity = nullptr;
+        }
+        m_viewfinder->setVisible(pictureShows);
+        m_viewfinder->setAttribute(Qt::WA_TransparentForMouseEvents, m_motion.tucked);
+    }
 
     m_slotSize = slot.size();
     if (m_reportedPicture != slot) {

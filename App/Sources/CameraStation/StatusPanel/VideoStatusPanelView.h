@@ -90,6 +90,7 @@ public:
     // Where the card lies in the view (centred).
     QRectF cardRect() const;
     VideoStatusPart *statusPart() const { return m_part; }
+    // The live picture; none while the card has no room for it.
     VideoStatusViewfinder *viewfinder() const { return m_viewfinder; }
 
     // When the card comes on screen: the state takes the settings, the fitter
