@@ -250,8 +250,12 @@ TEST(VideoStatusPanelView, TheCardShowsTheCustomerTheReadyLineAndTheRecordButton
     f.s.runCapture();
     ASSERT_TRUE(waitFor([&] { return f.panel()->controlFrames().value(VideoStatusPart::kRecord).isValid(); }));
     f.click(f.part().cardLayout().record);
-    EXPECT_TRUE(waitFor([&] { return f.s.model->capture().isRecording() || f.s.model->confirmation().has_value(); }))
-        << "Start runs the model's toggle";
+    ASSERT_TRUE(waitFor([&] { return f.s.model->capture().isRecording(); })) << "Start runs the model's toggle";
+    ASSERT_TRUE(f.s.framesRecorded());
+    // Recording, the same button stops the take.
+    EXPECT_EQ(VideoStatusPart::recordButton(true, true).title, QStringLiteral("Stop"));
+    f.click(f.part().cardLayout().record);
+    EXPECT_TRUE(f.s.ended());
 }
 
 TEST(VideoStatusPanelView, TheEyeButtonTogglesTheViewfinderSetting)
