@@ -24,6 +24,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <benchmark/benchmark.h>
+
 #include <sys/resource.h>
 #include <time.h>
 
@@ -185,6 +187,25 @@ inline Figures measure(QWidget &window, QWidget &picture)
 {
     window.show();
     return measureShown(window, picture);
+}
+
+// The counters of a main-thread cost per painted frame beside a reference
+// measured in the same run: false (and the benchmark skipped) when either
+// painted nothing.
+inline bool reportFrameCost(benchmark::State &state, const Figures &ours, const Figures &reference)
+{
+    if (ours.paints == 0 || reference.paints == 0) {
+        state.SkipWithError("no frames painted");
+        return false;
+    }
+    const double oursPerFrame = ours.mainCpu / ours.paints;
+    const double referencePerFrame = reference.mainCpu / reference.paints;
+    state.counters["ms_per_frame"] = oursPerFrame * 1000;
+    state.counters["ref_ms_per_frame"] = referencePerFrame * 1000;
+    state.counters["fps_painted"] = ours.paints / ours.seconds;
+    state.counters["ref_fps_painted"] = reference.paints / reference.seconds;
+    state.counters["frame_cost_ratio"] = oursPerFrame / referencePerFrame;
+    return true;
 }
 
 } // namespace quil::bench

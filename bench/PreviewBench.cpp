@@ -111,17 +111,8 @@ void PreviewFrameMainThreadCost(benchmark::State &state)
 {
     for (auto _ : state) {
         const Comparison &figures = comparison();
-        if (figures.ours.paints == 0 || figures.reference.paints == 0) {
-            state.SkipWithError("no frames painted");
+        if (!reportFrameCost(state, figures.ours, figures.reference))
             return;
-        }
-        const double ours = figures.ours.mainCpu / figures.ours.paints;
-        const double reference = figures.reference.mainCpu / figures.reference.paints;
-        state.counters["ms_per_frame"] = ours * 1000;
-        state.counters["ref_ms_per_frame"] = reference * 1000;
-        state.counters["fps_painted"] = figures.ours.paints / figures.ours.seconds;
-        state.counters["ref_fps_painted"] = figures.reference.paints / figures.reference.seconds;
-        state.counters["frame_cost_ratio"] = ours / reference;
     }
 }
 BENCHMARK(PreviewFrameMainThreadCost)->Iterations(1)->Unit(benchmark::kSecond);

@@ -70,17 +70,8 @@ void StatusPanelFrameMainThreadCost(benchmark::State &state)
 {
     for (auto _ : state) {
         const Comparison &figures = comparison();
-        if (figures.panel.paints == 0 || figures.window.paints == 0) {
-            state.SkipWithError("no frames painted");
+        if (!reportFrameCost(state, figures.panel, figures.window))
             return;
-        }
-        const double panel = figures.panel.mainCpu / figures.panel.paints;
-        const double window = figures.window.mainCpu / figures.window.paints;
-        state.counters["ms_per_frame"] = panel * 1000;
-        state.counters["ref_ms_per_frame"] = window * 1000;
-        state.counters["fps_painted"] = figures.panel.paints / figures.panel.seconds;
-        state.counters["ref_fps_painted"] = figures.window.paints / figures.window.seconds;
-        state.counters["frame_cost_ratio"] = panel / window;
         state.counters["panel_width"] = figures.panelSize.width();
         state.counters["panel_height"] = figures.panelSize.height();
     }
