@@ -3,11 +3,13 @@
 #include "CameraStation/PipelineProvider.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelController.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
+#include "CameraStation/StatusPanel/VideoStatusPart.h"
 
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QLabel>
+#include <QTest>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -234,14 +236,15 @@ TEST(CameraStationModel, ThePanelIsAFloatingToolWindowWhoseButtonStartsAndStops)
     EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
 
-    auto *status = panel->findChild<QLabel *>(QStringLiteral("videoStatusText"));
-    auto *button = panel->findChild<QPushButton *>(QStringLiteral("videoStatusStartStop"));
-    ASSERT_TRUE(status && button);
-    EXPECT_EQ(status->text(), QStringLiteral("Starting…"));
-    EXPECT_EQ(button->text(), QStringLiteral("Start"));
-    button->click();
-    ASSERT_TRUE(s.model->confirmation());
-    EXPECT_EQ(s.model->confirmation()->title, QStringLiteral("CANNOT Start Recording"));
+    auto *card = panel->findChild<VideoStatusPart *>();
+    ASSERT_TRUE(card);
+    // Before the camera runs, Start waits for it.
+    const VideoStatusPart::RecordButton start =
+        VideoStatusPart::recordButton(s.model->capture().isRecording(), s.model->capture().isSessionRunning());
+    EXPECT_EQ(start.title, QStringLiteral("Start"));
+    EXPECT_FALSE(start.enabled);
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->scaledFrame(card->cardLayout().record).center().toPoint());
+    EXPECT_FALSE(s.model->confirmation());
 
     panel->close();
     EXPECT_FALSE(panel->isHintTimerRunning()) << "closing disarms the hint";

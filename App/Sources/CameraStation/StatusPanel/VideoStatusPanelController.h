@@ -2,20 +2,18 @@
 
 #include <memory>
 
-class QLabel;
-class QPushButton;
-
 namespace quil {
 
 class CameraStationModel;
 class VideoStatusPanelFitter;
+class VideoStatusPanelView;
 class VideoStatusPanelWindow;
 
-// Builds the Video Status panel for one Camera Station model: the station's
-// status line, the take's elapsed time and a Start/Stop button that runs the
-// model's toggleRecording. Made by the model, which keeps it while the panel
-// is wanted; the panel shows nothing until show(). Main thread; the model
-// outlives its controller.
+// Builds the Video Status panel for one Camera Station model: the floating
+// window, its fitter and the view it shows (the station's live status and,
+// when asked for, the viewfinder). Made by the model, which keeps it while
+// the panel is wanted; the panel shows nothing until show(). Main thread; the
+// model outlives its controller.
 class VideoStatusPanelController {
 public:
     // How long the panel waits for its first layout before it shows anyway.
@@ -28,6 +26,7 @@ public:
 
     VideoStatusPanelWindow *panel() const { return m_panel.get(); }
     VideoStatusPanelFitter *fitter() const { return m_fitter.get(); }
+    VideoStatusPanelView *view() const { return m_view; }
 
     // Puts the panel on screen without taking the focus, transparent until
     // its first fit (or for at most a second), and starts its hint timer.
@@ -37,16 +36,11 @@ public:
     static void closeAllPanels();
 
 private:
-    void refresh();
-    void reportLayout();
-
-    CameraStationModel &m_model;
     std::unique_ptr<VideoStatusPanelWindow> m_panel;
     // Goes before the panel it watches.
     std::unique_ptr<VideoStatusPanelFitter> m_fitter;
-    QLabel *m_status = nullptr;
-    QLabel *m_elapsed = nullptr;
-    QPushButton *m_startStop = nullptr;
+    // Owned by the panel.
+    VideoStatusPanelView *m_view = nullptr;
 };
 
 } // namespace quil

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class QGraphicsBlurEffect;
+class QGraphicsOpacityEffect;
 class QMenu;
 class QTimer;
 class QVariantAnimation;
@@ -135,7 +137,16 @@ private:
     // Places the two children from the state and the drawing values, and reports the card.
     void relayout();
     void runCrossing(ViewfinderPosition to);
-    void applyDrawingValues();
+    void followResizeHint();
+
+    // What the state draws: the picture's opacity and tuck offset, the backing's reveal and extension.
+    struct Drawing {
+        qreal pictureOpacity = 0;
+        QPointF tuckOffset;
+        qreal reveal = 1;
+        qreal extensionOpacity = 1;
+    };
+    Drawing drawing() const;
 
     CameraStationModel &m_model;
     VideoStatusPanelFitter &m_fitter;
@@ -158,7 +169,24 @@ private:
 
     VideoStatusViewfinder *m_viewfinder = nullptr;
     VideoStatusPart *m_part = nullptr;
+    // The running tuck, untuck or crossing animation.
     QPointer<QVariantAnimation> m_step;
+    // While a tuck animates: where it started and how far it is (0 to 1).
+    std::optional<Drawing> m_tuckFrom;
+    qreal m_tuckProgress = 1;
+    // While the viewfinder crosses: the side it leaves and how far it is.
+    std::optional<ViewfinderPosition> m_crossFrom;
+    qreal m_crossProgress = 1;
+    QGraphicsBlurEffect *m_blur = nullptr;
+    QGraphicsOpacityEffect *m_pictureOpacity = nullptr;
+    // The resize grip's opacity, following the panel's resize hint.
+    qreal m_gripOpacity = 0;
+    QPointer<QVariantAnimation> m_gripFade;
+    QMetaObject::Connection m_hintConnection;
+    // The last geometry reported, so only changes are reported.
+    std::optional<QSizeF> m_reportedCard;
+    std::optional<QRectF> m_reportedStatus;
+    std::optional<QRectF> m_reportedPicture;
 };
 
 } // namespace quil
