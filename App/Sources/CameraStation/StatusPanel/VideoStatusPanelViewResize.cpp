@@ -11,7 +11,6 @@
 #include "Shared/StationNavigation.h"
 
 #include <QuilLog/Log.h>
-#include <QuilPlatform/UserDefaults.h>
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -21,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace quil {
 
