@@ -13,6 +13,7 @@
 #include <QuilCaptureKit/CameraPreviewView.h>
 
 #include "StationFixture.h"
+#include "X11Session.h"
 
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
@@ -397,4 +398,27 @@ TEST(VideoStatusPanelView, ADoubleClickOnTheVisiblePictureCrossesItOver)
     ASSERT_TRUE(f.reaches(true, Position::above, false));
     EXPECT_EQ(f.panel()->geometry(), frame) << "the card keeps its size and place";
     EXPECT_EQ(f.view().pictureFrame().topLeft(), QPointF(8, 8));
+}
+
+TEST(VideoStatusPanelViewOnX11, TheStatusCardStaysStillWhileTheViewfinderOpensAndCrossesUnderAWindowManager)
+{
+    X11 x11;
+    if (!x11.available())
+        GTEST_SKIP() << "needs an X server";
+    ASSERT_TRUE(waitFor([&] { return !x11.rootProperty("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 15s))
+        << "no window manager";
+    PanelFixture f([](StationFixture &s) { s.set("prefStatusViewfinderPosition", QStringLiteral("Left")); });
+    const auto statusOnScreen = [&] { return f.fitter().statusFrame().translated(QPointF(f.panel()->pos())); };
+    const QRectF before = statusOnScreen();
+
+    f.s.set("prefStatusViewfinderShown", true);
+    ASSERT_TRUE(f.reaches(true, Position::left, false));
+    EXPECT_TRUE(waitFor([&] { return statusOnScreen() == before; })) << "the panel grew to the left only";
+    EXPECT_EQ(f.panel()->width(), qCeil(f.view().cardGeometry().cardSize.width()));
+
+    const QRect frame = f.panel()->geometry();
+    f.s.set("prefStatusViewfinderPosition", QStringLiteral("Right"));
+    ASSERT_TRUE(f.reaches(true, Position::right, false));
+    EXPECT_EQ(f.panel()->geometry(), frame) << "a crossing keeps the panel where it is";
+    EXPECT_GT(stackingIndex(x11, f.panel()), -1);
 }

@@ -57,6 +57,7 @@ constexpr qreal kSpinnerGap = 6;
 constexpr qreal kReadyShrinkLimit = 0.6;
 constexpr int kSpinnerIntervalMs = 80;
 constexpr int kSpinnerSpokes = 8;
+constexpr int kMeterEaseMs = 90;
 
 const QColor kRed(0xff, 0x3b, 0x30);
 const QColor kGray(0x8e, 0x8e, 0x93);
@@ -178,7 +179,16 @@ VideoStatusPart::VideoStatusPart(CameraStationModel &model, VideoStatusPanelView
         updateUnscaled(m_layout.stateLine);
     });
 
-    connect(&capture, &CaptureController::audioLevelChanged, this, [this] { updateUnscaled(m_layout.meter); });
+    // The meter eases to a new level over 0.08 s; a second repaint once it has
+    // arrived shows the level itself, without painting every step of the ease.
+    m_meterSettle = new QTimer(this);
+    m_meterSettle->setSingleShot(true);
+    m_meterSettle->setInterval(kMeterEaseMs);
+    connect(m_meterSettle, &QTimer::timeout, this, [this] { updateUnscaled(m_layout.meter); });
+    connect(&capture, &CaptureController::audioLevelChanged, this, [this] {
+        updateUnscaled(m_layout.meter);
+        m_meterSettle->start();
+    });
     for (auto signal : {&CaptureController::isRecordingChanged, &CaptureController::isSessionRunningChanged}) {
         connect(&capture, signal, this, [this] {
             refreshLayout();

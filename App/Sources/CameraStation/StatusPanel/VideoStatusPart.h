@@ -135,6 +135,8 @@ private:
     // A line without a parent keeps its own visibility out of this card.
     std::unique_ptr<EncoderMissingLine> m_encoder;
 
+    QTimer *m_meterSettle = nullptr;
+
     bool m_spinnerShown = false;
     int m_spinnerPhase = 0;
     QTimer *m_spinner = nullptr;
