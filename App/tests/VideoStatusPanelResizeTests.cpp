@@ -8,11 +8,14 @@
 #include "CameraStation/StatusPanel/VideoStatusPanelFitter.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelView.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
+#include "CameraStation/StatusPanel/VideoStatusViewfinder.h"
 
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
@@ -333,4 +336,26 @@ TEST(VideoStatusPanelViewResize, ChoosingASideWhileHiddenShowsTheViewfinderThere
     show->trigger();
     EXPECT_FALSE(p.s.f.defaults.boolValue(kShownKey));
     ASSERT_TRUE(waitFor([&] { return p.atRest() && !p.view->slotOpen(); }));
+}
+
+TEST(VideoStatusPanelViewResize, TheMenuOpenedOnThePictureTakesItsOwnClicks)
+{
+    Panel p([](StationFixture &s) {
+        s.set("prefStatusViewfinderShown", true);
+        s.set("prefStatusViewfinderPosition", QStringLiteral("Below"));
+    });
+    QWidget *picture = p.view->viewfinder();
+    ASSERT_TRUE(picture);
+    const QPoint inside = picture->rect().center();
+    QContextMenuEvent opening(QContextMenuEvent::Mouse, inside, picture->mapToGlobal(inside));
+    QApplication::sendEvent(picture, &opening);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction *right = p.menuEntry(menu, QStringLiteral("Right"));
+    ASSERT_TRUE(right);
+    // A click on the entry reaches the menu, not the panel's drag by background.
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(right).center());
+    EXPECT_EQ(p.s.f.defaults.stringValue(kPositionKey), QStringLiteral("Right"));
+    EXPECT_FALSE(p.window->isDragging());
+    ASSERT_TRUE(waitFor([&] { return p.atRest() && p.view->layoutPosition() == ViewfinderPosition::right; }));
 }

@@ -109,7 +109,8 @@ bool VideoStatusPanelWindow::event(QEvent *event)
 
 void VideoStatusPanelWindow::watch(QObject *object)
 {
-    if (!object->isWidgetType())
+    // Menus and other windows opened from the card handle their own mouse.
+    if (!object->isWidgetType() || (object != this && static_cast<QWidget *>(object)->isWindow()))
         return;
     object->installEventFilter(this);
     for (QObject *child : object->children())
@@ -126,6 +127,8 @@ bool VideoStatusPanelWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
+        if (static_cast<QWidget *>(watched)->window() != this)
+            break;
         return handleMouse(static_cast<QMouseEvent *>(event));
     case QEvent::Move:
     case QEvent::Resize:
