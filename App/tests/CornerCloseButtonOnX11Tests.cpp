@@ -10,10 +10,12 @@
 #include "Shared/StandardDefaults.h"
 #include "Shared/StationWindow.h"
 
+#include "AlertAnswer.h"
 #include "StationSettle.h"
 #include "X11Session.h"
 
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCursor>
@@ -47,6 +49,31 @@ QRect xFrame(const X11 &x11, const QWidget &window)
     if (extents.size() == 4)
         frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
     return frame;
+}
+
+// A left click as the X server delivers it to the window under the pointer.
+void click(quint32 window, QPoint global, QPoint local)
+{
+    auto *native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = native->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    for (const bool press : {true, false}) {
+        xcb_button_press_event_t event{};
+        event.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+        event.detail = 1;
+        event.time = XCB_CURRENT_TIME;
+        event.root = root;
+        event.event = window;
+        event.root_x = qint16(global.x());
+        event.root_y = qint16(global.y());
+        event.event_x = qint16(local.x());
+        event.event_y = qint16(local.y());
+        event.state = press ? 0 : XCB_BUTTON_MASK_1;
+        event.same_screen = 1;
+        xcb_send_event(connection, 0, window, press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
+                       reinterpret_cast<const char *>(&event));
+    }
+    xcb_flush(connection);
 }
 
 } // namespace
@@ -109,6 +136,31 @@ TEST(CornerCloseButtonOnX11, SitsOnTheMiniWindowsCornerShowsOverThePictureAndLea
         QCursor::setPos(away);
         ASSERT_TRUE(waitFor([&] { return !x11.viewable(panelId); }, 5s)) << "hidden after the pointer left";
         EXPECT_EQ(activeWindow(x11), stationId);
+
+        // Another window in front; a click on the ✕ asks at once, and the ✕ never takes the focus.
+        QLineEdit other;
+        other.setGeometry(600, 500, 300, 40);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return activeWindow(x11) == quint32(other.winId()); }, 10s));
+        const QPoint crossCentre = xFrame(x11, station).topLeft() + QPoint(4, 4);
+        QCursor::setPos(crossCentre);
+        ASSERT_TRUE(waitFor([&] { return x11.viewable(panelId) && button.state().hovering() && !panel->ignoresMouse(); }, 5s));
+        LogCapture log;
+        AlertAnswer answer(QStringLiteral("Cancel"));
+        bool panelActive = false;
+        click(panelId, crossCentre, panel->mapFromGlobal(crossCentre));
+        ASSERT_TRUE(waitFor([&] {
+            panelActive = panelActive || activeWindow(x11) == panelId;
+            return answer.answered;
+        }, 10s));
+        EXPECT_FALSE(panelActive);
+        ASSERT_TRUE(waitFor([&] { return log.messages(QStringLiteral("app")).size() == 2; }));
+        EXPECT_EQ(log.messages(QStringLiteral("app")).first(), QStringLiteral("Corner ✕ clicked"));
+        EXPECT_TRUE(station.isVisible());
+        station.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return activeWindow(x11) == stationId; }, 10s));
+        QCursor::setPos(away);
 
         // Shown again, then the window leaves mini: the ✕ goes at once.
         QCursor::setPos(pictureCentre());
