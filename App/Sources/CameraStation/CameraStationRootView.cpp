@@ -2,6 +2,7 @@
 
 #include "CameraStation/CameraStationModel.h"
 #include "CameraStation/CompactStation.h"
+#include "CameraStation/Compact/CornerCloseButton.h"
 #include "CameraStation/Window/CameraSettingsPane.h"
 #include "CameraStation/Shared/RecordingJobs.h"
 #include "CameraStation/Window/CustomerEntrySheet.h"
@@ -92,6 +93,8 @@ CameraStationRootView::CameraStationRootView(QWidget *parent)
 
     m_fitter = new PreviewWindowFitter(this);
     connect(m_layout, &FullStationLayout::videoSlotChanged, m_fitter, &PreviewWindowFitter::updateSlot);
+    connect(m_layout, &FullStationLayout::videoRectChanged, this,
+            [](QRect rect) { CornerCloseButton::shared().setVideoRectInWindow(rect); });
     connect(m_fitter, &PreviewWindowFitter::gripShownChanged, this, [this] { updateGrip(); });
 
     PromptRoutingCarrier::Sources sources = PromptRoutingCarrier::stationSources();
@@ -242,6 +245,7 @@ void CameraStationRootView::applySizeClass(StationSizeClass sizeClass)
     if (auto *layout = qobject_cast<QVBoxLayout *>(m_recordView->layout()))
         layout->setSpacing(sizeClass == StationSizeClass::full ? 10 : 0);
     QWidget *window = CompactStation::stationWindow();
+    CornerCloseButton::shared().attach(window, sizeClass == StationSizeClass::mini);
     if (!window)
         return;
     logCamera(QStringLiteral("Station size: ") + rawValue(sizeClass) + QStringLiteral(" at ") + sizeText(window->frameGeometry().size()));
@@ -436,6 +440,7 @@ void CameraStationRootView::disappear()
     // Detached before it is shown again: the window may be in its destructor already.
     m_closeX->detach();
     m_closeX->setSuppressed(false);
+    CornerCloseButton::shared().detach();
     m_fitter->stopGrip();
     logCamera(QStringLiteral("Camera root disappeared, model ") + modelNumber());
     StationNavigation::shared().setCameraStationShown(false);
