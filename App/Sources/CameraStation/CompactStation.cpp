@@ -389,6 +389,11 @@ void CompactStation::shrink(QWidget *window, QSize size, UserDefaults *defaults)
     Log::shared().info("camera", what + QStringLiteral("%1×%2").arg(target.width()).arg(target.height()));
 }
 
+bool CompactStation::isResizing(const QWidget *window)
+{
+    return window && window->findChild<QPropertyAnimation *>(QLatin1String(kResizeName), Qt::FindDirectChildrenOnly);
+}
+
 void CompactStation::saveFullFrame(QWidget *window, UserDefaults *defaults)
 {
     if (!window || currentSizeClass() != StationSizeClass::full)
