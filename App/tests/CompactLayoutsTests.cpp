@@ -8,6 +8,7 @@
 #include "CameraStation/Shared/RecordingJobs.h"
 #include "CameraStation/Window/CompactCloseButton.h"
 #include "CameraStation/Window/FullStationLayout.h"
+#include "CameraStation/Window/PreviewFitMath.h"
 #include "CameraStation/Window/PreviewWindowFitter.h"
 #include "CameraStation/Window/RecordControls.h"
 #include "CameraStation/Window/StationToolbar.h"
@@ -368,6 +369,14 @@ TEST(CompactLayouts, AStackedMiniWindowGetsItsHeightRuleAndPictureEnd)
     window.station->resize(200, 300);
     ASSERT_TRUE(waitFor([&] { return window.settledIn(mini) && window.root->miniStacked(); }));
     ASSERT_TRUE(waitFor([&] { return window.root->fitter()->hasHeightForWidth(); }));
+    // A working fitter gives the stacked strip the picture's height plus the controls'.
+    window.root->fitter()->setActive(true);
+    const auto ruled = [&] {
+        const QRect frame = window.station->frameGeometry();
+        return frame.height() == PreviewFitMath::stackedMiniHeight(frame.width(), window.root->stationLayout()->aspect());
+    };
+    ASSERT_TRUE(waitFor(ruled)) << window.station->frameGeometry().height();
+    EXPECT_TRUE(window.settledIn(mini) && window.root->miniStacked());
     ASSERT_TRUE(window.root->miniBar());
     EXPECT_TRUE(window.root->miniBar()->arrangement().stacked);
 
@@ -384,11 +393,14 @@ TEST(CompactLayouts, AStackedMiniWindowGetsItsHeightRuleAndPictureEnd)
                window.picture().size() == window.expectedMiniPicture();
     }));
 
-    // Side by side again: no height rule, and the rule did not pull the strip back.
+    // Side by side again: no height rule, and the rule did not pull the strip back on its way.
     CompactStation::shrinkToMini(window.station.get());
     ASSERT_TRUE(waitFor([&] { return !window.root->miniStacked() && !window.root->fitter()->hasHeightForWidth(); }));
     ASSERT_TRUE(waitFor([&] { return window.station->size() == CompactStation::kMiniSize; }));
     EXPECT_TRUE(window.settledIn(mini));
+    // Settled: the fitter leaves the strip alone.
+    ASSERT_TRUE(waitFor([&] { return !window.root->fitter()->isAnimating() && !CompactStation::isResizing(window.station.get()); }));
+    EXPECT_EQ(window.station->size(), CompactStation::kMiniSize);
 }
 
 TEST(CompactLayouts, AWindowThatOpensSmallIsClassifiedWithoutAnimation)
@@ -504,4 +516,5 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
     EXPECT_FALSE(window.root->compactOverlay());
     EXPECT_TRUE(window.root->toolbar() && window.root->toolbar()->isVisible());
 }
+
 

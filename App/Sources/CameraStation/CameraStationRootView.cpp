@@ -530,15 +530,14 @@ void CameraStationRootView::updateFitterHeightRule()
     }
     m_fitter->setHeightForWidth([this, rule = PreviewWindowFitter::stackedMiniRule(m_layout->aspect())](int width) {
         // The rule is taken away a turn after the window leaves the stacked
-        // mini shape, and a fit may come first; a grow or shrink on its way
-        // must not be pulled back either. Keeping the height does nothing.
+        // mini shape, and a fit may come first: keeping the height does nothing.
         QWidget *window = CompactStation::stationWindow();
         if (!window)
             return rule(width);
         const QSizeF frame(window->geometry().size());
         const bool stillStacked = CompactStation::sizeClass(frame, m_sizeClassState) == StationSizeClass::mini &&
                                   CompactStation::miniStacked(frame, m_layout->aspect(), m_miniStacked);
-        return stillStacked && !CompactStation::isResizing(window) ? rule(width) : window->frameGeometry().height();
+        return stillStacked ? rule(width) : window->frameGeometry().height();
     });
     m_fitter->fit();
 }

@@ -391,7 +391,9 @@ void CompactStation::shrink(QWidget *window, QSize size, UserDefaults *defaults)
 
 bool CompactStation::isResizing(const QWidget *window)
 {
-    return window && window->findChild<QPropertyAnimation *>(QLatin1String(kResizeName), Qt::FindDirectChildrenOnly);
+    const auto *resize = window ? window->findChild<QPropertyAnimation *>(QLatin1String(kResizeName), Qt::FindDirectChildrenOnly)
+                                : nullptr;
+    return resize && resize->state() == QAbstractAnimation::Running;
 }
 
 void CompactStation::saveFullFrame(QWidget *window, UserDefaults *defaults)

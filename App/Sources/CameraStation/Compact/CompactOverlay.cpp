@@ -169,7 +169,7 @@ CompactOverlay::CompactOverlay(CameraStationModel &model, Actions actions, QWidg
     auto *labelStack = new QStackedLayout(label);
     m_elapsed = new LiveElapsedText(&model, label);
     QFont elapsedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    elapsedFont.setPointSizeF(13);
+    elapsedFont.setPixelSize(13);
     elapsedFont.setBold(true);
     m_elapsed->setFont(elapsedFont);
     QPalette red = m_elapsed->palette();
@@ -178,7 +178,7 @@ CompactOverlay::CompactOverlay(CameraStationModel &model, Actions actions, QWidg
     auto *ready = new ElidedLine(Qt::ElideRight, label);
     ready->setObjectName(QStringLiteral("compactReadyText"));
     QFont readyFont = ready->font();
-    readyFont.setPointSizeF(12);
+    readyFont.setPixelSize(12);
     readyFont.setWeight(QFont::DemiBold);
     ready->setFont(readyFont);
     m_readyLabel = ready;
@@ -209,7 +209,7 @@ CompactOverlay::CompactOverlay(CameraStationModel &model, Actions actions, QWidg
     captionLayout->setContentsMargins(8, 2, 8, 2);
     auto *captionText = new ElidedLine(Qt::ElideMiddle, m_captionLine);
     QFont captionFont = captionText->font();
-    captionFont.setPointSizeF(captionFont.pointSizeF() * 0.85);
+    captionFont.setPixelSize(11);
     captionText->setFont(captionFont);
     m_captionText = captionText;
     captionLayout->addWidget(captionText);
