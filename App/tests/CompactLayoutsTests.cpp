@@ -28,7 +28,7 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
-#include <QGraphicsOpacityEffect>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -261,8 +261,18 @@ TEST(CompactLayouts, TheCompactWindowShowsTheOverlayAndItsFullSizeButtonGrowsIt)
     EXPECT_NE(CompactOverlay::dotColor(CompactOverlay::Dot::running), CompactOverlay::dotColor(CompactOverlay::Dot::idle));
 
     // The overlay carries the station menu of the compact class.
-    std::unique_ptr<QMenu> menu(window.root->makeStationMenu(nullptr));
-    EXPECT_TRUE(titles(menu.get()).contains(QStringLiteral("Mini")));
+    const auto shownMenu = [&]() -> QMenu * {
+        for (QMenu *menu : window.root->findChildren<QMenu *>(QStringLiteral("stationMenu")))
+            if (menu->isVisible())
+                return menu;
+        return nullptr;
+    };
+    const QPoint inside = overlay->rect().center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, overlay->mapToGlobal(inside));
+    QCoreApplication::sendEvent(overlay, &rightClick);
+    ASSERT_TRUE(waitFor([&] { return shownMenu() != nullptr; }));
+    EXPECT_TRUE(titles(shownMenu()).contains(QStringLiteral("Mini"))) << titles(shownMenu()).join(' ').toStdString();
+    shownMenu()->close();
 
     overlay->fullButton()->click();
     ASSERT_TRUE(waitFor([&] { return window.settledIn(full) && window.station->geometry() == fullFrame; }))
@@ -332,6 +342,11 @@ TEST(CompactLayouts, TheMiniWindowPlacesThePictureAndSwapsItsSide)
               CameraStationRootView::miniReadyText(window.root->model().capture().isSessionRunning(),
                                                    CameraStationModel::systemReadyMessage(window.root->model().defaults())));
 
+    // The corner close button learns where the picture is.
+    QRect reported;
+    QObject::connect(window.root->stationLayout(), &FullStationLayout::videoRectChanged, window.root,
+                     [&](QRect rect) { reported = rect; });
+
     // The station menu's picture item swaps; the side is remembered.
     std::unique_ptr<QMenu> menu(window.root->makeStationMenu(nullptr));
     QAction *item = nullptr;
@@ -348,6 +363,17 @@ TEST(CompactLayouts, TheMiniWindowPlacesThePictureAndSwapsItsSide)
     ASSERT_TRUE(waitFor([&] { return window.picture().right() == window.station->width() - 7; }))
         << "picture on the right, 6 from the edge";
     ASSERT_TRUE(waitFor([&] { return !window.root->miniSwapCrossing() && !bar->arrangement().crossing; }));
+    EXPECT_EQ(reported, window.picture());
+
+    // A double-click on the picture's end of the bar swaps back.
+    const QPoint onPicture = bar->pictureArea()->rect().center();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(onPicture), QPointF(bar->pictureArea()->mapToGlobal(onPicture)),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar->pictureArea(), &doubleClick);
+    EXPECT_FALSE(window.root->miniPictureOnRight());
+    ASSERT_TRUE(waitFor([&] { return window.picture().left() == 6 && reported == window.picture(); }));
+    window.root->swapMiniPicture();
+    ASSERT_TRUE(waitFor([&] { return !window.root->miniSwapCrossing(); }));
 
     // Two swaps within the crossing time: both flips count, the first's end clears the crossing.
     QElapsedTimer clock;
@@ -356,7 +382,8 @@ TEST(CompactLayouts, TheMiniWindowPlacesThePictureAndSwapsItsSide)
     window.root->swapMiniPicture();
     EXPECT_TRUE(window.root->miniPictureOnRight());
     EXPECT_TRUE(defaults().boolValue(kOnRightKey, false));
-    EXPECT_EQ(log.messages(QStringLiteral("camera")).count(QStringLiteral("Mini strip: picture on the left")), 1);
+    EXPECT_EQ(log.messages(QStringLiteral("camera")).count(QStringLiteral("Mini strip: picture on the left")), 2)
+        << "the double-click's and the first of the two";
     ASSERT_TRUE(waitFor([&] { return !window.root->miniSwapCrossing(); }));
     EXPECT_GE(clock.elapsed(), CameraStationRootView::kSwapCrossing.count() - 5);
 }
@@ -408,10 +435,7 @@ TEST(CompactLayouts, AWindowThatOpensSmallIsClassifiedWithoutAnimation)
     CameraWindow window(QRect(80, 80, 420, 72));
     ASSERT_TRUE(window.root);
     ASSERT_TRUE(waitFor([&] { return window.settledIn(mini) && window.root->miniBar(); }));
-    EXPECT_FALSE(window.root->miniBar()->graphicsEffect() && window.root->miniBar()->isVisible() &&
-                 window.root->miniBar()->graphicsEffect()->isEnabled() &&
-                 qobject_cast<QGraphicsOpacityEffect *>(window.root->miniBar()->graphicsEffect())->opacity() < 1.0)
-        << "no fade at the opening";
+    EXPECT_FALSE(window.root->miniBar()->graphicsEffect()) << "no fade at the opening";
     EXPECT_EQ(window.root->windowFrameSize(), QSize(420, 72));
 }
 
