@@ -297,7 +297,7 @@ TEST(CompactLayouts, DraggingTheOverlayMovesTheWindow)
         return overlay->isVisible() && window.station->size() == CompactStation::kCompactSize &&
                !CompactStation::isResizing(window.station.get()) && !window.root->fitter()->isAnimating();
     }));
-    const QPoint origin = window.station->frameGeometry().topLeft();
+    const QPoint origin = window.station->geometry().topLeft();
 
     const QPoint grab = origin + QPoint(150, 90);
     sendMouse(overlay, QEvent::MouseButtonPress, grab, Qt::LeftButton);
@@ -308,9 +308,8 @@ TEST(CompactLayouts, DraggingTheOverlayMovesTheWindow)
     ASSERT_TRUE(window.root->moveGrab());
     EXPECT_EQ(*window.root->moveGrab(), QPoint(190, 115));
     sendMouse(overlay, QEvent::MouseMove, grab + QPoint(70, 35), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return window.station->frameGeometry().topLeft() == origin + QPoint(30, 10); }, 3s))
-        << window.station->frameGeometry().x() << "," << window.station->frameGeometry().y() << " from " << origin.x() << ","
-        << origin.y();
+    ASSERT_TRUE(waitFor([&] { return window.station->geometry().topLeft() == origin + QPoint(30, 10); }, 3s))
+        << window.station->x() << "," << window.station->y() << " from " << origin.x() << "," << origin.y();
     sendMouse(overlay, QEvent::MouseButtonRelease, grab + QPoint(70, 35), Qt::NoButton);
     EXPECT_FALSE(window.root->moveGrab());
     EXPECT_EQ(window.station->size(), CompactStation::kCompactSize);

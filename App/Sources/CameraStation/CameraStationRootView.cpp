@@ -703,9 +703,13 @@ void CameraStationRootView::dragWindow(QPoint mouseOnScreen)
     QWidget *window = CompactStation::stationWindow();
     if (!window)
         return;
+    // By the content's origin, which is the frame's in these frameless classes:
+    // Qt goes on counting a frame the window manager has just taken away for
+    // a while, and the window would jump by it in mid-drag.
+    const QRect content = window->geometry();
     if (!m_moveGrab)
-        m_moveGrab = mouseOnScreen - window->frameGeometry().topLeft();
-    window->move(mouseOnScreen - *m_moveGrab);
+        m_moveGrab = mouseOnScreen - content.topLeft();
+    window->setGeometry(QRect(mouseOnScreen - *m_moveGrab, content.size()));
 }
 
 void CameraStationRootView::endWindowDrag()
