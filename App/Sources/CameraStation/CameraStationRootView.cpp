@@ -1,6 +1,11 @@
 #include "CameraStation/CameraStationRootView.h"
 
 #include "CameraStation/CameraStationModel.h"
+#include "CameraStation/Compact/CompactOverlay.h"
+#include "CameraStation/Compact/MiniPictureSize.h"
+#include "CameraStation/Compact/MiniStationBar.h"
+#include "CameraStation/Compact/OpacityTransition.h"
+#include "CameraStation/Compact/WindowMoveDrag.h"
 #include "CameraStation/CompactStation.h"
 #include "CameraStation/Compact/CornerCloseButton.h"
 #include "CameraStation/Window/CameraSettingsPane.h"
@@ -30,8 +35,10 @@
 #include <QuilPlatform/UserDefaults.h>
 
 #include <QuilCaptureKit/CameraPreviewView.h>
+#include <QuilCaptureKit/CaptureController.h>
 
 #include <QDialog>
+#include <QEvent>
 #include <QHideEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -40,6 +47,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quil {
 
@@ -84,9 +93,9 @@ CameraStationRootView::CameraStationRootView(QWidget *parent)
     QWidget *picture = m_layout->livePicture();
     picture->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(picture, &QWidget::customContextMenuRequested, this, [this, picture](const QPoint &at) {
-        QMenu *menu = makeStationMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(picture->mapToGlobal(at));
+        // The overlays carry the menu in the smaller classes.
+        if (m_sizeClassState == StationSizeClass::full)
+            popUpStationMenu(picture, at);
     });
     m_flip = new FlipContainer(m_recordView, this);
     layout->addWidget(m_flip);
@@ -126,6 +135,22 @@ CameraStationRootView::CameraStationRootView(QWidget *parent)
     connect(&EncoderCheck::shared(), &EncoderCheck::alertPendingChanged, this, routeAgain);
     connect(&StationNavigation::shared(), &StationNavigation::stationWindowHiddenChanged, this, routeAgain);
     connect(&StationNavigation::shared(), &StationNavigation::stationCompactChanged, this, routeAgain);
+
+    m_miniPictureOnRight = m_defaults.boolValue(QString::fromLatin1(kMiniPictureOnRightKey), false);
+    m_miniPictureAtBottom = m_defaults.boolValue(QString::fromLatin1(kMiniPictureAtBottomKey), false);
+    m_recordView->installEventFilter(this);
+    m_layout->videoArea()->installEventFilter(this);
+    const auto refreshTexts = [this] { refreshSmallTexts(); };
+    connect(&m_model->capture(), &CaptureController::isSessionRunningChanged, this, refreshTexts);
+    connect(m_model.get(), &CameraStationModel::statusTextChanged, this, refreshTexts);
+    connect(&RecordingJobs::shared(), &RecordingJobs::statusLineChanged, this, refreshTexts);
+    connect(&m_model->defaults(), &UserDefaults::changed, this, [this](const QString &key) {
+        if (key == QLatin1String(CameraStationModel::kSystemReadyMessageKey))
+            refreshSmallTexts();
+    });
+    // The mini picture keeps the picture's ratio (the layout reads the new one first).
+    connect(&m_model->capture(), &CaptureController::appliedChanged, this,
+            [this] { updateMiniPicture(std::chrono::milliseconds(0)); });
 
     m_resizeGrip = new StationResizeGrip(this);
     new WindowAccessor(this, [this](QWidget *window) { return mount(window); });
@@ -228,11 +253,12 @@ void CameraStationRootView::restoreFrame(QRect frame)
     logCamera(QStringLiteral("Back from Settings: window restored to ") + sizeText(frame.size()));
 }
 
-void CameraStationRootView::setSizeClassState(StationSizeClass sizeClass)
+void CameraStationRootView::setSizeClassState(StationSizeClass sizeClass, Transition transition)
 {
     if (m_sizeClassState == sizeClass)
         return;
     m_sizeClassState = sizeClass;
+    updateSmallLayouts(transition);
     // One turn later: the window's reactions to its size settle first.
     QTimer::singleShot(0, this, [this] { applySizeClass(m_sizeClassState); });
 }
@@ -242,6 +268,7 @@ void CameraStationRootView::applySizeClass(StationSizeClass sizeClass)
     StationNavigation &navigation = StationNavigation::shared();
     if (navigation.stationCompact() != (sizeClass != StationSizeClass::full))
         navigation.setStationCompact(sizeClass != StationSizeClass::full);
+    m_moveGrab.reset();
     if (auto *layout = qobject_cast<QVBoxLayout *>(m_recordView->layout()))
         layout->setSpacing(sizeClass == StationSizeClass::full ? 10 : 0);
     QWidget *window = CompactStation::stationWindow();
@@ -262,9 +289,7 @@ void CameraStationRootView::applySizeClass(StationSizeClass sizeClass)
     }
     m_fitter->setSkipsFit(sizeClass == StationSizeClass::mini);
     m_fitter->setFitsWidthToHeight(sizeClass == StationSizeClass::compact);
-    // The stacked mini layout's own height rule comes with that layout; until then none.
-    m_fitter->setHeightForWidth({});
-    m_fitter->fit();
+    updateFitterHeightRule();
 }
 
 bool CameraStationRootView::mount(QWidget *window)
@@ -290,9 +315,11 @@ bool CameraStationRootView::mount(QWidget *window)
         m_initialSizeSettled = true;
         const QSize frame = main->geometry().size();
         const StationSizeClass opening = CompactStation::sizeClass(QSizeF(frame), StationSizeClass::full);
+        m_windowFrameSize = frame;
         m_sizeClassState = opening;
         CompactStation::setCurrentSizeClass(opening);
         m_miniStacked = CompactStation::miniStacked(QSizeF(frame), m_layout->aspect(), false);
+        updateSmallLayouts(Transition::Immediate);
         logCamera(QStringLiteral("Station opens ") + rawValue(opening) + QStringLiteral(" at ") + sizeText(frame));
         QTimer::singleShot(0, this, [this] { applySizeClass(m_sizeClassState); });
     }
@@ -344,8 +371,8 @@ QMenu *CameraStationRootView::makeStationMenu(QWidget *parent)
     state.sizeClass = m_sizeClassState;
     state.miniStacked = m_miniStacked;
     state.showStatusPanel = m_defaults.boolValue(QStringLiteral("prefShowVideoStatusWindow"), true);
-    state.miniPictureAtBottom = m_defaults.boolValue(QStringLiteral("prefMiniPictureAtBottom"), false);
-    state.miniPictureOnRight = m_defaults.boolValue(QStringLiteral("prefMiniPictureOnRight"), false);
+    state.miniPictureAtBottom = m_miniPictureAtBottom;
+    state.miniPictureOnRight = m_miniPictureOnRight;
     StationMenus::fill(menu, StationMenus::stationMenu(state), [this](StationMenus::Item item) {
         switch (item) {
         case StationMenus::Item::toggleRecording:
@@ -353,6 +380,9 @@ QMenu *CameraStationRootView::makeStationMenu(QWidget *parent)
             break;
         case StationMenus::Item::cancelTake:
             m_model->cancelTake();
+            break;
+        case StationMenus::Item::picturePosition:
+            swapMiniPicture();
             break;
         case StationMenus::Item::full:
             CompactStation::growToFull(QString::fromUtf8(StationMenus::kMenuFullReason));
@@ -453,13 +483,17 @@ void CameraStationRootView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_initialSizeSettled && !g_sizeCheckScheduled) {
         g_sizeCheckScheduled = true;
-        QTimer::singleShot(0, this, [this] {
+        // Not tied to this view: a view that goes within the turn must still
+        // clear the flag, or no later station window is ever measured again.
+        QTimer::singleShot(0, [view = QPointer<CameraStationRootView>(this)] {
             g_sizeCheckScheduled = false;
-            recomputeSizeClass();
+            if (view)
+                view->recomputeSizeClass();
         });
     }
     m_resizeGrip->move(width() - m_resizeGrip->width() - 9, height() - m_resizeGrip->height() - 9);
     m_resizeGrip->raise();
+    refreshSmallTexts();
 }
 
 void CameraStationRootView::recomputeSizeClass()
@@ -467,13 +501,236 @@ void CameraStationRootView::recomputeSizeClass()
     QWidget *window = CompactStation::stationWindow();
     if (!window || window != this->window())
         return;
-    const StationSizeClass sizeClass = CompactStation::sizeClass(QSizeF(window->geometry().size()), m_sizeClassState);
-    if (sizeClass == StationSizeClass::mini)
-        m_miniStacked = CompactStation::miniStacked(QSizeF(window->geometry().size()), m_layout->aspect(), m_miniStacked);
-    if (sizeClass == m_sizeClassState)
-        return;
+    const QSize frame = window->geometry().size();
+    const bool frameChanged = frame != m_windowFrameSize;
+    m_windowFrameSize = frame;
+    // The opening classification is never animated, nor is a window off screen.
+    const bool animated = window->isVisible() && m_initialSizeSettled;
+    const StationSizeClass sizeClass = CompactStation::sizeClass(QSizeF(frame), m_sizeClassState);
+    if (sizeClass != m_sizeClassState)
+        setSizeClassState(sizeClass, animated ? Transition::Animated : Transition::Immediate);
     CompactStation::setCurrentSizeClass(sizeClass);
-    setSizeClassState(sizeClass);
+    const bool stacked = CompactStation::miniStacked(QSizeF(frame), m_layout->aspect(), m_miniStacked);
+    if (stacked != m_miniStacked)
+        setMiniStacked(stacked, animated && sizeClass == StationSizeClass::mini ? Transition::Animated : Transition::Immediate);
+    else if (frameChanged)
+        updateMiniPicture(std::chrono::milliseconds(0));
+    if (sizeClass != StationSizeClass::full && m_toolbar && m_toolbar->isVisible())
+        m_toolbar->hide();
+}
+
+void CameraStationRootView::setMiniStacked(bool stacked, Transition transition)
+{
+    m_miniStacked = stacked;
+    updateMiniPicture(transition == Transition::Animated ? kMiniLayoutAnimation : std::chrono::milliseconds(0));
+    QTimer::singleShot(0, this, [this] { updateFitterHeightRule(); });
+}
+
+void CameraStationRootView::updateFitterHeightRule()
+{
+    if (m_sizeClassState != StationSizeClass::mini || !m_miniStacked) {
+        m_fitter->setHeightForWidth({});
+        m_fitter->fit();
+        return;
+    }
+    m_fitter->setHeightForWidth([this, rule = PreviewWindowFitter::stackedMiniRule(m_layout->aspect())](int width) {
+        // The rule is taken away a turn after the window leaves the stacked
+        // mini shape, and a fit may come first: keeping the height does nothing.
+        QWidget *window = CompactStation::stationWindow();
+        if (!window)
+            return rule(width);
+        const QSizeF frame(window->geometry().size());
+        const bool stillStacked = CompactStation::sizeClass(frame, m_sizeClassState) == StationSizeClass::mini &&
+                                  CompactStation::miniStacked(frame, m_layout->aspect(), m_miniStacked);
+        return stillStacked ? rule(width) : window->frameGeometry().height();
+    });
+    m_fitter->fit();
+}
+
+QString CameraStationRootView::miniReadyText(bool isSessionRunning, const QString &systemReadyMessage)
+{
+    return isSessionRunning ? systemReadyMessage : QStringLiteral("Waiting for the camera");
+}
+
+std::optional<QString> CameraStationRootView::compactCaption(const QString &statusText, const QString &systemReadyMessage,
+                                                             const std::optional<QString> &jobsStatusLine)
+{
+    if (!statusText.isEmpty() && statusText != systemReadyMessage)
+        return statusText;
+    return jobsStatusLine;
+}
+
+std::optional<QString> CameraStationRootView::shownCompactCaption(int contentHeight, const std::optional<QString> &caption)
+{
+    return contentHeight >= kCompactCaptionMinimumHeight ? caption : std::nullopt;
+}
+
+Qt::Alignment CameraStationRootView::miniPictureAlignment(StationSizeClass sizeClass, bool miniStacked, bool pictureAtBottom,
+                                                          bool pictureOnRight)
+{
+    if (sizeClass != StationSizeClass::mini)
+        return Qt::AlignCenter;
+    if (miniStacked)
+        return Qt::AlignHCenter | (pictureAtBottom ? Qt::AlignBottom : Qt::AlignTop);
+    return Qt::AlignVCenter | (pictureOnRight ? Qt::AlignTrailing : Qt::AlignLeading);
+}
+
+QSize CameraStationRootView::miniPictureSize(QSize frame, double aspect, bool stacked)
+{
+    const QSizeF size = MiniPictureSize::forWindow(QSizeF(frame), aspect, stacked);
+    return QSize(int(std::lround(size.width())), int(std::lround(size.height())));
+}
+
+CompactOverlay *CameraStationRootView::compactOverlay() const
+{
+    return m_overlay;
+}
+
+MiniStationBar *CameraStationRootView::miniBar() const
+{
+    return m_miniBar;
+}
+
+void CameraStationRootView::updateSmallLayouts(Transition transition)
+{
+    const auto fade = transition == Transition::Animated ? kSizeClassAnimation : std::chrono::milliseconds(0);
+    // The video area follows the class at once; the window's chrome one turn later.
+    m_layout->setSizeClass(m_sizeClassState);
+    if (m_sizeClassState == StationSizeClass::compact && !m_overlay) {
+        CompactOverlay::Actions actions;
+        actions.close = [] { confirmCloseWindow(CompactStation::stationWindow()); };
+        actions.full = [] { CompactStation::growToFull(QStringLiteral("compact window's full-size button")); };
+        QWidget *area = m_layout->videoArea();
+        m_overlay = new CompactOverlay(*m_model, std::move(actions), area);
+        m_overlay->setGeometry(area->rect());
+        carryWindowMoves(m_overlay);
+        m_overlay->raise();
+        OpacityTransition::enter(m_overlay, fade);
+    } else if (m_sizeClassState != StationSizeClass::compact && m_overlay) {
+        OpacityTransition::leave(m_overlay, fade);
+        m_overlay = nullptr;
+    }
+    if (m_sizeClassState == StationSizeClass::mini && !m_miniBar) {
+        m_miniBar = new MiniStationBar(m_model.get(), miniBarArrangement(), [this] { swapMiniPicture(); }, m_recordView);
+        m_miniBar->setGeometry(m_recordView->rect());
+        carryWindowMoves(m_miniBar);
+        m_miniBar->raise();
+        OpacityTransition::enter(m_miniBar, fade);
+    } else if (m_sizeClassState != StationSizeClass::mini && m_miniBar) {
+        OpacityTransition::leave(m_miniBar, fade);
+        m_miniBar = nullptr;
+    }
+    updateMiniPicture(std::chrono::milliseconds(0));
+    refreshSmallTexts();
+}
+
+void CameraStationRootView::carryWindowMoves(QWidget *carrier)
+{
+    carrier->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(carrier, &QWidget::customContextMenuRequested, this,
+            [this, carrier](const QPoint &at) { popUpStationMenu(carrier, at); });
+    new WindowMoveDrag(carrier, [this](QPoint mouse) { dragWindow(mouse); }, [this] { endWindowDrag(); });
+}
+
+void CameraStationRootView::popUpStationMenu(QWidget *carrier, QPoint at)
+{
+    QMenu *menu = makeStationMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(carrier->mapToGlobal(at));
+}
+
+void CameraStationRootView::updateMiniPicture(std::chrono::milliseconds animation)
+{
+    if (m_sizeClassState != StationSizeClass::mini) {
+        m_layout->setMiniPicture(std::nullopt);
+        return;
+    }
+    const FullStationLayout::MiniPicture picture{
+        miniPictureSize(m_windowFrameSize, m_layout->aspect(), m_miniStacked),
+        miniPictureAlignment(m_sizeClassState, m_miniStacked, m_miniPictureAtBottom, m_miniPictureOnRight)};
+    m_layout->setMiniPicture(picture, isVisible() ? animation : std::chrono::milliseconds(0));
+    if (m_miniBar)
+        m_miniBar->setArrangement(miniBarArrangement());
+}
+
+MiniStationBar::Arrangement CameraStationRootView::miniBarArrangement() const
+{
+    const QSize picture = miniPictureSize(m_windowFrameSize, m_layout->aspect(), m_miniStacked);
+    MiniStationBar::Arrangement arrangement;
+    arrangement.thumbnailWidth = picture.width();
+    arrangement.thumbnailHeight = picture.height();
+    arrangement.readyText = miniReadyText(m_model->capture().isSessionRunning(),
+                                          CameraStationModel::systemReadyMessage(m_model->defaults()));
+    arrangement.pictureOnRight = m_miniPictureOnRight;
+    arrangement.pictureAtBottom = m_miniPictureAtBottom;
+    arrangement.stacked = m_miniStacked;
+    arrangement.crossing = m_miniSwapCrossing;
+    return arrangement;
+}
+
+void CameraStationRootView::refreshSmallTexts()
+{
+    if (m_overlay) {
+        const QString ready = CameraStationModel::systemReadyMessage(m_model->defaults());
+        m_overlay->setReadyText(miniReadyText(m_model->capture().isSessionRunning(), ready));
+        m_overlay->setCaption(shownCompactCaption(
+            height(), compactCaption(m_model->statusText(), ready, RecordingJobs::shared().statusLine())));
+    }
+    if (m_miniBar)
+        m_miniBar->setArrangement(miniBarArrangement());
+}
+
+void CameraStationRootView::swapMiniPicture()
+{
+    m_miniSwapCrossing = true;
+    if (m_miniStacked) {
+        m_miniPictureAtBottom = !m_miniPictureAtBottom;
+        m_defaults.set(QString::fromLatin1(kMiniPictureAtBottomKey), m_miniPictureAtBottom);
+        logCamera(QStringLiteral("Mini (stacked): picture at the ") +
+                  (m_miniPictureAtBottom ? QStringLiteral("bottom") : QStringLiteral("top")));
+    } else {
+        m_miniPictureOnRight = !m_miniPictureOnRight;
+        m_defaults.set(QString::fromLatin1(kMiniPictureOnRightKey), m_miniPictureOnRight);
+        logCamera(QStringLiteral("Mini strip: picture on the ") +
+                  (m_miniPictureOnRight ? QStringLiteral("right") : QStringLiteral("left")));
+    }
+    updateMiniPicture(kMiniLayoutAnimation);
+    // Each swap ends its own crossing, so a second swap within the time is over with the first's end.
+    QTimer::singleShot(kSwapCrossing, this, [this] {
+        m_miniSwapCrossing = false;
+        if (m_miniBar)
+            m_miniBar->setArrangement(miniBarArrangement());
+    });
+}
+
+void CameraStationRootView::dragWindow(QPoint mouseOnScreen)
+{
+    QWidget *window = CompactStation::stationWindow();
+    if (!window)
+        return;
+    // By the content's origin, which is the frame's in these frameless classes:
+    // Qt goes on counting a frame the window manager has just taken away for
+    // a while, and the window would jump by it in mid-drag.
+    const QRect content = window->geometry();
+    if (!m_moveGrab)
+        m_moveGrab = mouseOnScreen - content.topLeft();
+    window->setGeometry(QRect(mouseOnScreen - *m_moveGrab, content.size()));
+}
+
+void CameraStationRootView::endWindowDrag()
+{
+    m_moveGrab.reset();
+}
+
+bool CameraStationRootView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_recordView && m_miniBar)
+            m_miniBar->setGeometry(m_recordView->rect());
+        else if (watched == m_layout->videoArea() && m_overlay)
+            m_overlay->setGeometry(m_layout->videoArea()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CameraStationRootView::updateGrip()

@@ -389,6 +389,13 @@ void CompactStation::shrink(QWidget *window, QSize size, UserDefaults *defaults)
     Log::shared().info("camera", what + QStringLiteral("%1×%2").arg(target.width()).arg(target.height()));
 }
 
+bool CompactStation::isResizing(const QWidget *window)
+{
+    const auto *resize = window ? window->findChild<QPropertyAnimation *>(QLatin1String(kResizeName), Qt::FindDirectChildrenOnly)
+                                : nullptr;
+    return resize && resize->state() == QAbstractAnimation::Running;
+}
+
 void CompactStation::saveFullFrame(QWidget *window, UserDefaults *defaults)
 {
     if (!window || currentSizeClass() != StationSizeClass::full)

@@ -79,6 +79,8 @@ public:
     // edges; a full window's frame is saved first.
     static void shrinkToCompact(QWidget *window, UserDefaults *defaults = nullptr);
     static void shrinkToMini(QWidget *window, UserDefaults *defaults = nullptr);
+    // Whether a grow or shrink of `window` is still moving it.
+    static bool isResizing(const QWidget *window);
     // Stores the frame of `window` while the current class is full.
     static void saveFullFrame(QWidget *window, UserDefaults *defaults = nullptr);
 

@@ -17,7 +17,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +195,8 @@ FullStationLayout::FullStationLayout(CameraStationModel &model, RecordingJobs &j
     areaLayout->addWidget(m_pictureBox);
     m_videoArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_videoArea->installEventFilter(this);
+    m_pictureBox->installEventFilter(this);
+    m_livePicture->installEventFilter(this);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -359,6 +363,8 @@ void FullStationLayout::applyLook()
     m_videoArea->setMinimumHeight(look.minimumHeight + look.padding.top() + look.padding.bottom());
     static_cast<AspectFitBox *>(m_pictureBox)->setCornerRadius(look.cornerRadius);
     m_panel->setVisible(look.controlsPanel);
+    if (m_miniPicture)
+        placeMiniPicture(std::chrono::milliseconds(0));
 }
 
 void FullStationLayout::resizeEvent(QResizeEvent *event)
@@ -422,6 +428,8 @@ bool FullStationLayout::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::Resize:
+            if (m_miniPicture)
+                placeMiniPicture(std::chrono::milliseconds(0));
             reportSlot();
             reportRect();
             break;
@@ -431,8 +439,55 @@ bool FullStationLayout::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
+    } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        // The picture moves inside the area too: fitted, or placed in the mini class.
+        reportRect();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QRect FullStationLayout::miniPictureRect(const QRect &contents, const MiniPicture &picture, Qt::LayoutDirection direction)
+{
+    return QStyle::alignedRect(direction, picture.alignment, picture.size, contents);
+}
+
+void FullStationLayout::setMiniPicture(const std::optional<MiniPicture> &picture, std::chrono::milliseconds animation)
+{
+    if (picture == m_miniPicture)
+        return;
+    m_miniPicture = picture;
+    QLayout *area = m_videoArea->layout();
+    if (!picture) {
+        delete m_pictureMove.data();
+        area->setEnabled(true);
+        area->invalidate();
+        area->activate();
+        return;
+    }
+    // The area's layout would fit the picture to the whole area again at its next turn.
+    area->setEnabled(false);
+    placeMiniPicture(animation);
+}
+
+void FullStationLayout::placeMiniPicture(std::chrono::milliseconds animation)
+{
+    delete m_pictureMove.data();
+    const QRect contents = m_videoArea->rect().marginsRemoved(m_videoArea->layout()->contentsMargins());
+    const QRect target = miniPictureRect(contents, *m_miniPicture, layoutDirection());
+    if (animation.count() <= 0 || !m_pictureBox->isVisible() || m_pictureBox->geometry().isEmpty()) {
+        m_pictureBox->setGeometry(target);
+        return;
+    }
+    auto *move = new QVariantAnimation(this);
+    move->setDuration(int(animation.count()));
+    move->setEasingCurve(QEasingCurve::OutCubic);
+    move->setStartValue(m_pictureBox->geometry());
+    move->setEndValue(target);
+    connect(move, &QVariantAnimation::valueChanged, m_pictureBox, [box = m_pictureBox](const QVariant &value) {
+        box->setGeometry(value.toRect());
+    });
+    m_pictureMove = move;
+    move->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void FullStationLayout::reportSlot()
@@ -448,7 +503,7 @@ void FullStationLayout::reportRect()
 {
     if (!m_videoArea->isVisible())
         return;
-    const QRect rect(m_videoArea->mapTo(window(), QPoint(0, 0)), m_videoArea->size());
+    const QRect rect(m_livePicture->mapTo(window(), QPoint(0, 0)), m_livePicture->size());
     if (rect == m_reportedRect)
         return;
     m_reportedRect = rect;

@@ -3,13 +3,19 @@
 #include "CameraStation/StationSizeClass.h"
 
 #include <QMargins>
+#include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QVariantAnimation;
 
 namespace quil {
 
@@ -46,6 +52,14 @@ public:
 
     static constexpr int kPanelSpacing = 10;
     static constexpr int kReadoutHeight = 80;
+    // The mini class's picture: a fixed size at an alignment inside the
+    // video area's padding (leading and trailing follow the layout direction).
+    struct MiniPicture {
+        QSize size;
+        Qt::Alignment alignment;
+        bool operator==(const MiniPicture &) const = default;
+    };
+
     static constexpr int kMeterMaximumWidth = 440;
     static constexpr int kRowSpacing = 20;
     static constexpr int kRowPadding = 20;
@@ -68,6 +82,15 @@ public:
     void setSizeClass(StationSizeClass sizeClass);
     double aspect() const { return m_aspect; }
 
+    // Gives the live picture the fixed frame of `picture`, moving it there
+    // over `animation` (at once for zero); none gives the video area back to
+    // the picture's fitting.
+    void setMiniPicture(const std::optional<MiniPicture> &picture,
+                        std::chrono::milliseconds animation = std::chrono::milliseconds(0));
+    std::optional<MiniPicture> miniPicture() const { return m_miniPicture; }
+    // Where `picture` goes inside `contents`. Pure.
+    static QRect miniPictureRect(const QRect &contents, const MiniPicture &picture, Qt::LayoutDirection direction);
+
     // Where other window pieces attach: the fog and the context menu go on the
     // live picture, the compact overlay and the mini frame on the video area.
     CameraPreviewView *livePicture() const { return m_livePicture; }
@@ -81,7 +104,7 @@ Q_SIGNALS:
     // The room the picture has and the ratio it wants, for the window fitter:
     // when first shown, and whenever either changes.
     void videoSlotChanged(QSize slot, double aspect);
-    // The video area's frame in window coordinates, for the corner close button.
+    // The live picture's frame in window coordinates, for the corner close button.
     void videoRectChanged(QRect rectInWindow);
 
 protected:
@@ -97,6 +120,7 @@ private:
     void refreshAspect();
     void reportSlot();
     void reportRect();
+    void placeMiniPicture(std::chrono::milliseconds animation);
 
     CameraStationModel &m_model;
     RecordingJobs &m_jobs;
@@ -104,6 +128,8 @@ private:
     double m_aspect;
     QSize m_reportedSlot;
     QRect m_reportedRect;
+    std::optional<MiniPicture> m_miniPicture;
+    QPointer<QVariantAnimation> m_pictureMove;
     QWidget *m_videoArea;
     QWidget *m_pictureBox;
     CameraPreviewView *m_livePicture;

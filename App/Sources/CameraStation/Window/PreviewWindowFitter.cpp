@@ -116,7 +116,9 @@ void PreviewWindowFitter::fit()
     PreviewFitMath::FitState state;
     state.isActive = m_isActive;
     state.skipsFit = m_skipsFit;
-    state.isAnimating = m_isAnimating;
+    // A grow or shrink between the size classes moves the window over several
+    // turns; fitting in between would pull it back. Its last step reports the slot again.
+    state.isAnimating = m_isAnimating || CompactStation::isResizing(m_window);
     state.fitsWidthToHeight = m_fitsWidthToHeight;
     state.hasHeightRule = bool(m_heightForWidth);
     state.hasWindow = bool(m_window);
