@@ -4,6 +4,7 @@
 
 #include "CameraStation/Shared/RecordingJobs.h"
 
+#include <QuilPlatform/FileSystem.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
@@ -104,8 +105,15 @@ TEST_P(JobsSurviveKills, AtStep)
         EXPECT_EQ(JobsFixture::filesBelow(f.dayFolder()),
                   (QStringList{QStringLiteral("A1_m001.mp4"), QStringLiteral("A1_m001.mp4.jpg")}));
         EXPECT_NEAR(movieSeconds(f.dayFolder() + QStringLiteral("/A1_m001.mp4")), 1.0, 0.2);
-        EXPECT_EQ(JobsFixture::filesBelow(f.uploads),
-                  (QStringList{QStringLiteral("day1/A1_m001.mp4"), QStringLiteral("day1/A1_m001.mp4.jpg")}));
+        // A copy killed part-way leaves its hidden temporary in the upload
+        // folder too; the watching program ignores it and it goes by age.
+        QStringList uploaded;
+        for (const QString &name : JobsFixture::filesBelow(f.uploads)) {
+            if (FileSystem::isTemporaryName(QFileInfo(name).fileName()))
+                continue;
+            uploaded.append(name);
+        }
+        EXPECT_EQ(uploaded, (QStringList{QStringLiteral("day1/A1_m001.mp4"), QStringLiteral("day1/A1_m001.mp4.jpg")}));
         // A composition killed part-way may leave its hidden temporaries; they go by age.
         for (const QString &name : JobsFixture::filesBelow(f.store)) {
             EXPECT_TRUE(QFileInfo(name).fileName().startsWith(u'.')) << name.toStdString();
