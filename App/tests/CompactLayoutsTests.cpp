@@ -395,10 +395,11 @@ TEST(CompactLayouts, AStackedMiniWindowGetsItsHeightRuleAndPictureEnd)
     window.station->resize(200, 300);
     ASSERT_TRUE(waitFor([&] { return window.settledIn(mini) && window.root->miniStacked(); }));
     ASSERT_TRUE(waitFor([&] { return window.root->fitter()->hasHeightForWidth(); }));
-    // A working fitter gives the stacked strip the picture's height plus the controls'.
-    window.root->fitter()->setActive(true);
+    // The fitter, on while the record view shows, gives the stacked strip the
+    // picture's height plus the controls'.
+    EXPECT_TRUE(window.root->fitter()->isActive());
     const auto ruled = [&] {
-        const QRect frame = window.station->frameGeometry();
+        const QRect frame = PreviewWindowFitter::currentFrame(window.station.get());
         return frame.height() == PreviewFitMath::stackedMiniHeight(frame.width(), window.root->stationLayout()->aspect());
     };
     ASSERT_TRUE(waitFor(ruled)) << window.station->frameGeometry().height();

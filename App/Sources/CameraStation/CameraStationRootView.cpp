@@ -225,6 +225,8 @@ void CameraStationRootView::setShowingSettings(bool shown)
         }
     }
     m_flip->setFlipped(shown, FlipContainer::Animation::Animated);
+    // The window follows the picture only while the record view shows.
+    m_fitter->setActive(!shown);
     if (m_toolbar)
         m_toolbar->setSettingsShown(shown, settingsTab());
     updateTitle();
@@ -542,7 +544,7 @@ void CameraStationRootView::updateFitterHeightRule()
         const QSizeF frame(window->geometry().size());
         const bool stillStacked = CompactStation::sizeClass(frame, m_sizeClassState) == StationSizeClass::mini &&
                                   CompactStation::miniStacked(frame, m_layout->aspect(), m_miniStacked);
-        return stillStacked ? rule(width) : window->frameGeometry().height();
+        return stillStacked ? rule(width) : PreviewWindowFitter::currentFrame(window).height();
     });
     m_fitter->fit();
 }
@@ -724,7 +726,9 @@ void CameraStationRootView::endWindowDrag()
 
 bool CameraStationRootView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::Show && watched == m_layout->videoArea()) {
+        m_fitter->setActive(!m_showingSettings);
+    } else if (event->type() == QEvent::Resize) {
         if (watched == m_recordView && m_miniBar)
             m_miniBar->setGeometry(m_recordView->rect());
         else if (watched == m_layout->videoArea() && m_overlay)

@@ -5,13 +5,17 @@
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/LiveResize.h>
+#include <QuilPlatform/WindowDecorations.h>
 #include <QuilPlatform/WindowGeometry.h>
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <utility>
 
 namespace quil {
 
@@ -62,7 +66,7 @@ void PreviewWindowFitter::updateSlot(QSize slot, double ratio)
     m_ratio = ratio;
     if (!m_window || inLiveResize())
         return;
-    if (!PreviewFitMath::slotReportNeedsFit(m_fittedWindowSize, m_window->frameGeometry().size(), oldRatio, ratio))
+    if (!PreviewFitMath::slotReportNeedsFit(m_fittedWindowSize, currentFrame(m_window).size(), oldRatio, ratio))
         return;
     scheduleFit();
 }
@@ -106,9 +110,31 @@ bool PreviewWindowFitter::inLiveResize() const
     return m_gateTimer.isActive() || (m_liveResize && m_liveResize->isActive());
 }
 
+QPropertyAnimation *PreviewWindowFitter::windowAnimation() const
+{
+    if (!m_window)
+        return nullptr;
+    for (QPropertyAnimation *animation : m_window->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly)) {
+        if (animation->targetObject() == m_window && animation->propertyName() == "geometry" &&
+            animation->state() == QAbstractAnimation::Running)
+            return animation;
+    }
+    return nullptr;
+}
+
+QRect PreviewWindowFitter::currentFrame(const QWidget *window)
+{
+    if (!window)
+        return {};
+    const QRect content = window->geometry();
+    if (!WindowDecorations::isDecorated(window))
+        return content;
+    return content.marginsAdded(WindowGeometry::decorations(window->frameGeometry(), content));
+}
+
 QSize PreviewWindowFitter::decorationSize() const
 {
-    return m_window ? m_window->frameGeometry().size() - m_window->geometry().size() : QSize();
+    return m_window ? currentFrame(m_window).size() - m_window->geometry().size() : QSize();
 }
 
 void PreviewWindowFitter::fit()
@@ -116,9 +142,11 @@ void PreviewWindowFitter::fit()
     PreviewFitMath::FitState state;
     state.isActive = m_isActive;
     state.skipsFit = m_skipsFit;
-    // A grow or shrink between the size classes moves the window over several
-    // turns; fitting in between would pull it back. Its last step reports the slot again.
-    state.isAnimating = m_isAnimating || CompactStation::isResizing(m_window);
+    // A grow or shrink between the size classes, or the frame's return after
+    // the settings, moves the window over several turns; fitting in between
+    // would pull it back.
+    QPropertyAnimation *moving = windowAnimation();
+    state.isAnimating = m_isAnimating || moving;
     state.fitsWidthToHeight = m_fitsWidthToHeight;
     state.hasHeightRule = bool(m_heightForWidth);
     state.hasWindow = bool(m_window);
@@ -127,10 +155,17 @@ void PreviewWindowFitter::fit()
     state.slot = m_slot;
     state.ratio = m_ratio;
     const auto step = PreviewFitMath::step(state);
-    if (step == PreviewFitMath::Step::none)
+    if (step == PreviewFitMath::Step::none) {
+        // What changed meanwhile (a class's height rule, the switch turned on)
+        // is fitted once the window stands still.
+        if (moving)
+            connect(moving, &QAbstractAnimation::finished, this, &PreviewWindowFitter::scheduleFit, Qt::UniqueConnection);
+        else if (m_isAnimating)
+            m_fitAfterAnimation = true;
         return;
+    }
 
-    const QRect frame = m_window->frameGeometry();
+    const QRect frame = currentFrame(m_window);
     const QSize minimum = m_window->minimumSize() + decorationSize();
     const QScreen *screen = m_window->screen();
     const std::optional<QRect> visible = screen ? std::optional(screen->availableGeometry()) : std::nullopt;
@@ -158,11 +193,12 @@ void PreviewWindowFitter::fit()
 
 void PreviewWindowFitter::animateTo(const QRect &frame)
 {
-    const QRect fromFrame = m_window->frameGeometry();
+    const QRect fromFrame = currentFrame(m_window);
     const QRect fromContent = m_window->geometry();
     const QRect toContent = frame.marginsRemoved(WindowGeometry::decorations(fromFrame, fromContent));
     const auto duration = PreviewFitMath::resizeAnimationTime(fromFrame, frame);
     m_fittedWindowSize = frame.size();
+    m_animationTarget = toContent.size();
     m_isAnimating = true;
     if (m_liveResize)
         m_liveResize->setOwnResizes(true);
@@ -186,8 +222,12 @@ void PreviewWindowFitter::finishAnimation()
     m_isAnimating = false;
     if (m_liveResize)
         m_liveResize->setOwnResizes(false);
-    if (m_window)
-        m_fittedWindowSize = m_window->frameGeometry().size();
+    if (!m_window)
+        return;
+    m_fittedWindowSize = currentFrame(m_window).size();
+    // A window held short of the target by something else is not chased again.
+    if (std::exchange(m_fitAfterAnimation, false) && m_window->size() == m_animationTarget)
+        scheduleFit();
 }
 
 void PreviewWindowFitter::beginGate()
@@ -244,7 +284,7 @@ void PreviewWindowFitter::gripTick()
         state.dragUnlocked = m_gateUnlocked;
         state.ctrlHeld = modifiers & Qt::ControlModifier;
         state.metaHeld = modifiers & Qt::MetaModifier;
-        state.pointerInFrame = m_window->frameGeometry().contains(m_desktop.pointer());
+        state.pointerInFrame = currentFrame(m_window).contains(m_desktop.pointer());
     }
     setGripShown(PreviewFitMath::gripShown(state));
 }

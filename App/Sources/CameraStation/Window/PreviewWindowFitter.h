@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QPropertyAnimation;
 class QWidget;
 
 namespace quil {
@@ -87,6 +88,12 @@ public:
     bool isAnimating() const { return m_isAnimating; }
     std::optional<QSize> fittedWindowSize() const { return m_fittedWindowSize; }
 
+    // The window's frame with the decorations it wears now. After its title
+    // bar is taken away or given back, Qt goes on counting the old frame until
+    // the window manager's answer arrives; the content's place and size are
+    // current, and a window whose decorations are off has no frame.
+    static QRect currentFrame(const QWidget *window);
+
     static constexpr auto kUnlockLine = "Station drag: Ctrl held — Compact / Mini allowed";
 
 Q_SIGNALS:
@@ -97,6 +104,7 @@ Q_SIGNALS:
 
 private:
     bool inLiveResize() const;
+    QPropertyAnimation *windowAnimation() const;
     QSize decorationSize() const;
     void animateTo(const QRect &frame);
     void finishAnimation();
@@ -119,6 +127,8 @@ private:
     bool m_gateUnlocked = false;
     std::optional<QSize> m_fittedWindowSize;
     bool m_isAnimating = false;
+    QSize m_animationTarget;         // the content size the running fit animates to
+    bool m_fitAfterAnimation = false; // a fit was skipped while it ran
 };
 
 } // namespace quil
