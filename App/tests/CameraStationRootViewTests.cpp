@@ -3,6 +3,9 @@
 #include "CameraStation/CompactStation.h"
 #include "CameraStation/Window/CameraSettingsPane.h"
 #include "CameraStation/Window/FlipContainer.h"
+#include "CameraStation/Window/FullStationLayout.h"
+#include "CameraStation/Window/PreviewFitMath.h"
+#include "CameraStation/Window/PreviewWindowFitter.h"
 #include "CameraStation/Window/StationToolbar.h"
 #include "Shared/AppModeRouter.h"
 #include "Shared/StandardDefaults.h"
@@ -24,6 +27,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace quil;
 using namespace quil::test;
@@ -52,6 +57,19 @@ struct CameraWindow {
     }
     static UserDefaults &defaults() { return StandardDefaults::shared(); }
     bool hasToolbar() const { return root && root->toolbar() && !root->toolbarRebuildPending(); }
+    // The fitter has nothing left to do: the window stands still and a fit now leaves it as it is.
+    bool fitted() const
+    {
+        PreviewWindowFitter *fitter = root->fitter();
+        if (fitter->isAnimating() || CompactStation::isResizing(station.get()))
+            return false;
+        const QSize before = station->size();
+        fitter->fit();
+        return !fitter->isAnimating() && station->size() == before;
+    }
+    // The picture's slot and ratio as the layout reports them to the fitter.
+    QSize slot() const { return root->stationLayout()->videoArea()->contentsRect().size(); }
+    double aspect() const { return root->stationLayout()->aspect(); }
 
     StationSettle settle;
     std::unique_ptr<StationWindow> station;
@@ -173,28 +191,35 @@ TEST(CameraStationRootView, SettingsFromASmallWindowGrowItAndPutItsFrameBack)
     // The window's size picks the compact class, one turn after the resize.
     ASSERT_TRUE(waitFor([&] { return window.root->sizeClassState() == StationSizeClass::compact; }));
     ASSERT_TRUE(waitFor([&] { return StationNavigation::shared().stationCompact(); }));
+    // Compact fits the width to the picture's height: 200 × 16/9 = 355.6.
+    ASSERT_TRUE(waitFor([&] { return window.root->fitter()->fitsWidthToHeight() && window.fitted(); }));
+    EXPECT_EQ(window.station->size(), QSize(PreviewFitMath::rounded(200 * window.aspect()), 200));
     const QRect small = window.station->geometry();
 
     window.root->setShowingSettings(true);
     ASSERT_TRUE(window.root->preSettingsFrame());
     EXPECT_EQ(*window.root->preSettingsFrame(), small);
+    EXPECT_FALSE(window.root->fitter()->isActive()) << "the settings are not fitted to the picture";
     ASSERT_TRUE(waitFor([&] { return window.station->width() >= CompactStation::kFullMinimumSize.width(); }))
         << "grown to full for the settings";
 
     window.root->setShowingSettings(false);
+    EXPECT_TRUE(window.root->fitter()->isActive());
     EXPECT_FALSE(window.root->preSettingsFrame());
     const QString line = QStringLiteral("Back from Settings: window restored to ") + QString::number(small.width()) +
         QStringLiteral("×") + QString::number(small.height());
     ASSERT_TRUE(waitFor([&] { return log.messages(QStringLiteral("camera")).contains(line); }))
         << log.messages(QStringLiteral("camera")).join('\n').toStdString();
-    ASSERT_TRUE(waitFor([&] { return window.station->geometry() == small; }));
+    // Back in its fitted compact frame, the fitter leaves it there.
+    ASSERT_TRUE(waitFor([&] { return window.station->geometry() == small && window.fitted(); }));
+    EXPECT_EQ(window.station->geometry(), small);
 }
 
 TEST(CameraStationRootView, SettingsOpenedAtFullSizeStoreNoFrame)
 {
     LogCapture log;
     CameraWindow window;
-    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar() && window.fitted(); }));
     const QSize size = window.station->size();
     window.root->setShowingSettings(true);
     EXPECT_FALSE(window.root->preSettingsFrame());
@@ -206,6 +231,43 @@ TEST(CameraStationRootView, SettingsOpenedAtFullSizeStoreNoFrame)
     EXPECT_EQ(window.station->size(), size);
     for (const QString &line : log.messages(QStringLiteral("camera")))
         EXPECT_FALSE(line.startsWith(QStringLiteral("Back from Settings"))) << line.toStdString();
+}
+
+TEST(CameraStationRootView, TheFullWindowFollowsThePictureOnlyWhileTheRecordViewShows)
+{
+    CameraWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    EXPECT_TRUE(window.root->fitter()->isActive()) << "on from the record view's first showing";
+    // The height follows the width: the slot takes the picture's proportions.
+    const auto inProportion = [&] {
+        const QSize slot = window.slot();
+        return std::abs(slot.height() - PreviewFitMath::rounded(slot.width() / window.aspect())) < 2;
+    };
+    window.station->resize(560, 600);
+    ASSERT_TRUE(waitFor([&] { return window.fitted(); }));
+    EXPECT_TRUE(inProportion()) << window.slot().width() << "×" << window.slot().height();
+    EXPECT_EQ(window.station->width(), 560);
+    const int fittedAt560 = window.station->height();
+    window.station->resize(500, fittedAt560);
+    ASSERT_TRUE(waitFor([&] { return window.fitted(); }));
+    EXPECT_TRUE(inProportion()) << window.slot().width() << "×" << window.slot().height();
+    EXPECT_LT(window.station->height(), fittedAt560) << "narrower, so lower";
+
+    // While the settings show, a resize stays as it is made.
+    window.root->setShowingSettings(true);
+    EXPECT_FALSE(window.root->fitter()->isActive());
+    window.station->resize(620, 560);
+    bool later = false;
+    QTimer::singleShot(100, [&] { later = true; });
+    ASSERT_TRUE(waitFor([&] { return later; }));
+    EXPECT_EQ(window.station->size(), QSize(620, 560));
+
+    // Back to the record view: fitted again.
+    window.root->setShowingSettings(false);
+    EXPECT_TRUE(window.root->fitter()->isActive());
+    ASSERT_TRUE(waitFor([&] { return window.station->height() != 560 && window.fitted(); }));
+    EXPECT_TRUE(inProportion()) << window.slot().width() << "×" << window.slot().height();
+    EXPECT_EQ(window.station->width(), 620);
 }
 
 TEST(CameraStationRootView, TheStationMenuOpensTheSettingsAndFlipsTheVideoStatusSetting)

@@ -37,6 +37,7 @@
 #include <QuilCaptureKit/CameraPreviewView.h>
 #include <QuilCaptureKit/CaptureController.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHideEvent>
@@ -105,6 +106,15 @@ CameraStationRootView::CameraStationRootView(QWidget *parent)
     connect(m_layout, &FullStationLayout::videoRectChanged, this,
             [](QRect rect) { CornerCloseButton::shared().setVideoRectInWindow(rect); });
     connect(m_fitter, &PreviewWindowFitter::gripShownChanged, this, [this] { updateGrip(); });
+    // Until a new size class is applied, the fitter's switches are the old
+    // class's: a fit by them would shape the window for a layout it no longer has.
+    m_fitter->setWaitsWhile([this] {
+        QWidget *window = CompactStation::stationWindow();
+        if (!window || window != this->window())
+            return false;
+        return m_appliedSizeClass != m_sizeClassState ||
+               CompactStation::sizeClass(QSizeF(window->geometry().size()), m_sizeClassState) != m_sizeClassState;
+    });
 
     PromptRoutingCarrier::Sources sources = PromptRoutingCarrier::stationSources();
     sources.confirmation = [this]() -> std::optional<OperatorPrompt::Confirmation> {
@@ -289,6 +299,7 @@ void CameraStationRootView::applySizeClass(StationSizeClass sizeClass)
         else if (main && !m_toolbarRebuildPending)
             startToolbarRebuild(main);
     }
+    m_appliedSizeClass = sizeClass;
     m_fitter->setSkipsFit(sizeClass == StationSizeClass::mini);
     m_fitter->setFitsWidthToHeight(sizeClass == StationSizeClass::compact);
     updateFitterHeightRule();
@@ -530,6 +541,9 @@ void CameraStationRootView::setMiniStacked(bool stacked, Transition transition)
 
 void CameraStationRootView::updateFitterHeightRule()
 {
+    // The layouts take in the class's changes (tool bar, spacing, chrome) on
+    // posted requests; the fit below must read the slot they leave.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (m_sizeClassState != StationSizeClass::mini || !m_miniStacked) {
         m_fitter->setHeightForWidth({});
         m_fitter->fit();

@@ -171,6 +171,7 @@ private:
     bool m_showingSettings = false;
     std::optional<QRect> m_preSettingsFrame;
     StationSizeClass m_sizeClassState = StationSizeClass::full;
+    std::optional<StationSizeClass> m_appliedSizeClass; // the class the window and the fitter's switches are set for
     bool m_initialSizeSettled = false;
     bool m_miniStacked = false;
     bool m_miniPictureOnRight = false;

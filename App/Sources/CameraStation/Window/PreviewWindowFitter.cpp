@@ -141,7 +141,7 @@ void PreviewWindowFitter::fit()
 {
     PreviewFitMath::FitState state;
     state.isActive = m_isActive;
-    state.skipsFit = m_skipsFit;
+    state.skipsFit = m_skipsFit || (m_waitsWhile && m_waitsWhile());
     // A grow or shrink between the size classes, or the frame's return after
     // the settings, moves the window over several turns; fitting in between
     // would pull it back.

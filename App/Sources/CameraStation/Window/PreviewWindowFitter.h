@@ -67,6 +67,10 @@ public:
     // The window height follows `rule` when given; the caller fits afterwards.
     void setHeightForWidth(HeightForWidth rule) { m_heightForWidth = std::move(rule); }
     bool hasHeightForWidth() const { return bool(m_heightForWidth); }
+    // While `waits` answers true, the ordinary fits wait as if skipped: the
+    // window is between two layouts and the switches are not yet the new
+    // one's. Whoever ends the wait fits.
+    void setWaitsWhile(std::function<bool()> waits) { m_waitsWhile = std::move(waits); }
     // The stacked mini layout's rule for a picture of `ratio`.
     static HeightForWidth stackedMiniRule(double ratio);
 
@@ -120,6 +124,7 @@ private:
     bool m_skipsFit = false;
     bool m_fitsWidthToHeight = false;
     HeightForWidth m_heightForWidth;
+    std::function<bool()> m_waitsWhile;
     bool m_gripShown = false;
     QTimer m_gripTimer;
     QTimer m_gateTimer;
