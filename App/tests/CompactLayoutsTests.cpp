@@ -32,12 +32,16 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+
+#include <algorithm>
+#include <limits>
 
 using namespace quil;
 using namespace quil::test;
@@ -499,6 +503,11 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
     ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry() && station.frameGeometry().width() > station.width(); }, 10s))
         << "window manager: " << managedFrame(x11, station).x() << "," << managedFrame(x11, station).y();
     ASSERT_TRUE(window.settledIn(full));
+    // The fitter has shaped the full window to the picture.
+    ASSERT_TRUE(waitFor([&] {
+        PreviewWindowFitter *fitter = window.root->fitter();
+        return !fitter->isAnimating() && fitter->fittedWindowSize() == PreviewWindowFitter::currentFrame(&station).size();
+    }, 10s));
     const QRect fullFrame = station.geometry();
     const QRect fullOnScreen = station.frameGeometry();
 
@@ -542,3 +551,45 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
 }
 
 
+
+// Run by the "QuilVideoAppOnX11" test under Xvfb with openbox (run-on-x11.sh).
+TEST(CompactLayoutsOnX11, AStackedMiniWindowTakesTheRuleHeightOnceItsTitleBarIsGone)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server with a window manager";
+    X11 x11;
+    ASSERT_TRUE(x11.available());
+    ASSERT_TRUE(waitFor([&] { return !x11.rootProperty("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 10s));
+    CameraWindow window(QRect(200, 150, 640, 600));
+    ASSERT_TRUE(window.root);
+    StationWindow &station = *window.station;
+    ASSERT_TRUE(waitFor([&] { return decorated(x11, station) && window.opened(); }, 10s));
+    ASSERT_TRUE(window.root->fitter()->isActive());
+
+    // Narrow and tall: the stacked mini strip, which loses its title bar. On
+    // its way down the window never overshoots the rule's height.
+    struct LowestHeight : QObject {
+        int lowest = std::numeric_limits<int>::max();
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize)
+                lowest = std::min(lowest, static_cast<QResizeEvent *>(event)->size().height());
+            return QObject::eventFilter(watched, event);
+        }
+    } heights;
+    station.installEventFilter(&heights);
+    station.resize(200, 300);
+    ASSERT_TRUE(waitFor([&] { return window.settledIn(mini) && window.root->miniStacked() && !decorated(x11, station); }, 10s));
+    const auto ruled = [&] {
+        const QRect onScreen = managedFrame(x11, station);
+        return !window.root->fitter()->isAnimating() && onScreen.size() == station.size() &&
+               onScreen.height() == PreviewFitMath::stackedMiniHeight(onScreen.width(), window.root->stationLayout()->aspect());
+    };
+    ASSERT_TRUE(waitFor(ruled, 10s)) << "window manager: " << managedFrame(x11, station).width() << "×"
+                                     << managedFrame(x11, station).height();
+    const int ruleHeight = PreviewFitMath::stackedMiniHeight(200, window.root->stationLayout()->aspect());
+    EXPECT_EQ(station.height(), ruleHeight);
+    EXPECT_EQ(heights.lowest, ruleHeight) << "a fit counted the title bar that had gone";
+    station.removeEventFilter(&heights);
+    EXPECT_TRUE(window.settledIn(mini) && window.root->miniStacked());
+}
