@@ -2,9 +2,12 @@
 #include "CameraStation/Window/PreviewFitMath.h"
 #include "CameraStation/Window/PreviewWindowFitter.h"
 
+#include <QuilPlatform/WindowDecorations.h>
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -149,6 +152,67 @@ TEST(PreviewWindowFitter, NoFitInFullScreenOrDuringALiveResize)
         ASSERT_TRUE(fitted.settle());
         EXPECT_EQ(fitted.window.frameGeometry().height(), 516 + 60);
     }
+}
+
+TEST(PreviewWindowFitter, AFitHeldBackRunsOnceTheWindowStandsStill)
+{
+    // Another's frame animation (a size-class grow or shrink): the fit waits for its end.
+    {
+        FittedWindow fitted({40, 30, 640, 400});
+        fitted.fitter.setActive(true);
+        ASSERT_TRUE(fitted.settle());
+        auto *resize = new QPropertyAnimation(&fitted.window, "geometry", &fitted.window);
+        resize->setDuration(150);
+        resize->setEndValue(QRect(40, 30, 600, 400));
+        resize->start(QAbstractAnimation::DeleteWhenStopped);
+        QPointer<QPropertyAnimation> running(resize);
+        fitted.fitter.updateSlot({600, 300}, k169);
+        ASSERT_TRUE(waitFor([&] { return !running; }));
+        ASSERT_TRUE(fitted.settle());
+        EXPECT_EQ(fitted.window.geometry(), QRect(40, 30, 600, 400 + 38)) << "600 / (16/9) = 337.5, 38 more";
+    }
+    // Its own animation: a rule given meanwhile applies after it.
+    {
+        FittedWindow fitted({40, 30, 300, 250});
+        fitted.fitter.setActive(true);
+        fitted.fitter.updateSlot({300, 100}, k169);
+        ASSERT_TRUE(waitFor([&] { return fitted.fitter.isAnimating(); }));
+        fitted.fitter.setHeightForWidth(PreviewWindowFitter::stackedMiniRule(k169));
+        fitted.fitter.fit();
+        ASSERT_TRUE(fitted.settle());
+        ASSERT_TRUE(fitted.settle());
+        EXPECT_EQ(fitted.window.frameGeometry().height(), PreviewFitMath::stackedMiniHeight(fitted.window.frameGeometry().width(), k169));
+    }
+    // Waiting while told to (between two size classes), then fitting when asked.
+    {
+        FittedWindow fitted({40, 30, 640, 400});
+        bool waits = true;
+        fitted.fitter.setWaitsWhile([&] { return waits; });
+        fitted.fitter.setActive(true);
+        fitted.fitter.updateSlot({640, 300}, k169);
+        ASSERT_TRUE(fitted.settle());
+        EXPECT_EQ(fitted.window.geometry(), QRect(40, 30, 640, 400));
+        waits = false;
+        fitted.fitter.fit();
+        ASSERT_TRUE(fitted.settle());
+        EXPECT_EQ(fitted.window.geometry(), QRect(40, 30, 640, 460));
+    }
+}
+
+TEST(PreviewWindowFitter, AWindowWithoutDecorationsIsFittedByItsContent)
+{
+    // The platform may still count a frame for a while after the decorations go.
+    FittedWindow fitted({40, 30, 200, 300});
+    WindowDecorations::setDecorated(&fitted.window, false);
+    EXPECT_EQ(PreviewWindowFitter::currentFrame(&fitted.window), fitted.window.geometry());
+    fitted.fitter.setActive(true);
+    fitted.fitter.setSkipsFit(true);
+    fitted.fitter.setHeightForWidth(PreviewWindowFitter::stackedMiniRule(k169));
+    fitted.fitter.fit();
+    ASSERT_TRUE(fitted.settle());
+    EXPECT_EQ(fitted.window.geometry(), QRect(40, 30, 200, PreviewFitMath::stackedMiniHeight(200, k169)));
+    WindowDecorations::setDecorated(&fitted.window, true);
+    EXPECT_EQ(PreviewWindowFitter::currentFrame(&fitted.window), fitted.window.frameGeometry());
 }
 
 TEST(PreviewWindowFitter, DragFloorHoldsUntilCtrlThenTheSavedMinimumReturns)
