@@ -208,7 +208,7 @@ TEST(FullStationLayout, CancelDuringATakeLeavesNoTicketJobMasterOrWorkingFile)
     ASSERT_TRUE(s.sleeping());
     s.clock.advance(3s);
     ASSERT_TRUE(s.ended());
-    ASSERT_TRUE(waitFor([&] { return s.jobList().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return s.jobList().size() == 1; })) << log.messages().join(u'\n').toStdString();
     EXPECT_EQ(s.jobList().first().state, RecordingJob::State::AwaitingTrim);
 }
 

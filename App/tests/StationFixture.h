@@ -119,7 +119,8 @@ struct StationFixture {
     {
         return waitFor([&] {
             const auto outputs = model->capture().session()->outputs();
-            return !outputs.empty() && outputs.front()->recordedFrameCount() > 0;
+            // The count is the last recording's until the new one has started.
+            return !outputs.empty() && outputs.front()->isRecording() && outputs.front()->recordedFrameCount() > 0;
         });
     }
     // Begins a take at once and waits for its first frame.
