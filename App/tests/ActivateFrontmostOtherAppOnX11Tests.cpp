@@ -99,9 +99,13 @@ TEST(ActivateFrontmostOtherAppOnX11, BringsTheOtherApplicationForwardAndOtherwis
     other.kill();
     other.waitForFinished();
     ASSERT_TRUE(waitFor([&] { return !windowOf(otherPid).has_value(); }));
-    own.raise();
-    own.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == quint32(own.winId()); }));
+    // The window manager hands the focus back to our window by itself; a
+    // request of ours still on its way would take it back after we let go.
+    if (!waitFor([&] { return activeWindow() == quint32(own.winId()); }, std::chrono::seconds(3))) {
+        own.raise();
+        own.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return activeWindow() == quint32(own.winId()); }));
+    }
     activateFrontmostOtherApp();
     EXPECT_TRUE(waitFor([&] { return activeWindow() != quint32(own.winId()); })) << "with only our windows, we let go";
     EXPECT_TRUE(own.isVisible()) << "and nothing of ours is moved or hidden";

@@ -508,6 +508,8 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
         PreviewWindowFitter *fitter = window.root->fitter();
         return !fitter->isAnimating() && fitter->fittedWindowSize() == PreviewWindowFitter::currentFrame(&station).size();
     }, 10s));
+    // The window manager has framed the fitted window, and Qt knows its frame.
+    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry(); }, 10s));
     const QRect fullFrame = station.geometry();
     const QRect fullOnScreen = station.frameGeometry();
 
