@@ -14,6 +14,7 @@
 #include "Uploads/UploadStatusIcon.h"
 
 #include "StationSettle.h"
+#include "StationWindowFixture.h"
 
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/LogCapture.h>
@@ -38,24 +39,9 @@ namespace {
 const QString kTabKey = QString::fromLatin1(CameraStationRootView::kLastSettingsTabKey);
 
 // The station window showing the Camera Station, as the application builds it.
-struct CameraWindow {
-    CameraWindow()
-    {
-        defaults().set(QStringLiteral("prefStartupMode"), 1);
-        station = std::make_unique<StationWindow>(defaults());
-        station->resize(640, 600);
-        station->show();
-        root = qobject_cast<CameraStationRootView *>(station->router()->stationView());
-        if (root)
-            settle.watch(root->model());
-    }
-    ~CameraWindow()
-    {
-        station.reset();
-        settle.wait();
-        defaults().remove(QStringLiteral("prefStartupMode"));
-    }
-    static UserDefaults &defaults() { return StandardDefaults::shared(); }
+struct CameraWindow : StationWindowFixture {
+    CameraWindow() : StationWindowFixture(QRect(QPoint(0, 0), QSize(640, 600))) {}
+
     bool hasToolbar() const { return root && root->toolbar() && !root->toolbarRebuildPending(); }
     // The fitter has nothing left to do: the window stands still and a fit now leaves it as it is.
     bool fitted() const
@@ -71,9 +57,6 @@ struct CameraWindow {
     QSize slot() const { return root->stationLayout()->videoArea()->contentsRect().size(); }
     double aspect() const { return root->stationLayout()->aspect(); }
 
-    StationSettle settle;
-    std::unique_ptr<StationWindow> station;
-    QPointer<CameraStationRootView> root;
 };
 
 } // namespace

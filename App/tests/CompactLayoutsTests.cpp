@@ -17,6 +17,7 @@
 #include "Shared/StationWindow.h"
 
 #include "StationSettle.h"
+#include "StationWindowFixture.h"
 #include "X11Session.h"
 
 #include <QuilCaptureKit/CameraPreviewView.h>
@@ -64,26 +65,17 @@ UserDefaults &defaults()
 
 // The station window showing the Camera Station, as the application builds it,
 // with no remembered picture side or full frame.
-struct CameraWindow {
+struct CameraWindow : StationWindowFixture {
     explicit CameraWindow(QRect frame = {120, 100, 640, 600})
+        : StationWindowFixture(frame, {kOnRightKey, kAtBottomKey, kFullFrameKey})
     {
-        for (const QString &key : {kOnRightKey, kAtBottomKey, kFullFrameKey})
-            defaults().remove(key);
-        defaults().set(QStringLiteral("prefStartupMode"), 1);
-        station = std::make_unique<StationWindow>(defaults());
-        station->setGeometry(frame);
-        station->show();
-        root = qobject_cast<CameraStationRootView *>(station->router()->stationView());
-        if (root)
-            settle.watch(root->model());
     }
     ~CameraWindow()
     {
+        // The class the next window starts from, once this one is gone.
         station.reset();
         settle.wait();
         CompactStation::setCurrentSizeClass(full);
-        for (const QString &key : {kOnRightKey, kAtBottomKey, kFullFrameKey, QStringLiteral("prefStartupMode")})
-            defaults().remove(key);
     }
 
     // The window has opened as the application opens it (its tool bar built
@@ -105,9 +97,6 @@ struct CameraWindow {
                                                       root->miniStacked());
     }
 
-    StationSettle settle;
-    std::unique_ptr<StationWindow> station;
-    QPointer<CameraStationRootView> root;
 };
 
 void sendMouse(QWidget *target, QEvent::Type type, QPoint global, Qt::MouseButtons held)

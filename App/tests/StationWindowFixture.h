@@ -1,0 +1,57 @@
+#pragma once
+
+// The station window showing the Camera Station, as the application builds
+// it, for tests that drive the whole window: made at `frame`, with the given
+// settings removed before and after, and gone only once its model has settled.
+#include "CameraStation/CameraStationRootView.h"
+#include "Shared/AppModeRouter.h"
+#include "Shared/StandardDefaults.h"
+#include "Shared/StationWindow.h"
+
+#include "StationSettle.h"
+
+#include <QuilPlatform/UserDefaults.h>
+
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+
+#include <memory>
+
+namespace quil::test {
+
+struct StationWindowFixture {
+    explicit StationWindowFixture(QRect frame, QStringList clearedKeys = {}) : m_clearedKeys(std::move(clearedKeys))
+    {
+        for (const QString &key : m_clearedKeys)
+            defaults().remove(key);
+        defaults().set(QStringLiteral("prefStartupMode"), 1);
+        station = std::make_unique<StationWindow>(defaults());
+        station->setGeometry(frame);
+        station->show();
+        root = qobject_cast<CameraStationRootView *>(station->router()->stationView());
+        if (root)
+            settle.watch(root->model());
+    }
+    ~StationWindowFixture()
+    {
+        station.reset();
+        settle.wait();
+        for (const QString &key : m_clearedKeys)
+            defaults().remove(key);
+        defaults().remove(QStringLiteral("prefStartupMode"));
+    }
+    StationWindowFixture(const StationWindowFixture &) = delete;
+    StationWindowFixture &operator=(const StationWindowFixture &) = delete;
+
+    static UserDefaults &defaults() { return StandardDefaults::shared(); }
+
+    StationSettle settle;
+    std::unique_ptr<StationWindow> station;
+    QPointer<CameraStationRootView> root;
+
+private:
+    QStringList m_clearedKeys;
+};
+
+} // namespace quil::test
