@@ -434,3 +434,17 @@ TEST(VideoStatusPanelViewOnX11, TheStatusCardStaysStillWhileTheViewfinderOpensAn
     EXPECT_EQ(f.panel()->geometry(), frame) << "a crossing keeps the panel where it is";
     EXPECT_GT(stackingIndex(x11, f.panel()), -1);
 }
+
+TEST(VideoStatusPanelView, EachPaintStartsFromAClearPanel)
+{
+    PanelFixture f;
+    // What the window held before (an earlier card at another scale) must not
+    // show through the translucent backing, nor around the card's corners.
+    QImage image(f.view().size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(255, 0, 0));
+    f.view().render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "outside the rounded card";
+    const QPoint inside = f.view().cardRect().center().toPoint();
+    const QColor backing = image.pixelColor(inside.x(), f.view().cardRect().bottom() - 4);
+    EXPECT_LT(std::abs(backing.red() - backing.blue()), 40) << "no red left under the backing";
+}

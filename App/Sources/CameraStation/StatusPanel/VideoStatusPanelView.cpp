@@ -16,6 +16,7 @@
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -512,9 +513,14 @@ void VideoStatusPanelView::swapViewfinderSide()
     defaults().set(kPositionKey, rawValue(other));
 }
 
-void VideoStatusPanelView::paintEvent(QPaintEvent *)
+void VideoStatusPanelView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    // The panel is see-through around the card: what an earlier, differently
+    // scaled card left here must go, or the translucent backing shows it.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(event->rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor material = materialColor(palette());
     if (m_liveResizing) {
