@@ -483,7 +483,7 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
         GTEST_SKIP() << "needs an X server with a window manager";
     X11 x11;
     ASSERT_TRUE(x11.available());
-    ASSERT_TRUE(waitFor([&] { return !x11.rootProperty("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return x11.hasWindowManager(); }, 10s));
     CameraWindow window(QRect(200, 150, 640, 600));
     ASSERT_TRUE(window.root);
     StationWindow &station = *window.station;
@@ -550,7 +550,7 @@ TEST(CompactLayoutsOnX11, AStackedMiniWindowTakesTheRuleHeightOnceItsTitleBarIsG
         GTEST_SKIP() << "needs an X server with a window manager";
     X11 x11;
     ASSERT_TRUE(x11.available());
-    ASSERT_TRUE(waitFor([&] { return !x11.rootProperty("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return x11.hasWindowManager(); }, 10s));
     CameraWindow window(QRect(200, 150, 640, 600));
     ASSERT_TRUE(window.root);
     StationWindow &station = *window.station;

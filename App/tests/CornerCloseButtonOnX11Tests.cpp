@@ -83,7 +83,7 @@ TEST(CornerCloseButtonOnX11, SitsOnTheMiniWindowsCornerShowsOverThePictureAndLea
     X11 x11;
     if (!x11.available())
         GTEST_SKIP() << "needs an X server";
-    ASSERT_TRUE(waitFor([&] { return !x11.rootProperty("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 15s))
+    ASSERT_TRUE(waitFor([&] { return x11.hasWindowManager(); }, 15s))
         << "no window manager";
     const QPoint away(1200, 760);
     QCursor::setPos(away);

@@ -28,7 +28,7 @@ TEST(StandalonePromptsOnX11, FloatsAboveEverythingOnEveryWorkspaceAndTakesTheKey
     X11 x11;
     if (!x11.available())
         GTEST_SKIP() << "needs an X server";
-    ASSERT_TRUE(waitFor([&] { return !x11.rootProperty("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 15s))
+    ASSERT_TRUE(waitFor([&] { return x11.hasWindowManager(); }, 15s))
         << "no window manager";
     ASSERT_TRUE(waitFor([&] { return !x11.rootProperty("_NET_NUMBER_OF_DESKTOPS", XCB_ATOM_CARDINAL).empty(); }));
     ASSERT_GE(x11.rootProperty("_NET_NUMBER_OF_DESKTOPS", XCB_ATOM_CARDINAL).front(), 2u);

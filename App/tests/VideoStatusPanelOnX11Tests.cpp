@@ -20,7 +20,7 @@ TEST(VideoStatusPanelOnX11, StaysAboveANormalWindowOnEveryWorkspaceAndNeverTakes
     X11 x11;
     if (!x11.available())
         GTEST_SKIP() << "needs an X server";
-    ASSERT_TRUE(waitFor([&] { return !x11.rootProperty("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 15s))
+    ASSERT_TRUE(waitFor([&] { return x11.hasWindowManager(); }, 15s))
         << "no window manager";
 
     // The station's window has the focus, with the operator typing in it.

@@ -417,7 +417,7 @@ TEST(VideoStatusPanelViewOnX11, TheStatusCardStaysStillWhileTheViewfinderOpensAn
     X11 x11;
     if (!x11.available())
         GTEST_SKIP() << "needs an X server";
-    ASSERT_TRUE(waitFor([&] { return !x11.rootProperty("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 15s))
+    ASSERT_TRUE(waitFor([&] { return x11.hasWindowManager(); }, 15s))
         << "no window manager";
     PanelFixture f([](StationFixture &s) { s.set("prefStatusViewfinderPosition", QStringLiteral("Left")); });
     const auto statusOnScreen = [&] { return f.fitter().statusFrame().translated(QPointF(f.panel()->pos())); };

@@ -46,6 +46,9 @@ public:
     }
     std::vector<quint32> rootProperty(const char *name, xcb_atom_t type) const { return property(m_root, name, type); }
 
+    // A window manager has announced itself on the root window.
+    bool hasWindowManager() const { return !rootProperty("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }
+
     bool viewable(xcb_window_t window) const
     {
         std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
