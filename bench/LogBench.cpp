@@ -1,9 +1,9 @@
 // The logger's costs, each beside its reference in the same run:
 //  - a call the level rejects, beside an empty function call;
-//  - an admitted call's cost to the caller (format and hand-off to the file
-//    sink's queue), beside spdlog's asynchronous logger on the same lines,
-//    also without the caller's own QString::arg message text, which spdlog
-//    builds with fmt instead;
+//  - an admitted call's cost to the caller (a format and its arguments
+//    copied and handed to the file sink's queue, which makes the text), beside
+//    spdlog's asynchronous logger on the same lines; also the same call with
+//    the message built by the caller (QString::arg) before the hand-off;
 //  - the file sink's drain rate with one write and one fdatasync per line,
 //    beside a plain loop of write + fdatasync on the same lines (the floor).
 // Each benchmark times both sides itself and reports them with their ratio.
@@ -88,19 +88,19 @@ void AdmittedCallBesideSpdlogAsync(benchmark::State &state)
     constexpr int kCalls = 2000;
     double ours = 0;
     double reference = 0;
-    double message = 0;
+    double built = 0;
     int n = 0;
     const auto text = [&n] { return QStringLiteral("job [%1] finished in %2 ms").arg(n).arg(42); };
     for (auto _ : state) {
         auto start = Clock::now();
         for (int i = 0; i < kCalls; ++i, ++n)
-            log.info("jobs", text);
+            log.info("jobs", u"job [%1] finished in %2 ms", n, 42);
         ours += nanosecondsSince(start);
-        // The caller's own message text alone, to tell it from the logger's part.
+        // The message built by the caller, as a callable.
         start = Clock::now();
         for (int i = 0; i < kCalls; ++i, ++n)
-            benchmark::DoNotOptimize(text());
-        message += nanosecondsSince(start);
+            log.info("jobs", text);
+        built += nanosecondsSince(start);
         start = Clock::now();
         for (int i = 0; i < kCalls; ++i, ++n)
             spd->info("job [{}] finished in {} ms", n, 42);
@@ -115,8 +115,8 @@ void AdmittedCallBesideSpdlogAsync(benchmark::State &state)
     state.counters["quil_ns"] = ours / calls;
     state.counters["spdlog_async_ns"] = reference / calls;
     state.counters["ratio"] = ours / reference;
-    state.counters["message_ns"] = message / calls;
-    state.counters["ratio_without_message"] = (ours - message) / reference;
+    state.counters["quil_built_ns"] = built / calls;
+    state.counters["ratio_built"] = built / reference;
     spdlog::drop("bench");
     spdlog::shutdown();
 }

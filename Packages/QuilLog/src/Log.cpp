@@ -10,6 +10,7 @@
 #include <QuilPlatform/StandardPaths.h>
 
 #include <array>
+#include <algorithm>
 #include <cstring>
 
 namespace quil {
@@ -33,6 +34,7 @@ Log &Log::shared()
 void Log::setSinks(std::vector<std::shared_ptr<LogSink>> sinks)
 {
     m_sinks = std::move(sinks);
+    m_sinksFormatLater = std::all_of(m_sinks.begin(), m_sinks.end(), [](const auto &sink) { return sink->formatsLater(); });
 }
 
 void Log::setClock(Clock &clock)
@@ -89,10 +91,8 @@ RecentNames &recentNames()
 
 } // namespace
 
-void Log::dispatch(LogLevel level, QAnyStringView category, const QString &message, Source where)
+LogEntry Log::makeEntry(LogLevel level, QAnyStringView category, Source where) const
 {
-    if (m_sinks.empty())
-        return;
     LogEntry entry;
     // The system clock answers in local time, which costs a time-zone lookup
     // on every call; the same instant in UTC is cheap, and lines are put into
@@ -101,12 +101,32 @@ void Log::dispatch(LogLevel level, QAnyStringView category, const QString &messa
     entry.level = level;
     RecentNames &names = recentNames();
     entry.category = names.category(category);
-    entry.message = message;
     const char *file = where.file ? where.file : "";
     if (const char *slash = std::strrchr(file, '/'))
         file = slash + 1;
     entry.file = names.file(file);
     entry.line = where.line;
+    return entry;
+}
+
+void Log::dispatch(LogLevel level, QAnyStringView category, const QString &message, Source where)
+{
+    if (m_sinks.empty())
+        return;
+    LogEntry entry = makeEntry(level, category, where);
+    entry.message = message;
+    for (const auto &sink : m_sinks)
+        sink->write(entry);
+}
+
+void Log::dispatch(LogLevel level, QAnyStringView category, std::shared_ptr<const DeferredLogMessage> message,
+                   Source where)
+{
+    LogEntry entry = makeEntry(level, category, where);
+    if (m_sinksFormatLater)
+        entry.deferredMessage = std::move(message);
+    else
+        entry.message = message->text(); // once, for every sink
     for (const auto &sink : m_sinks)
         sink->write(entry);
 }

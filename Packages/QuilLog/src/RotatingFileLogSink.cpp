@@ -155,14 +155,18 @@ void RotatingFileLogSink::write(const LogEntry &entry)
     // text past 4 Gi units (8 GiB) is cut there.
     constexpr qsizetype kLongest = std::numeric_limits<std::uint32_t>::max();
     const QStringView category = QStringView(entry.category).first(std::min(entry.category.size(), kLongest));
-    const QStringView message = QStringView(entry.message).first(std::min(entry.message.size(), kLongest));
+    const bool deferred = entry.deferredMessage != nullptr;
+    const QStringView message =
+        deferred ? QStringView() : QStringView(entry.message).first(std::min(entry.message.size(), kLongest));
     const PendingLine line{entry.timestamp.toMSecsSinceEpoch(), std::uint32_t(category.size()),
-                           std::uint32_t(message.size()), logLevelLetter(entry.level).front().unicode()};
+                           std::uint32_t(message.size()), logLevelLetter(entry.level).front().unicode(), deferred};
     bool schedule = false;
     {
         std::lock_guard lock(m_pendingLock);
         m_pendingText.insert(m_pendingText.end(), category.utf16(), category.utf16() + category.size());
         m_pendingText.insert(m_pendingText.end(), message.utf16(), message.utf16() + message.size());
+        if (deferred)
+            m_pendingMessages.push_back(entry.deferredMessage);
         m_pendingLines.push_back(line);
         schedule = !m_drainScheduled;
         m_drainScheduled = true;
@@ -177,11 +181,13 @@ void RotatingFileLogSink::drainPending()
         m_drainText.clear();
         m_drainLines.clear();
         m_drainClears.clear();
+        m_drainMessages.clear();
         {
             std::lock_guard lock(m_pendingLock);
             m_pendingText.swap(m_drainText);
             m_pendingLines.swap(m_drainLines);
             m_pendingClears.swap(m_drainClears);
+            m_pendingMessages.swap(m_drainMessages);
             if (m_drainLines.empty() && m_drainClears.empty()) {
                 m_drainScheduled = false;
                 return;
@@ -191,6 +197,7 @@ void RotatingFileLogSink::drainPending()
         // with each clearing at its place among them.
         const char16_t *text = m_drainText.data();
         auto clear = m_drainClears.cbegin();
+        auto deferred = m_drainMessages.cbegin();
         for (std::size_t index = 0;; ++index) {
             for (; clear != m_drainClears.cend() && clear->afterLines == index; ++clear) {
                 removeLogFiles();
@@ -200,12 +207,17 @@ void RotatingFileLogSink::drainPending()
                 break;
             const PendingLine &line = m_drainLines[index];
             const QStringView category(text, line.categorySize);
-            const QStringView message(text + line.categorySize, line.messageSize);
+            QStringView message(text + line.categorySize, line.messageSize);
             text += line.categorySize + line.messageSize;
+            if (line.deferred) {
+                m_drainMessageText = (*deferred++)->text();
+                message = QStringView(m_drainMessageText);
+            }
             m_drainLine.resize(0);
             detail::appendLogLineUtf8(m_drainLine, line.msecsSinceEpoch, QChar(line.letter), category, message);
             writeOnQueue(m_drainLine);
         }
+        m_drainMessages.clear(); // the arguments they keep go now, not at the next drain
         // A burst on a slow disk may have grown the buffers; give back what
         // is more than the room kept.
         if (m_drainText.capacity() > 4 * kKeptTextUnits || m_drainLines.capacity() > 4 * kKeptLines) {

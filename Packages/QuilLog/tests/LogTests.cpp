@@ -364,3 +364,58 @@ TEST(Log, LogsFolderIsCreatedOnceAndFailsWhenBlocked)
     blocker.close();
     EXPECT_THROW(Log::logsFolder(QStringLiteral("NotAFolder/Quil")), PlatformError);
 }
+
+// A format and its arguments give the line the same message built at once
+// would, whether the file sink makes the text on its queue (the only sink) or
+// the logger makes it for a sink that needs it now; the arguments are copies,
+// and lines keep the order of the calls whatever their form.
+TEST(Log, FormattedCallsWriteTheLinesOfChainedArgInCallOrder)
+{
+    for (const bool withRecordingSink : {false, true}) {
+        SCOPED_TRACE(withRecordingSink ? "file and recording sinks" : "file sink only");
+        QTemporaryDir dir;
+        ManualClock clock(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 10)));
+        auto file = std::make_shared<RotatingFileLogSink>(dir.path(), QStringLiteral("f"), 1'000'000, 2, clock);
+        auto recording = std::make_shared<test::RecordingLogSink>();
+        Log log;
+        log.setClock(clock);
+        log.setSinks(withRecordingSink ? std::vector<std::shared_ptr<LogSink>>{file, recording}
+                                       : std::vector<std::shared_ptr<LogSink>>{file});
+        QString name = QStringLiteral("b\u00e4r \U0001F3A5");
+        QByteArray bytes("plain bytes");
+        log.info("jobs", u"job [%1] finished in %2 ms (%3, %4, %5)", 17, 2.5, name, bytes.constData(), QStringView(name));
+        name = QStringLiteral("changed");
+        bytes.fill('z');
+        log.info("jobs", QStringLiteral("built"));
+        log.error("jobs", u"%2 before %1", QStringLiteral("one"), QStringLiteral("two"));
+        log.debug("jobs", u"dropped %1", 1);
+        log.notice("jobs", u"always %1", 'c');
+        file->flush();
+
+        const QDateTime at = clock.now();
+        const QStringList expected = {
+            entryAt(at, LogLevel::Info, QStringLiteral("jobs"),
+                    QStringLiteral("job [%1] finished in %2 ms (%3, %4, %5)")
+                        .arg(17)
+                        .arg(2.5)
+                        .arg(QStringLiteral("b\u00e4r \U0001F3A5"))
+                        .arg(QStringLiteral("plain bytes"))
+                        .arg(QStringLiteral("b\u00e4r \U0001F3A5")))
+                .lineText(),
+            entryAt(at, LogLevel::Info, QStringLiteral("jobs"), QStringLiteral("built")).lineText(),
+            entryAt(at, LogLevel::Error, QStringLiteral("jobs"), QStringLiteral("two before one")).lineText(),
+            entryAt(at, LogLevel::Info, QStringLiteral("jobs"), QStringLiteral("always c")).lineText(),
+        };
+        QFile written(dir.path() + QStringLiteral("/f.log"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(written.readAll()), expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        if (withRecordingSink) {
+            const std::vector<LogEntry> entries = recording->entries();
+            ASSERT_EQ(entries.size(), std::size_t(expected.size()));
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                EXPECT_EQ(entries[i].deferredMessage, nullptr);
+                EXPECT_EQ(entries[i].lineText(), expected[qsizetype(i)]);
+            }
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <cstdint>
 #include <memory>
@@ -20,21 +21,25 @@ struct DirClose {
     void operator()(DIR *dir) const { ::closedir(dir); }
 };
 
-bool isMovieExtension(QStringView fileName)
+// The extension read from the entry's bytes: the three that name a movie are
+// ASCII, so no other name needs decoding at all.
+bool isMovieExtension(const char *fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
+    const char *dot = std::strrchr(fileName, '.');
+    if (!dot || dot == fileName || std::strlen(dot) != 4)
         return false;
-    const QStringView ext = fileName.sliced(dot + 1);
-    return ext.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0
-        || ext.compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0
-        || ext.compare(QLatin1String("m4v"), Qt::CaseInsensitive) == 0;
+    char ext[3];
+    for (int i = 0; i < 3; ++i)
+        ext[i] = dot[1 + i] >= 'A' && dot[1 + i] <= 'Z' ? char(dot[1 + i] - 'A' + 'a') : dot[1 + i];
+    return std::memcmp(ext, "mp4", 3) == 0 || std::memcmp(ext, "mov", 3) == 0 || std::memcmp(ext, "m4v", 3) == 0;
 }
 
-// A path found, with the key its name sorts by first.
+// A name found, as its place among the listing's names, with the key it sorts
+// by first.
 struct Listed {
     std::uint64_t key;
-    QString path;
+    std::uint32_t offset;
+    std::uint32_t size;
 };
 
 // UTF-16 units that order as the code points they belong to: surrogates
@@ -51,30 +56,49 @@ std::uint64_t codePointRank(char16_t unit)
 // Sorts by file name in code-point order. The names of one customer's takes
 // share their start, so the four units after the part all share decide most
 // comparisons as one integer, and only ties compare the names.
-void sortByName(std::vector<Listed> &found, qsizetype prefixSize)
+void sortByName(std::vector<Listed> &found, const std::vector<char16_t> &names)
 {
     if (found.size() < 2)
         return;
-    const auto nameOf = [prefixSize](const QString &path) { return QStringView(path).sliced(prefixSize); };
-    const QStringView first = nameOf(found.front().path);
+    const auto nameOf = [&names](const Listed &listed) { return QStringView(names.data() + listed.offset, listed.size); };
+    const QStringView first = nameOf(found.front());
     qsizetype shared = first.size();
     for (const Listed &listed : found) {
-        const QStringView name = nameOf(listed.path);
+        const QStringView name = nameOf(listed);
         shared = std::min(shared, name.size());
         shared = qsizetype(std::mismatch(first.begin(), first.begin() + shared, name.begin()).first - first.begin());
     }
     for (Listed &listed : found) {
-        const QStringView name = nameOf(listed.path);
+        const QStringView name = nameOf(listed);
         std::uint64_t key = 0;
         for (qsizetype i = shared; i < shared + 4; ++i)
             key = (key << 16) | (i < name.size() ? codePointRank(name[i].unicode()) : 0);
         listed.key = key;
     }
-    std::sort(found.begin(), found.end(), [&nameOf](const Listed &a, const Listed &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return codePointLess(nameOf(a.path), nameOf(b.path));
-    });
+    // The keys by radix, 16 bits a pass, least significant first (each pass
+    // keeps the order of the one before); then each run of equal keys by name.
+    thread_local std::vector<Listed> scratch;
+    scratch.resize(found.size());
+    for (int shift = 0; shift < 64; shift += 16) {
+        thread_local std::vector<std::uint32_t> counts;
+        counts.assign(0x10001, 0);
+        for (const Listed &listed : found)
+            ++counts[((listed.key >> shift) & 0xFFFF) + 1];
+        if (counts[((found.front().key >> shift) & 0xFFFF) + 1] == found.size())
+            continue; // one digit for all: this pass would change nothing
+        for (std::size_t digit = 1; digit < counts.size(); ++digit)
+            counts[digit] += counts[digit - 1];
+        for (const Listed &listed : found)
+            scratch[counts[(listed.key >> shift) & 0xFFFF]++] = listed;
+        found.swap(scratch);
+    }
+    const auto byName = [&nameOf](const Listed &a, const Listed &b) { return codePointLess(nameOf(a), nameOf(b)); };
+    for (auto run = found.begin(); run != found.end();) {
+        const auto end = std::find_if(run, found.end(), [key = run->key](const Listed &listed) { return listed.key != key; });
+        if (end - run > 1)
+            std::sort(run, end, byName);
+        run = end;
+    }
 }
 
 } // namespace
@@ -105,46 +129,50 @@ QStringList listCustomerMovies(const QString &customerID, const QString &folder)
         return {};
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     const qsizetype prefixSize = prefix.size();
-    // Each name is looked at once, in place; only a match is copied, straight into its path.
-    char16_t ascii[sizeof(dirent::d_name)];
-    QString decoded;
     // Kept by the thread between listings: freshly mapped memory for ten
     // thousand entries costs more in page faults than the listing itself.
+    // The matched names lie back to back; the paths are made once, in order.
+    thread_local std::vector<char16_t> names;
     thread_local std::vector<Listed> found;
+    names.clear();
     found.clear();
+    QString decoded;
     while (const dirent *entry = ::readdir(dir.get())) {
-        if (entry->d_name[0] == '.')
+        if (entry->d_name[0] == '.' || !isMovieExtension(entry->d_name))
             continue;
+        const std::size_t offset = names.size();
+        const std::size_t length = std::strlen(entry->d_name);
+        names.resize(offset + length);
         // Most names are plain ASCII, which needs no decoder.
-        qsizetype length = 0;
         bool plain = true;
-        for (const char *c = entry->d_name; *c && plain; ++c, ++length) {
-            plain = uchar(*c) < 0x80;
-            ascii[length] = char16_t(uchar(*c));
+        for (std::size_t i = 0; i < length; ++i) {
+            const uchar byte = uchar(entry->d_name[i]);
+            plain &= byte < 0x80;
+            names[offset + i] = char16_t(byte);
         }
-        QStringView name;
-        if (plain) {
-            name = QStringView(ascii, length);
-        } else {
+        if (!plain) {
+            names.resize(offset);
             decoded = QFile::decodeName(entry->d_name);
-            name = decoded;
+            names.insert(names.end(), decoded.utf16(), decoded.utf16() + decoded.size());
         }
-        if (!isMovieExtension(name))
-            continue;
+        const QStringView name(names.data() + offset, qsizetype(names.size() - offset));
         const auto id = QuilVideoNaming::customerIDView(name);
         // As the next take's name is chosen: one customer in any letter case or normal form.
-        if (!id || !FileSystem::sameName(*id, customerID))
+        if (!id || !FileSystem::sameName(*id, customerID)) {
+            names.resize(offset);
             continue;
-        QString path(prefixSize + name.size(), Qt::Uninitialized);
-        std::copy(prefix.cbegin(), prefix.cend(), path.begin());
-        std::copy(name.cbegin(), name.cend(), path.begin() + prefixSize);
-        found.push_back({0, std::move(path)});
+        }
+        found.push_back({0, std::uint32_t(offset), std::uint32_t(name.size())});
     }
-    sortByName(found, prefixSize);
+    sortByName(found, names);
     QStringList paths;
     paths.reserve(qsizetype(found.size()));
-    for (Listed &listed : found)
-        paths.append(std::move(listed.path));
+    for (const Listed &listed : found) {
+        QString &path = paths.emplace_back(prefixSize + qsizetype(listed.size), Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(path.data());
+        std::copy(prefix.utf16(), prefix.utf16() + prefixSize, out);
+        std::copy(names.data() + listed.offset, names.data() + listed.offset + listed.size, out + prefixSize);
+    }
     return paths;
 }
 

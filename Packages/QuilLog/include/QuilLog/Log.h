@@ -11,6 +11,8 @@
 #include <source_location>
 #include <vector>
 
+#include "QuilLog/FormattedLogMessage.h"
+#include "QuilLog/LogFormat.h"
 #include "QuilLog/LogLevel.h"
 #include "QuilLog/LogSink.h"
 
@@ -18,12 +20,16 @@ namespace quil {
 
 class Clock;
 class RotatingFileLogSink;
+struct LogEntry;
 
 // The process-wide logger. Any thread may log; an entry the level admits
 // goes to every sink in order, on the calling thread. The level test comes
 // first: a rejected call reads no clock and builds no text. Messages may be
-// given built or as a callable that builds them only once admitted:
+// given built, as a callable that builds them only once admitted:
 //     Log::shared().debug("scan", [&] { return u"code [%1]"_s.arg(code); });
+// or as a literal format and its arguments, which the caller only copies;
+// the text is then made by the sinks that write later, on their own threads:
+//     Log::shared().info("jobs", u"job [%1] finished in %2 ms", id, ms);
 // The sink list and clock are set at start-up, before other threads log.
 class Log {
 public:
@@ -112,6 +118,40 @@ public:
         dispatch(LogLevel::Info, category, QString(std::invoke(make)), where);
     }
 
+    // A format with %1, %2 … and its arguments, formatted as chained
+    // QString::arg calls would, on the thread of a sink that writes later.
+    template<typename... Args>
+        requires(sizeof...(Args) > 0)
+    void log(LogLevel level, QAnyStringView category, LogFormat format, Args &&...args)
+    {
+        if (admits(level))
+            dispatchFormatted(level, category, format, std::forward<Args>(args)...);
+    }
+    template<typename... Args>
+        requires(sizeof...(Args) > 0)
+    void error(QAnyStringView category, LogFormat format, Args &&...args)
+    {
+        dispatchFormatted(LogLevel::Error, category, format, std::forward<Args>(args)...);
+    }
+    template<typename... Args>
+        requires(sizeof...(Args) > 0)
+    void info(QAnyStringView category, LogFormat format, Args &&...args)
+    {
+        log(LogLevel::Info, category, format, std::forward<Args>(args)...);
+    }
+    template<typename... Args>
+        requires(sizeof...(Args) > 0)
+    void debug(QAnyStringView category, LogFormat format, Args &&...args)
+    {
+        log(LogLevel::Debug, category, format, std::forward<Args>(args)...);
+    }
+    template<typename... Args>
+        requires(sizeof...(Args) > 0)
+    void notice(QAnyStringView category, LogFormat format, Args &&...args)
+    {
+        dispatchFormatted(LogLevel::Info, category, format, std::forward<Args>(args)...);
+    }
+
     // The first sink that is a RotatingFileLogSink, if any.
     std::shared_ptr<RotatingFileLogSink> fileSink() const;
     // Why that sink is not writing, if it has a reason.
@@ -124,6 +164,19 @@ public:
 private:
     explicit Log(std::shared_ptr<LogSink> firstSink);
     void dispatch(LogLevel level, QAnyStringView category, const QString &message, Source where);
+    void dispatch(LogLevel level, QAnyStringView category, std::shared_ptr<const DeferredLogMessage> message, Source where);
+    template<typename... Args>
+    void dispatchFormatted(LogLevel level, QAnyStringView category, LogFormat format, Args &&...args)
+    {
+        if (m_sinks.empty())
+            return;
+        dispatch(level, category,
+                 std::make_shared<const FormattedLogMessage<LogArgument<Args>...>>(
+                     format.text(), keptLogArgument(std::forward<Args>(args))...),
+                 Source(format.file(), format.line()));
+    }
+    LogEntry makeEntry(LogLevel level, QAnyStringView category, Source where) const;
+    bool m_sinksFormatLater = false; // every sink takes a deferred message
 
     std::atomic<int> m_minimumLevel;
     std::vector<std::shared_ptr<LogSink>> m_sinks;

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+#include "QuilLog/DeferredLogMessage.h"
 #include "QuilLog/LogLevel.h"
 
 namespace quil {
@@ -16,6 +19,11 @@ struct LogEntry {
     QString message;
     QString file; // the caller's source file name, without its folders
     int line = 0; // the caller's source line
+    // Set, with `message` empty, only for sinks that format later.
+    std::shared_ptr<const DeferredLogMessage> deferredMessage;
+
+    // The message, made now when it is deferred.
+    QString messageText() const { return deferredMessage ? deferredMessage->text() : message; }
 
     // The entry as one line of the log, without a line break at its end:
     // "yyyy-MM-dd HH:mm:ss.SSS [L] [category] message" in local time. Category

@@ -10,6 +10,10 @@ class LogSink {
 public:
     virtual ~LogSink() = default;
     virtual void write(const LogEntry &entry) = 0;
+    // Whether `write` takes an entry whose message is still deferred (and
+    // makes its text later, off the caller's thread). The logger makes the
+    // text once on the calling thread unless every sink does.
+    virtual bool formatsLater() const { return false; }
 };
 
 } // namespace quil

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "QuilLog/DeferredLogMessage.h"
 #include "QuilLog/LogSink.h"
 
 namespace quil {
@@ -50,6 +51,8 @@ public:
     // Copies the entry's time, level, category and message and returns; the
     // line is formatted and written on the sink's queue. Never waits for the disk.
     void write(const LogEntry &entry) override;
+    // A deferred message is made into text on the queue, with its line.
+    bool formatsLater() const override { return true; }
 
     const QString &folder() const { return m_folder; }
     const QString &baseName() const { return m_baseName; }
@@ -126,6 +129,7 @@ private:
         std::uint32_t categorySize; // UTF-16 units in the texts, then the message's
         std::uint32_t messageSize;
         char16_t letter;
+        bool deferred; // the message is the next of the deferred ones, not in the texts
     };
     // Room the hand-off keeps whatever the bursts before, so that a steady
     // stream of lines never waits for the buffers to grow.
@@ -135,15 +139,18 @@ private:
         std::size_t afterLines; // lines of the same hand-off that go first
         std::promise<void> *done;
     };
-    std::mutex m_pendingLock; // guards the four fields below only
+    std::mutex m_pendingLock; // guards the five fields below only
     std::vector<char16_t> m_pendingText;
     std::vector<PendingLine> m_pendingLines;
+    std::vector<std::shared_ptr<const DeferredLogMessage>> m_pendingMessages;
     std::vector<PendingClear> m_pendingClears;
     bool m_drainScheduled = false;
     std::vector<char16_t> m_drainText;        // queue only
     std::vector<PendingLine> m_drainLines;    // queue only
+    std::vector<std::shared_ptr<const DeferredLogMessage>> m_drainMessages; // queue only
     std::vector<PendingClear> m_drainClears;  // queue only
     QByteArray m_drainLine;                   // queue only: the line being written
+    QString m_drainMessageText;               // queue only: a deferred message made into text
 
     mutable std::mutex m_errorLock; // guards m_fileLoggingError only
     std::optional<QString> m_fileLoggingError;
