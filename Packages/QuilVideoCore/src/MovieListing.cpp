@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <dirent.h>
 #include <cstdint>
@@ -75,21 +76,22 @@ void sortByName(std::vector<Listed> &found, const std::vector<char16_t> &names)
             key = (key << 16) | (i < name.size() ? codePointRank(name[i].unicode()) : 0);
         listed.key = key;
     }
-    // The keys by radix, 16 bits a pass, least significant first (each pass
+    // The keys by radix, a byte a pass, least significant first (each pass
     // keeps the order of the one before); then each run of equal keys by name.
+    // Most bytes of a key are the same for all (the high bytes of ASCII), and
+    // their passes are skipped.
     thread_local std::vector<Listed> scratch;
     scratch.resize(found.size());
-    for (int shift = 0; shift < 64; shift += 16) {
-        thread_local std::vector<std::uint32_t> counts;
-        counts.assign(0x10001, 0);
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::uint32_t, 257> counts{};
         for (const Listed &listed : found)
-            ++counts[((listed.key >> shift) & 0xFFFF) + 1];
-        if (counts[((found.front().key >> shift) & 0xFFFF) + 1] == found.size())
+            ++counts[((listed.key >> shift) & 0xFF) + 1];
+        if (counts[((found.front().key >> shift) & 0xFF) + 1] == found.size())
             continue; // one digit for all: this pass would change nothing
         for (std::size_t digit = 1; digit < counts.size(); ++digit)
             counts[digit] += counts[digit - 1];
         for (const Listed &listed : found)
-            scratch[counts[(listed.key >> shift) & 0xFFFF]++] = listed;
+            scratch[counts[(listed.key >> shift) & 0xFF]++] = listed;
         found.swap(scratch);
     }
     const auto byName = [&nameOf](const Listed &a, const Listed &b) { return codePointLess(nameOf(a), nameOf(b)); };

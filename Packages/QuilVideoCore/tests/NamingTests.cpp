@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 using namespace quil;
 namespace naming = quil::QuilVideoNaming;
 
@@ -202,6 +206,33 @@ TEST_F(DailyFolderManagerTest, OrdersBeyondTheBasicPlaneByCodePoint)
     touch(dayFolder + QLatin1Char('/') + emoji);
     touch(dayFolder + QLatin1Char('/') + wide);
     EXPECT_EQ(fileNames(test::await(manager.movies(QStringLiteral("X"), dayFolder))), (QStringList{wide, emoji}));
+}
+
+// Many names that share starts of every length, with units from every range
+// that orders differently as UTF-16: the listing is the names sorted by code point.
+TEST_F(DailyFolderManagerTest, ManyNamesComeInCodePointOrder)
+{
+    ASSERT_TRUE(QDir().mkpath(dayFolder));
+    const std::vector<char32_t> pieces = {U'0', U'1', U'9', U'a', U'Z', U'_', U'\u00e9', U'\uff21', U'\U0001F600', U'.'};
+    std::mt19937 random(7);
+    QStringList expected;
+    while (expected.size() < 300) {
+        QString name = QStringLiteral("R_m");
+        const int length = int(random() % 9);
+        for (int i = 0; i < length; ++i) {
+            const char32_t piece = pieces[random() % pieces.size()];
+            name += QString::fromUcs4(&piece, 1);
+        }
+        name += random() % 2 ? QStringLiteral(".mp4") : QStringLiteral(".MOV");
+        if (expected.contains(name))
+            continue;
+        touch(dayFolder + QLatin1Char('/') + name);
+        expected.append(name);
+    }
+    touch(dayFolder + QStringLiteral("/R_m001.txt"));
+    touch(dayFolder + QStringLiteral("/S_m001.mp4"));
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
+    EXPECT_EQ(fileNames(test::await(manager.movies(QStringLiteral("r"), dayFolder))), expected);
 }
 
 TEST_F(DailyFolderManagerTest, ListingAMissingDayFolderCreatesNothing)
