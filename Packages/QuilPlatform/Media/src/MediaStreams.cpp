@@ -110,6 +110,10 @@ void writeHeader(AVFormatContext *output, const QString &path, std::optional<std
 {
     output->pb = openOutputFile(path);
     output->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Packets gather in the output buffer and reach the file in large writes;
+    // by default the muxer would flush it after every packet, one small write
+    // each. Nothing reads this file before it is finished.
+    output->flush_packets = 0;
     AVDictionary *rawOptions = nullptr;
     // The muxer's room option is an int; a movie that needs more is rewritten instead.
     const bool reserve = indexRoom && *indexRoom <= std::numeric_limits<int>::max();
