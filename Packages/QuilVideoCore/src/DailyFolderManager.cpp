@@ -55,7 +55,8 @@ QString nextMovie(const QString &folder, const QString &customerID, const QStrin
     for (qint64 take = 1;; ++take) {
         const QString name = QuilVideoNaming::movieFileName(customerID, take, extension);
         const QString candidate = FileSystem::childPath(folder, name);
-        if (!localfiles::exists(candidate) && !taken.contains(FileSystem::nameKey(name)))
+        // The listing first: only a name it does not hold is looked up on disk.
+        if (!taken.contains(FileSystem::nameKey(name)) && !localfiles::exists(candidate))
             return candidate;
     }
 }

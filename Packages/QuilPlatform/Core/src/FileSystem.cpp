@@ -293,6 +293,9 @@ bool FileSystem::sameName(QStringView a, QStringView b)
 
 QString FileSystem::nameKey(QStringView name)
 {
+    // Plain ASCII is in every normal form already, and folds by lower case.
+    if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return name.toString().toLower();
     // Decomposed before folding so that every letter's case folds alike,
     // whichever form it came in; composed again so the key is one form.
     return name.toString().normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_C);

@@ -270,6 +270,7 @@ TEST(FileSystem, SameNameIgnoresCaseAndNormalForm)
         {u"ZO\u00cb", u"zoe\u0308", true},      // and in another case
         {u"Zo\u00eb", u"Zoe", false},
         {u"\u212b", u"\u00e5", true},           // the Angstrom sign is A with a ring
+        {u"\u212a1234_m001.mp4", u"K1234_M001.mp4", true}, // the Kelvin sign is K: beside plain ASCII
         {u"Stra\u00dfe", u"STRASSE", false},     // simple folding only, as per letter
         {u"", u"", true},
     };
