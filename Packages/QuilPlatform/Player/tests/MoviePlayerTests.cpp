@@ -1,3 +1,4 @@
+#include <QuilPlatform/AcceleratedOpenGL.h>
 #include <QuilPlatform/MoviePlayer.h>
 
 #include <QuilTestSupport/WaitFor.h>
@@ -12,6 +13,9 @@
 #include <QThread>
 #include <QTransform>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -356,3 +360,28 @@ TEST_F(MoviePlayerTest, RateVolumeAndMuteAreApplied)
 }
 
 } // namespace
+
+// Only a render node or NVIDIA's control device promises drawing by hardware;
+// a card node alone (a display without a render engine) does not.
+TEST(AcceleratedOpenGL, MayBeAvailableOnlyWithARenderNodeOrNvidiasDevice)
+{
+    struct Case {
+        QStringList files;
+        bool available;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{QStringLiteral("dri/card0")}, false},
+        {{QStringLiteral("dri/card0"), QStringLiteral("dri/renderD128")}, true},
+        {{QStringLiteral("nvidiactl")}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.files.join(QLatin1Char(' ')).toStdString());
+        QTemporaryDir devices;
+        for (const QString &file : c.files) {
+            QDir(devices.path()).mkpath(QFileInfo(devices.filePath(file)).path());
+            QFile(devices.filePath(file)).open(QIODevice::WriteOnly);
+        }
+        EXPECT_EQ(quil::AcceleratedOpenGL::mayBeAvailable(devices.path()), c.available);
+    }
+}
