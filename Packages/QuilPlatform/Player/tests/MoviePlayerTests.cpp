@@ -72,6 +72,8 @@ TEST_F(MoviePlayerTest, DrawsFramesAtTheLargestViewSizeNeverAboveTheMovies)
     const auto shownAt = [&](QSize size) {
         return waitFor([&] { return player.currentFrame().size() == size; }, 10s);
     };
+    // The movie's first frame itself: a frame drawn before it was decoded is black.
+    ASSERT_TRUE(waitFor([&] { return shownFrame(player) == 0; }, 10s));
     ASSERT_TRUE(shownAt(QSize(160, 120)));
 
     auto small = std::make_unique<QObject>();
