@@ -189,4 +189,34 @@ void DayFolderListingBesideReaddirLoop(benchmark::State &state)
 }
 BENCHMARK(DayFolderListingBesideReaddirLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
+// Choosing the next take's name in the same day folder, beside the same
+// readdir loop: 0, for the customer of the 10,000 takes; 1, for a customer
+// with one take among them.
+void NextMovieNameBesideReaddirLoop(benchmark::State &state)
+{
+    DayFolder &day = dayFolder();
+    quil::DailyFolderManager manager(day.dir.path(), QStringLiteral("yyyyMMdd"));
+    const QByteArray path = QFile::encodeName(day.folder);
+    using Clock = std::chrono::steady_clock;
+    double naming = 0;
+    double reference = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        const QString customer = state.range(0) ? QStringLiteral("d7") : QStringLiteral("c1234");
+        const QString next = awaitTask(manager.nextMovieURL(customer, QStringLiteral("mp4"),
+                                                            quil::DailyFolderManager::Overwrite::NextFreeTake,
+                                                            QStringLiteral("20261215")));
+        if (!next.endsWith(state.range(0) ? QStringLiteral("/d7_m002.mp4") : QStringLiteral("/c1234_m10001.mp4")))
+            state.SkipWithError("wrong name");
+        naming += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        start = Clock::now();
+        readdirLoop(path);
+        reference += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    state.counters["next_name_ms"] = naming / double(state.iterations());
+    state.counters["readdir_ms"] = reference / double(state.iterations());
+    state.counters["ratio"] = naming / reference;
+}
+BENCHMARK(NextMovieNameBesideReaddirLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 } // namespace

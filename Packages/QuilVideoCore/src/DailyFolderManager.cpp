@@ -47,11 +47,7 @@ QString nextMovie(const QString &folder, const QString &customerID, const QStrin
     }
     // Names as the photo system's original file system saw them: a1234_m001.mp4
     // takes the place of A1234_m001.mp4, in either Unicode normal form.
-    QSet<QString> taken;
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString &entry : entries)
-        taken.insert(FileSystem::nameKey(entry));
+    const QSet<QString> taken = entryKeysThatMayBegin(folder, QuilVideoNaming::movieFileNamePrefix(customerID));
     for (qint64 take = 1;; ++take) {
         const QString name = QuilVideoNaming::movieFileName(customerID, take, extension);
         const QString candidate = FileSystem::childPath(folder, name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -10,6 +11,12 @@ namespace quil {
 // code-point order. Hidden entries are skipped; a folder that cannot be listed
 // gives an empty list. Blocking: call it off the main thread.
 QStringList listCustomerMovies(const QString &customerID, const QString &folder);
+
+// The keys (FileSystem::nameKey) of the entries of `folder` that may be the
+// same name as one beginning with `prefix`: each entry when `prefix` is not
+// plain ASCII; else each beginning with it in any letter case, and each that
+// is not plain ASCII. One read of the folder; empty when it cannot be listed.
+QSet<QString> entryKeysThatMayBegin(const QString &folder, const QString &prefix);
 
 // Orders by Unicode code point rather than by UTF-16 unit.
 bool codePointLess(QStringView a, QStringView b);

@@ -34,8 +34,13 @@ std::optional<QDate> dayFolderDate(const QString &name, const QString &format)
 
 QString movieFileName(const QString &customerID, qint64 take, const QString &extension)
 {
-    return customerID + QStringLiteral("_m") + QString::asprintf("%03lld", static_cast<long long>(take))
+    return movieFileNamePrefix(customerID) + QString::asprintf("%03lld", static_cast<long long>(take))
         + QLatin1Char('.') + extension;
+}
+
+QString movieFileNamePrefix(const QString &customerID)
+{
+    return customerID + QStringLiteral("_m");
 }
 
 std::optional<qint64> takeIndex(const QString &fileName)

@@ -335,6 +335,20 @@ TEST_F(DailyFolderManagerTest, NamesInAnotherNormalFormAreTheSameCustomer)
     EXPECT_EQ(clips[1].thumbnailURL, dayFolder + QLatin1Char('/') + decomposed + QStringLiteral("_m001.mp4.jpg"));
 }
 
+// A plain ASCII customer's take can be taken by a name that is not plain
+// ASCII (the Kelvin sign folds to k), and by one in other letter case.
+TEST_F(DailyFolderManagerTest, NextMovieSkipsTakesSpeltWithOtherCharactersOfTheSameName)
+{
+    ASSERT_TRUE(QDir().mkpath(dayFolder));
+    touch(dayFolder + QStringLiteral("/\u212a7_m001.mp4"));
+    touch(dayFolder + QStringLiteral("/k7_M002.MP4"));
+    touch(dayFolder + QStringLiteral("/K77_m003.mp4")); // another customer
+    EXPECT_EQ(QFileInfo(test::await(manager.nextMovieURL(QStringLiteral("K7"), QStringLiteral("mp4"),
+                                                         DailyFolderManager::Overwrite::NextFreeTake, day)))
+                  .fileName(),
+              QStringLiteral("K7_m003.mp4"));
+}
+
 TEST_F(DailyFolderManagerTest, ClipsCarryThumbnailsWhenPresent)
 {
     ASSERT_TRUE(QDir().mkpath(dayFolder));

@@ -34,6 +34,8 @@ std::optional<QDate> dayFolderDate(const QString &name, const QString &format);
 
 // "A1234_m007.mp4": the take zero-padded to three digits, longer ones in full.
 QString movieFileName(const QString &customerID, qint64 take, const QString &extension);
+// What every movie file name of `customerID` begins with.
+QString movieFileNamePrefix(const QString &customerID);
 
 // The take number of a name ending (before its extension) in "_m" and three or more digits.
 std::optional<qint64> takeIndex(const QString &fileName);
