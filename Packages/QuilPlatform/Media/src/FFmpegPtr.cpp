@@ -53,9 +53,18 @@ int64_t seekOutputFile(void *opaque, int64_t offset, int whence)
 AVIOContext *openOutputFile(const QString &path)
 {
     auto file = std::make_unique<OutputFile>();
-    file->fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Emptied only when it holds something: ext4 takes a truncation to zero
+    // for a rewrite in place and writes the whole movie out when it is
+    // closed, which our outputs (a fresh temporary, renamed into place) need not pay.
+    file->fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (file->fd < 0)
         check(AVERROR(errno), QStringLiteral("open ") + path);
+    struct stat status {};
+    if (::fstat(file->fd, &status) != 0 || (status.st_size > 0 && ::ftruncate(file->fd, 0) != 0)) {
+        const int error = errno;
+        ::close(file->fd);
+        check(AVERROR(error), QStringLiteral("empty ") + path);
+    }
     auto *buffer = static_cast<unsigned char *>(av_malloc(kOutputBufferBytes));
     AVIOContext *context =
         buffer ? avio_alloc_context(buffer, kOutputBufferBytes, 1, file.get(), nullptr, writeOutputFile, seekOutputFile)

@@ -97,6 +97,26 @@ TEST_F(TrimRemuxerTest, WritesTheWholeMovieAndTheQuickTimeContainer)
     EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat"));
 }
 
+// An output path that already holds a longer file ends up holding exactly the
+// movie, as a fresh one would: nothing of the old bytes is left past its end.
+TEST_F(TrimRemuxerTest, WritingOverALongerFileLeavesOnlyTheMovie)
+{
+    const QString fresh = output(QStringLiteral("fresh.mp4"));
+    const QString reused = output(QStringLiteral("reused.mp4"));
+    {
+        QFile old(reused);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(8 << 20, 'x'));
+    }
+    TrimRemuxer::open(s_movie).write(fresh, MovieFileType::MPEG4, MediaTime(600, 600), MediaTime(1800, 600));
+    TrimRemuxer::open(s_movie).write(reused, MovieFileType::MPEG4, MediaTime(600, 600), MediaTime(1800, 600));
+    QFile a(fresh);
+    QFile b(reused);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_LT(b.size(), 8 << 20);
+    EXPECT_TRUE(a.readAll() == b.readAll());
+}
+
 TEST_F(TrimRemuxerTest, KeepsTheTurnOfTheSource)
 {
     MovieRecipe recipe;
