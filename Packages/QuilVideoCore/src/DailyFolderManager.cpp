@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QSet>
 
+#include <algorithm>
+
 
 namespace quil {
 
@@ -47,12 +49,33 @@ QString nextMovie(const QString &folder, const QString &customerID, const QStrin
     }
     // Names as the photo system's original file system saw them: a1234_m001.mp4
     // takes the place of A1234_m001.mp4, in either Unicode normal form.
-    const QSet<QString> taken = entryKeysThatMayBegin(folder, QuilVideoNaming::movieFileNamePrefix(customerID));
+    const QString prefix = QuilVideoNaming::movieFileNamePrefix(customerID);
+    const QSet<QString> taken = entryKeysThatMayBegin(folder, prefix);
+    // A plain ASCII name's key is its pieces' keys joined, so a customer's
+    // thousands of takes are keyed in one buffer; other names are keyed whole.
+    const QString suffix = QLatin1Char('.') + extension;
+    const auto ascii = [](const QString &text) {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    const bool plain = ascii(prefix) && ascii(suffix);
+    const QString prefixKey = FileSystem::nameKey(prefix);
+    const QString suffixKey = FileSystem::nameKey(suffix);
+    QString key;
     for (qint64 take = 1;; ++take) {
-        const QString name = QuilVideoNaming::movieFileName(customerID, take, extension);
-        const QString candidate = FileSystem::childPath(folder, name);
+        if (plain) {
+            key.resize(0);
+            key += prefixKey;
+            QuilVideoNaming::appendTakeNumber(key, take);
+            key += suffixKey;
+        } else {
+            key = FileSystem::nameKey(QuilVideoNaming::movieFileName(customerID, take, extension));
+        }
         // The listing first: only a name it does not hold is looked up on disk.
-        if (!taken.contains(FileSystem::nameKey(name)) && !localfiles::exists(candidate))
+        if (taken.contains(key))
+            continue;
+        const QString candidate =
+            FileSystem::childPath(folder, QuilVideoNaming::movieFileName(customerID, take, extension));
+        if (!localfiles::exists(candidate))
             return candidate;
     }
 }

@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <charconv>
+
 namespace quil::QuilVideoNaming {
 
 namespace {
@@ -34,8 +37,20 @@ std::optional<QDate> dayFolderDate(const QString &name, const QString &format)
 
 QString movieFileName(const QString &customerID, qint64 take, const QString &extension)
 {
-    return movieFileNamePrefix(customerID) + QString::asprintf("%03lld", static_cast<long long>(take))
-        + QLatin1Char('.') + extension;
+    QString name = movieFileNamePrefix(customerID);
+    appendTakeNumber(name, take);
+    return name + QLatin1Char('.') + extension;
+}
+
+void appendTakeNumber(QString &name, qint64 take)
+{
+    // Formatted by hand: the next take's name is looked for through every
+    // take a customer has, and this runs once for each.
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(take)).ptr;
+    const qsizetype length = end - digits;
+    name.append(QLatin1StringView("00", std::max<qsizetype>(0, 3 - length)));
+    name.append(QLatin1StringView(digits, length));
 }
 
 QString movieFileNamePrefix(const QString &customerID)

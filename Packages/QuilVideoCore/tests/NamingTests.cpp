@@ -82,7 +82,10 @@ TEST(QuilVideoNaming, DayFolderDateTakesOnlyExactNamesOfTheFormat)
 
 TEST(QuilVideoNaming, MovieAndThumbnailNames)
 {
+    EXPECT_EQ(naming::movieFileName(QStringLiteral("A1234"), 1, QStringLiteral("mp4")), QStringLiteral("A1234_m001.mp4"));
     EXPECT_EQ(naming::movieFileName(QStringLiteral("A1234"), 7, QStringLiteral("mp4")), QStringLiteral("A1234_m007.mp4"));
+    EXPECT_EQ(naming::movieFileName(QStringLiteral("A1234"), 99, QStringLiteral("mp4")), QStringLiteral("A1234_m099.mp4"));
+    EXPECT_EQ(naming::movieFileName(QStringLiteral("A1234"), 100, QStringLiteral("mp4")), QStringLiteral("A1234_m100.mp4"));
     EXPECT_EQ(naming::movieFileName(QStringLiteral("A1234"), 1234, QStringLiteral("mp4")), QStringLiteral("A1234_m1234.mp4"));
     EXPECT_EQ(naming::movieFileName(QStringLiteral("A1234"), 1000, QStringLiteral("mov")), QStringLiteral("A1234_m1000.mov"));
     EXPECT_EQ(naming::thumbnailName(QStringLiteral("A1234_m001.mp4")), QStringLiteral("A1234_m001.mp4.jpg"));

@@ -36,6 +36,9 @@ std::optional<QDate> dayFolderDate(const QString &name, const QString &format);
 QString movieFileName(const QString &customerID, qint64 take, const QString &extension);
 // What every movie file name of `customerID` begins with.
 QString movieFileNamePrefix(const QString &customerID);
+// Appends a take's number (1 or more) as movie file names spell it: at
+// least three digits.
+void appendTakeNumber(QString &name, qint64 take);
 
 // The take number of a name ending (before its extension) in "_m" and three or more digits.
 std::optional<qint64> takeIndex(const QString &fileName);
