@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QSet>
 
-#include <algorithm>
-
 
 namespace quil {
 
@@ -54,10 +52,7 @@ QString nextMovie(const QString &folder, const QString &customerID, const QStrin
     // A plain ASCII name's key is its pieces' keys joined, so a customer's
     // thousands of takes are keyed in one buffer; other names are keyed whole.
     const QString suffix = QLatin1Char('.') + extension;
-    const auto ascii = [](const QString &text) {
-        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    };
-    const bool plain = ascii(prefix) && ascii(suffix);
+    const bool plain = FileSystem::isPlainAscii(prefix) && FileSystem::isPlainAscii(suffix);
     const QString prefixKey = FileSystem::nameKey(prefix);
     const QString suffixKey = FileSystem::nameKey(suffix);
     QString key;

@@ -183,26 +183,19 @@ QSet<QString> entryKeysThatMayBegin(const QString &folder, const QString &prefix
     std::unique_ptr<DIR, DirClose> dir(::opendir(QFile::encodeName(folder).constData()));
     if (!dir)
         return {};
-    const bool asciiPrefix = std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const bool asciiPrefix = FileSystem::isPlainAscii(prefix);
     const QByteArray prefixBytes = prefix.toLatin1();
     QSet<QString> keys;
     while (const dirent *entry = ::readdir(dir.get())) {
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        const std::size_t length = std::strlen(name);
-        if (!std::all_of(name, name + length, [](char c) { return uchar(c) < 0x80; })) {
-            keys.insert(FileSystem::nameKey(QFile::decodeName(name)));
-            continue;
-        }
         // A plain ASCII name's key is its lower case: it can only be a name
         // beginning with an ASCII prefix if it begins with it in some case.
-        if (asciiPrefix && qstrnicmp(name, prefixBytes.constData(), prefixBytes.size()) != 0)
+        if (asciiPrefix && qstrnicmp(name, prefixBytes.constData(), prefixBytes.size()) != 0
+            && std::all_of(name, name + std::strlen(name), [](char c) { return uchar(c) < 0x80; }))
             continue;
-        QString key(qsizetype(length), Qt::Uninitialized);
-        std::transform(name, name + length, key.begin(),
-                       [](char c) { return QChar(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-        keys.insert(std::move(key));
+        keys.insert(FileSystem::nameKey(QFile::decodeName(name)));
     }
     return keys;
 }

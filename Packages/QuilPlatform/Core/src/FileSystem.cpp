@@ -281,24 +281,29 @@ std::optional<QString> FileSystem::findIgnoringCase(const QString &folder, const
 
 bool FileSystem::sameName(QStringView a, QStringView b)
 {
-    // Plain ASCII has one normal form: folding case is all there is to do, and
-    // most names are plain ASCII.
-    const auto ascii = [](QStringView text) {
-        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    };
-    if (ascii(a) && ascii(b))
+    // Most names are plain ASCII, compared without making keys.
+    if (isPlainAscii(a) && isPlainAscii(b))
         return a.compare(b, Qt::CaseInsensitive) == 0;
     return nameKey(a) == nameKey(b);
 }
 
+bool FileSystem::isPlainAscii(QStringView name)
+{
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 QString FileSystem::nameKey(QStringView name)
 {
-    // Plain ASCII is in every normal form already, and folds by lower case.
-    if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; }))
-        return name.toString().toLower();
+    return nameKey(name.toString());
+}
+
+QString FileSystem::nameKey(QString &&name)
+{
+    if (isPlainAscii(name))
+        return std::move(name).toLower(); // in place
     // Decomposed before folding so that every letter's case folds alike,
     // whichever form it came in; composed again so the key is one form.
-    return name.toString().normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_C);
+    return std::move(name).normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
 void FileSystem::createFolder(const QString &folder)

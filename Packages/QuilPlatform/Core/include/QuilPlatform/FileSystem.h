@@ -54,8 +54,12 @@ public:
     static bool sameName(QStringView a, QStringView b);
 
     // The form sameName compares: equal keys exactly when sameName holds. For
-    // sets and maps of names.
+    // sets and maps of names. A name handed over is keyed in its own buffer.
     static QString nameKey(QStringView name);
+    static QString nameKey(QString &&name);
+    // Plain ASCII: in every normal form already, and folded by lower case
+    // alone, so its key is its lower case.
+    static bool isPlainAscii(QStringView name);
 
     // The path of the entry of `folder` whose name is sameName as `name`; an
     // exact match is preferred. Empty when there is none or the folder is missing.
