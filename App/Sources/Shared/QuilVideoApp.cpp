@@ -60,6 +60,7 @@ void configureLogging()
     log.setSinks({std::make_shared<ConsoleLogSink>(),
                   std::make_shared<RotatingFileLogSink>(logsFolder(), std::nullopt, QuilVideoApp::kLogFileSize,
                                                         QuilVideoApp::kLogFiles)});
+    Log::routeQtMessages();
 }
 
 } // namespace
