@@ -141,6 +141,7 @@ ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QStri
         case EACCES:
         case EPERM:
         case EROFS:
+        case EISDIR: // a folder where the picture belongs
             return JpegResult::CannotCreateDestination;
         default:
             return JpegResult::WriteFailed;
