@@ -481,11 +481,12 @@ QCoro::Task<> RQ7UploadQueue::relist(CancelToken token)
     const QHash<QString, Entry> index = m_index;
     const QHash<QString, Seen> seen = m_sizeSeen;
     const double stableSeconds = m_config.stableSeconds;
-    Clock *clock = &m_clock;
-    auto work = [root, doneRoot, extensions, index, seen, stableSeconds, clock] {
+    // Read here: the walk may outlive the queue and its clock.
+    const QDateTime now = m_clock.now();
+    auto work = [root, doneRoot, extensions, index, seen, stableSeconds, now] {
         ListingResult result;
         const QList<Entry> entries = listFolder(root, extensions);
-        result.comparison = compareListing(entries, index, seen, clock->now(), stableSeconds);
+        result.comparison = compareListing(entries, index, seen, now, stableSeconds);
         result.problem = probeReadable(root);
         result.lonelyHalves = lonelyHalvesOf(result.comparison.fresh, doneRoot);
         return result;
