@@ -17,17 +17,6 @@ QString withoutTrailingSlashes(const QString &path)
     return path.left(end);
 }
 
-bool isPhotoExtension(const QString &lowered)
-{
-    return lowered == QLatin1String("jpg") || lowered == QLatin1String("jpeg") || lowered == QLatin1String("png");
-}
-
-bool isMovieExtension(const QString &lowered, const QStringList &movieExtensions)
-{
-    return std::any_of(movieExtensions.cbegin(), movieExtensions.cend(),
-                       [&](const QString &extension) { return extension.toLower() == lowered; });
-}
-
 const QRegularExpression &duplicateSuffix()
 {
     static const QRegularExpression pattern(QStringLiteral("(-[0-9]+)+$"));
@@ -63,33 +52,69 @@ QString RQ7Naming::deletingPathExtension(const QString &name)
     return trimmed.left(trimmed.size() - extension.size() - 1);
 }
 
+namespace {
+
+// The extension of the last path component that ends at `end` (exclusive),
+// as pathExtension() reads it, as a range; empty when there is none.
+std::pair<qsizetype, qsizetype> extensionRange(QStringView component, qsizetype end)
+{
+    if (end <= 0)
+        return {0, 0};
+    const qsizetype dot = component.first(end).lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == end - 1)
+        return {0, 0};
+    return {dot + 1, end};
+}
+
+bool equalsIgnoringCase(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isMovieExtension(QStringView extension, const QStringList &movieExtensions)
+{
+    return std::any_of(movieExtensions.cbegin(), movieExtensions.cend(),
+                       [&](const QString &movie) { return equalsIgnoringCase(extension, movie); });
+}
+
+} // namespace
+
 std::optional<RQ7ItemKind> RQ7Naming::kind(const QString &name, const QStringList &movieExtensions)
 {
-    const QString lowered = name.toLower();
-    const QString extension = pathExtension(lowered);
-    if (extension.isEmpty())
+    // Views into the name, not copies: the listing asks this for every file.
+    QStringView component(name);
+    while (component.size() > 1 && component.endsWith(QLatin1Char('/')))
+        component.chop(1);
+    component = component.mid(component.lastIndexOf(QLatin1Char('/')) + 1);
+    const auto [start, end] = extensionRange(component, component.size());
+    if (start == end)
         return std::nullopt;
+    const QStringView extension = component.mid(start, end - start);
     if (isMovieExtension(extension, movieExtensions))
         return RQ7ItemKind::Movie;
-    if (!isPhotoExtension(extension))
-        return std::nullopt;
-    if (extension == QLatin1String("png"))
-        return RQ7ItemKind::Photo;
-    const QString inner = pathExtension(deletingPathExtension(lowered));
-    if (!inner.isEmpty() && isMovieExtension(inner, movieExtensions))
+    const bool jpeg = equalsIgnoringCase(extension, u"jpg") || equalsIgnoringCase(extension, u"jpeg");
+    if (!jpeg)
+        return equalsIgnoringCase(extension, u"png") ? std::optional(RQ7ItemKind::Photo) : std::nullopt;
+    const auto [innerStart, innerEnd] = extensionRange(component, start - 1);
+    if (innerStart != innerEnd && isMovieExtension(component.mid(innerStart, innerEnd - innerStart), movieExtensions))
         return RQ7ItemKind::MovieThumbnail;
     return RQ7ItemKind::Photo;
 }
 
 QString RQ7Naming::code(const QString &name)
 {
-    QString stem = lastPathComponent(name);
-    for (QString shorter = deletingPathExtension(stem); shorter != stem; shorter = deletingPathExtension(stem))
-        stem = shorter;
+    const QString component = lastPathComponent(name);
+    // Extensions come off one by one until none is left.
+    qsizetype end = component.size();
+    for (;;) {
+        const auto [start, stop] = extensionRange(component, end);
+        if (start == stop)
+            break;
+        end = start - 1;
+    }
+    const QStringView stem = QStringView(component).first(end);
     const qsizetype underscore = stem.indexOf(QLatin1Char('_'));
-    if (underscore <= 0)
-        return stem;
-    return stem.left(underscore);
+    return (underscore <= 0 ? stem : stem.first(underscore)).toString();
 }
 
 QString RQ7Naming::movieNameForThumbnail(const QString &name)

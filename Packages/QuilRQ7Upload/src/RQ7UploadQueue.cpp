@@ -300,8 +300,11 @@ QString RQ7UploadQueue::pairKey(RQ7ItemKind kind, const QString &rel)
         return {};
     case RQ7ItemKind::Movie:
         return rel.toLower();
-    case RQ7ItemKind::MovieThumbnail:
-        return RQ7Naming::deletingPathExtension(rel).toLower();
+    case RQ7ItemKind::MovieThumbnail: {
+        // A thumbnail's name always ends in its own extension.
+        const qsizetype dot = rel.lastIndexOf(QLatin1Char('.'));
+        return (dot > 0 ? rel.left(dot) : rel).toLower();
+    }
     }
     return {};
 }
