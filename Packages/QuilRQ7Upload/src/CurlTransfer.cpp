@@ -29,17 +29,8 @@ struct SlistFree {
 };
 using CurlSlistPtr = std::unique_ptr<curl_slist, SlistFree>;
 
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 struct TransferState {
-    int bodyFd = -1;
+    const std::function<qint64(char *, qint64)> *readBody = nullptr;
     QByteArray answer;
     const std::function<void(qint64, qint64)> *progress = nullptr;
     const CancelToken *token = nullptr;
@@ -50,15 +41,11 @@ struct TransferState {
 size_t readBody(char *buffer, size_t size, size_t count, void *user)
 {
     auto *state = static_cast<TransferState *>(user);
-    for (;;) {
-        const ssize_t got = ::read(state->bodyFd, buffer, size * count);
-        if (got >= 0)
-            return size_t(got);
-        if (errno != EINTR) {
-            state->readFailed = true;
-            return CURL_READFUNC_ABORT;
-        }
-    }
+    const qint64 got = (*state->readBody)(buffer, qint64(size * count));
+    if (got >= 0)
+        return size_t(got);
+    state->readFailed = true;
+    return CURL_READFUNC_ABORT;
 }
 
 size_t writeAnswer(char *data, size_t size, size_t count, void *user)
@@ -122,11 +109,6 @@ CurlAnswer postFile(const CurlPost &post, const std::function<void(qint64, qint6
             QStringLiteral("Refused to send the account over %1 to %2: the upload server must use https")
                 .arg(scheme.isEmpty() ? QStringLiteral("an unknown scheme") : scheme, url.host()));
 
-    Fd body{::open(QFile::encodeName(post.bodyPath).constData(), O_RDONLY | O_CLOEXEC)};
-    struct stat info {};
-    if (body.fd < 0 || ::fstat(body.fd, &info) != 0)
-        throw RQ7UploadError::io(QString::fromLocal8Bit(strerror(errno)));
-
     initCurlOnce();
     CurlEasyPtr handle(curl_easy_init());
     if (!handle)
@@ -134,7 +116,7 @@ CurlAnswer postFile(const CurlPost &post, const std::function<void(qint64, qint6
     CURL *h = handle.get();
 
     TransferState state;
-    state.bodyFd = body.fd;
+    state.readBody = &post.readBody;
     state.progress = &progress;
     state.token = &token;
 
@@ -146,7 +128,7 @@ CurlAnswer postFile(const CurlPost &post, const std::function<void(qint64, qint6
     setOption(h, CURLOPT_URL, urlBytes.constData());
     setOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
     setOption(h, CURLOPT_POST, 1L);
-    setOption(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(info.st_size));
+    setOption(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(post.bodySize));
     setOption(h, CURLOPT_READFUNCTION, readBody);
     setOption(h, CURLOPT_READDATA, &state);
     setOption(h, CURLOPT_WRITEFUNCTION, writeAnswer);
@@ -174,11 +156,13 @@ CurlAnswer postFile(const CurlPost &post, const std::function<void(qint64, qint6
             throw RQ7UploadError::transport(QStringLiteral("cancelled"));
         if (state.readFailed)
             throw RQ7UploadError::io(QStringLiteral("cannot read body file"));
+        if (token.isCancelled())
+            throw RQ7UploadError::transport(QStringLiteral("cancelled"));
         const QString detail = QString::fromUtf8(errorText);
         throw RQ7UploadError::transport(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
     }
-    if (progress && info.st_size > 0 && state.lastSent < qint64(info.st_size))
-        progress(qint64(info.st_size), qint64(info.st_size));
+    if (progress && post.bodySize > 0 && state.lastSent < post.bodySize)
+        progress(post.bodySize, post.bodySize);
 
     CurlAnswer answer;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);

@@ -17,7 +17,9 @@ namespace quil {
 // lowSpeedTime, so a large movie is never cut off while it moves.
 struct CurlPost {
     QString url;
-    QString bodyPath;
+    qint64 bodySize = 0;
+    // Fills up to `capacity` bytes of the body in order; 0 at its end, -1 on failure.
+    std::function<qint64(char *buffer, qint64 capacity)> readBody;
     QByteArray contentType;
     QString caBundle;
     std::chrono::seconds lowSpeedTime{120};

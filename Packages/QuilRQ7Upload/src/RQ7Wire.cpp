@@ -19,7 +19,9 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -116,27 +118,36 @@ void writeAll(int fd, const char *data, size_t size)
     }
 }
 
-void writeText(int fd, const QByteArray &text)
-{
-    writeAll(fd, text.constData(), size_t(text.size()));
-}
+// Told after every chunk how many bytes of the body are written so far.
+using Written = std::function<void(qint64 bytes)>;
 
 // Copies a part's file into the body; the kernel copies where it can, else
 // 1 MiB chunks through one buffer, so memory never grows with the file.
-void copyFileInto(int out, const QString &path)
+qint64 copyFileInto(int out, const QString &path, qint64 writtenBefore, const Written &written,
+                    const std::atomic<bool> *stop)
 {
     FileHandle in(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!in.isValid())
         throw RQ7UploadError::io(errnoText(errno));
     bool kernelCopy = true;
     std::unique_ptr<char[]> buffer;
+    qint64 total = 0;
+    auto advance = [&](qint64 bytes) {
+        total += bytes;
+        if (written)
+            written(writtenBefore + total);
+        if (stop && stop->load())
+            throw RQ7UploadError::transport(QStringLiteral("cancelled"));
+    };
     for (;;) {
         if (kernelCopy) {
             const ssize_t copied = ::copy_file_range(in.get(), nullptr, out, nullptr, kChunkBytes, 0);
-            if (copied > 0)
+            if (copied > 0) {
+                advance(copied);
                 continue;
+            }
             if (copied == 0)
-                return;
+                return total;
             if (errno == EINTR)
                 continue;
             if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
@@ -147,15 +158,70 @@ void copyFileInto(int out, const QString &path)
             buffer.reset(new char[kChunkBytes]);
         const ssize_t got = ::read(in.get(), buffer.get(), kChunkBytes);
         if (got == 0)
-            return;
+            return total;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             throw RQ7UploadError::io(errnoText(errno));
         }
         writeAll(out, buffer.get(), size_t(got));
+        advance(got);
     }
 }
+
+// The body as pieces: fixed bytes, or a part's whole file.
+struct Segment {
+    QByteArray bytes;
+    QString filePath;
+    qint64 fileSize = -1; // as it was when the layout was made
+};
+
+QList<Segment> bodyLayout(const QString &boundary, const QString &dataXml, const QList<RQ7Wire::FilePart> &parts);
+
+// Writes the segments to `out` in order. With `exactSizes`, a file whose size
+// changed since the layout is an error: the length was promised already.
+void writeSegments(int out, const QList<Segment> &segments, const Written &written, const std::atomic<bool> *stop,
+                   bool exactSizes)
+{
+    qint64 total = 0;
+    for (const Segment &segment : segments) {
+        if (segment.filePath.isEmpty()) {
+            writeAll(out, segment.bytes.constData(), size_t(segment.bytes.size()));
+            total += segment.bytes.size();
+            if (written)
+                written(total);
+            continue;
+        }
+        const qint64 copied = copyFileInto(out, segment.filePath, total, written, stop);
+        if (exactSizes && copied != segment.fileSize)
+            throw RQ7UploadError::io(QStringLiteral("%1 changed while it was sent")
+                                         .arg(RQ7Naming::lastPathComponent(segment.filePath)));
+        total += copied;
+    }
+}
+
+// Creates the body file exclusively and privately: it holds the key password.
+int createBodyFile(const QString &bodyPath)
+{
+    const QByteArray path = QFile::encodeName(bodyPath);
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        throw RQ7UploadError::io(errnoText(errno));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw RQ7UploadError::io(QStringLiteral("cannot create body file"));
+    return fd;
+}
+
+// The body file is read while it is still being written, so that writing and
+// sending a large movie overlap: the reader waits for bytes not yet written.
+struct BodyPipe {
+    std::mutex mutex;
+    std::condition_variable grown;
+    qint64 written = 0;
+    bool finished = false;
+    std::optional<RQ7UploadError> error;
+    std::atomic<bool> stop{false};
+};
 
 // Quotes, CR and LF would end the header parameter early.
 QString cleanedHeaderValue(QString text)
@@ -199,14 +265,85 @@ RQ7Wire::Response sendBlocking(const QString &primaryPath, bool isMovie, const Q
     const QString folder = transport.bodyFolder.isEmpty() ? RQ7Wire::bodyFolder() : transport.bodyFolder;
     const QString bodyPath = folder + QStringLiteral("/rq7-") + uuid() + QStringLiteral(".body");
 
+    const QList<Segment> segments = bodyLayout(boundary, xml, parts);
+    qint64 bodySize = 0;
+    for (const Segment &segment : segments) {
+        if (segment.filePath.isEmpty())
+            bodySize += segment.bytes.size();
+        else if (segment.fileSize < 0)
+            throw RQ7UploadError::io(errnoText(ENOENT));
+        else
+            bodySize += segment.fileSize;
+    }
+
     BodyFileGuard guard(bodyPath);
-    RQ7Wire::writeBody(bodyPath, boundary, xml, parts);
-    token.throwIfCancelled();
+    FileHandle out(createBodyFile(bodyPath));
+    FileHandle in(::open(QFile::encodeName(bodyPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!in.isValid())
+        throw RQ7UploadError::io(errnoText(errno));
+
+    BodyPipe pipe;
+    std::thread writer([&pipe, &segments, fd = out.get()] {
+        std::optional<RQ7UploadError> error;
+        try {
+            writeSegments(
+                fd, segments,
+                [&pipe](qint64 bytes) {
+                    {
+                        std::lock_guard lock(pipe.mutex);
+                        pipe.written = bytes;
+                    }
+                    pipe.grown.notify_all();
+                },
+                &pipe.stop, true);
+        } catch (const RQ7UploadError &failure) {
+            error = failure;
+        }
+        {
+            std::lock_guard lock(pipe.mutex);
+            pipe.error = error;
+            pipe.finished = true;
+        }
+        pipe.grown.notify_all();
+    });
+    struct JoinWriter {
+        BodyPipe &pipe;
+        std::thread &writer;
+        ~JoinWriter()
+        {
+            pipe.stop = true;
+            writer.join();
+        }
+    } joinWriter{pipe, writer};
+
+    qint64 offset = 0;
+    auto readBody = [&](char *buffer, qint64 capacity) -> qint64 {
+        std::unique_lock lock(pipe.mutex);
+        while (pipe.written <= offset && !pipe.finished) {
+            if (token.isCancelled())
+                return -1;
+            pipe.grown.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        const qint64 available = std::min(capacity, pipe.written - offset);
+        if (available <= 0)
+            return pipe.error ? -1 : 0;
+        lock.unlock();
+        for (;;) {
+            const ssize_t got = ::pread(in.get(), buffer, size_t(available), offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return -1;
+            offset += got;
+            return got;
+        }
+    };
 
     CurlPost post;
     post.url = config.endpointURL(isMovie ? RQ7UploadConfig::Carries::Movie : RQ7UploadConfig::Carries::Photo)
                    .toString(QUrl::FullyEncoded);
-    post.bodyPath = bodyPath;
+    post.bodySize = bodySize;
+    post.readBody = readBody;
     post.contentType = "multipart/form-data; boundary=" + boundary.toUtf8();
     post.caBundle = transport.caBundle;
     post.lowSpeedTime = isMovie ? transport.movieLowSpeedTime : transport.photoLowSpeedTime;
@@ -218,7 +355,18 @@ RQ7Wire::Response sendBlocking(const QString &primaryPath, bool isMovie, const Q
     std::function<void(qint64, qint64)> report;
     if (delegate)
         report = [&delegate](qint64 sent, qint64 expected) { delegate->bytesSent(sent, expected); };
-    const CurlAnswer answer = postFile(post, report, token);
+    CurlAnswer answer;
+    try {
+        answer = postFile(post, report, token);
+    } catch (const RQ7UploadError &) {
+        // A body that could not be written explains a failed transfer best.
+        pipe.stop = true;
+        std::unique_lock lock(pipe.mutex);
+        pipe.grown.wait(lock, [&] { return pipe.finished; });
+        if (pipe.error && pipe.error->kind() == RQ7UploadError::Kind::Io)
+            throw *pipe.error;
+        throw;
+    }
     return RQ7Wire::judge(answer.status, RQ7Wire::parseResponse(answer.body));
 }
 
@@ -297,32 +445,39 @@ QString RQ7Wire::metadataXML(const QList<std::pair<QString, QString>> &fields)
     return xml + QStringLiteral("</data>\n");
 }
 
+namespace {
+
+QList<Segment> bodyLayout(const QString &boundary, const QString &dataXml, const QList<RQ7Wire::FilePart> &parts)
+{
+    const QByteArray b = boundary.toUtf8();
+    QList<Segment> segments;
+    QByteArray text = "--" + b + "\r\n"
+                      "Content-Disposition: form-data; name=\"datafile\"; filename=\"data.xml\"\r\n"
+                      "Content-Type: text/xml\r\n\r\n"
+        + dataXml.toUtf8();
+    for (const RQ7Wire::FilePart &part : parts) {
+        const QString fileName = RQ7Naming::lastPathComponent(part.filePath);
+        text += "\r\n--" + b + "\r\n";
+        text += "Content-Disposition: form-data; name=\"" + cleanedHeaderValue(part.name).toUtf8() + "\"; filename=\""
+            + cleanedHeaderValue(fileName).toUtf8() + "\"\r\n";
+        text += "Content-Type: " + RQ7Naming::mimeType(fileName).toUtf8() + "\r\n\r\n";
+        segments << Segment{std::exchange(text, {}), {}, -1};
+        struct stat info {};
+        const bool sized = ::stat(QFile::encodeName(part.filePath).constData(), &info) == 0;
+        segments << Segment{{}, part.filePath, sized ? qint64(info.st_size) : -1};
+    }
+    text += "\r\n--" + b + "--\r\n";
+    segments << Segment{text, {}, -1};
+    return segments;
+}
+
+} // namespace
+
 void RQ7Wire::writeBody(const QString &bodyPath, const QString &boundary, const QString &dataXml,
                         const QList<FilePart> &parts)
 {
-    const QByteArray path = QFile::encodeName(bodyPath);
-    if (::unlink(path.constData()) != 0 && errno != ENOENT)
-        throw RQ7UploadError::io(errnoText(errno));
-    // Exclusive and private: the body holds the key password.
-    FileHandle out(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!out.isValid())
-        throw RQ7UploadError::io(QStringLiteral("cannot create body file"));
-
-    const QByteArray b = boundary.toUtf8();
-    writeText(out.get(), "--" + b + "\r\n");
-    writeText(out.get(), "Content-Disposition: form-data; name=\"datafile\"; filename=\"data.xml\"\r\n");
-    writeText(out.get(), "Content-Type: text/xml\r\n\r\n");
-    writeText(out.get(), dataXml.toUtf8());
-    for (const FilePart &part : parts) {
-        writeText(out.get(), "\r\n--" + b + "\r\n");
-        const QString fileName = RQ7Naming::lastPathComponent(part.filePath);
-        writeText(out.get(),
-                  "Content-Disposition: form-data; name=\"" + cleanedHeaderValue(part.name).toUtf8()
-                      + "\"; filename=\"" + cleanedHeaderValue(fileName).toUtf8() + "\"\r\n");
-        writeText(out.get(), "Content-Type: " + RQ7Naming::mimeType(fileName).toUtf8() + "\r\n\r\n");
-        copyFileInto(out.get(), part.filePath);
-    }
-    writeText(out.get(), "\r\n--" + b + "--\r\n");
+    FileHandle out(createBodyFile(bodyPath));
+    writeSegments(out.get(), bodyLayout(boundary, dataXml, parts), {}, nullptr, false);
     if (!out.close())
         throw RQ7UploadError::io(errnoText(errno));
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,9 @@ struct QueueFixture {
     ~QueueFixture()
     {
         queue.reset();
-        // Flows cancelled with the queue end on the next turns of the loop.
+        // Flows cancelled with the queue end once their background work has
+        // ended and the loop has turned.
+        QThreadPool::globalInstance()->waitForDone(30000);
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
     }
