@@ -135,7 +135,7 @@ CurlAnswer postFile(const CurlPost &post, const std::function<void(qint64, qint6
     setOption(h, CURLOPT_WRITEDATA, &state);
     setOption(h, CURLOPT_HTTPHEADER, headers.get());
     // Large reads from the body file: fewer calls per movie.
-    setOption(h, CURLOPT_UPLOAD_BUFFERSIZE, 1024L * 1024L);
+    setOption(h, CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024L * 1024L);
     setOption(h, CURLOPT_NOPROGRESS, 0L);
     setOption(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
     setOption(h, CURLOPT_XFERINFODATA, &state);

@@ -234,7 +234,10 @@ TEST(RQ7UploadQueueJobs, APhotoGoesUpAndMovesToTheSamePlaceInDone)
     UploadFixture f;
     f.gate.release();
     writeBytes(f.forUpload + QStringLiteral("/day1/12345_a.jpg"), "photo");
-    auto &queue = f.make(f.serverConfig());
+    auto config = f.serverConfig();
+    // A user and password in the URL never reach a log line.
+    config.baseURL.setUserInfo(QStringLiteral("user:secret"));
+    auto &queue = f.make(config);
     queue.setRunning(true);
     ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 1; }));
     EXPECT_EQ(readBytes(f.done + QStringLiteral("/day1/12345_a.jpg")), "photo");
@@ -248,6 +251,10 @@ TEST(RQ7UploadQueueJobs, APhotoGoesUpAndMovesToTheSamePlaceInDone)
     EXPECT_EQ(queue.recentlyDone().first().id, f.done + QStringLiteral("/day1/12345_a.jpg"));
     EXPECT_TRUE(QDir(f.bodies).isEmpty());
     EXPECT_EQ(f.lines.first(), QStringLiteral("RQ7 queue started"));
+    for (const QString &line : f.lines) {
+        EXPECT_FALSE(line.contains(QLatin1String("secret"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("0a1b2c3d"))) << line.toStdString();
+    }
 }
 
 TEST(RQ7UploadQueueJobs, LimitsPerKindAndAMovieTravelsWithItsThumbnail)
