@@ -463,3 +463,41 @@ TEST(RQ7UploadQueuePasses, ThroughputOverTheLastThreeSeconds)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RQ7UploadQueueJobs, ADropNeverReplacesAFileBeingSent)
+{
+    UploadFixture f;
+    writeBytes(f.forUpload + QStringLiteral("/x.jpg"), "waiting photo");
+    writeBytes(f.forUpload + QStringLiteral("/m.mp4"), "waiting movie");
+    writeBytes(f.forUpload + QStringLiteral("/m.mp4.jpg"), "waiting thumb");
+    writeBytes(f.sources + QStringLiteral("/x.jpg"), "dropped photo");
+    writeBytes(f.sources + QStringLiteral("/m.mp4"), "dropped movie");
+    auto config = f.serverConfig();
+    config.importCollision = RQ7ImportCollision::Replace;
+    auto &queue = f.make(config);
+    queue.setRunning(true);
+    ASSERT_TRUE(waitFor([&] { return f.server.requestCount() == 2; }));
+    const auto result =
+        await(queue.importFiles({f.sources + QStringLiteral("/x.jpg"), f.sources + QStringLiteral("/m.mp4")}));
+    EXPECT_EQ(result.busyFellBackToDuplicate, QStringList{QStringLiteral("x.jpg")});
+    EXPECT_EQ(result.skippedLoneHalf, QStringList{QStringLiteral("m.mp4")});
+    ASSERT_EQ(result.imported.size(), 1);
+    EXPECT_EQ(QFileInfo(result.imported.first()).fileName(), QStringLiteral("x-1.jpg"));
+    EXPECT_TRUE(result.replaced.isEmpty());
+    EXPECT_EQ(readBytes(f.forUpload + QStringLiteral("/x.jpg")), "waiting photo");
+    // Movies are planned first.
+    EXPECT_EQ(f.linesStartingWith(QStringLiteral("RQ7 import")),
+              (QStringList{QStringLiteral("RQ7 import skipped m.mp4: its name is taken \u2014 drop the movie and its "
+                                          "thumbnail together"),
+                           QStringLiteral("RQ7 import: x.jpg is uploading right now \u2014 kept both instead of replacing"),
+                           QStringLiteral("RQ7 imported x-1.jpg"),
+                           QStringLiteral("RQ7 import: x.jpg already waiting \u2014 added as x-1.jpg")}));
+    f.gate.release();
+    ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 3; }));
+    f.clock.advance(3s);
+    ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 4 && !queue.isProcessing(); }));
+}
+
+} // namespace
