@@ -501,3 +501,28 @@ TEST(RQ7UploadQueueJobs, ADropNeverReplacesAFileBeingSent)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RQ7UploadQueueJobs, AMoveToAnotherFileSystemCopiesThenRemoves)
+{
+    QTemporaryDir memory(QStringLiteral("/dev/shm/rq7-done-XXXXXX"));
+    struct stat here {}, there {};
+    UploadFixture f;
+    if (!memory.isValid() || ::stat(QFile::encodeName(memory.path()).constData(), &there) != 0
+        || ::stat(QFile::encodeName(f.forUpload).constData(), &here) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to move to";
+    f.gate.release();
+    writeBytes(f.forUpload + QStringLiteral("/day/a.jpg"), "photo");
+    auto config = f.serverConfig();
+    config.doneFolder = QUrl::fromLocalFile(memory.path());
+    auto &queue = f.make(config);
+    queue.setRunning(true);
+    ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 1; }));
+    EXPECT_EQ(readBytes(memory.path() + QStringLiteral("/day/a.jpg")), "photo");
+    EXPECT_FALSE(QFile::exists(f.forUpload + QStringLiteral("/day/a.jpg")));
+    EXPECT_EQ(QDir(memory.path() + QStringLiteral("/day")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("a.jpg")});
+}
+
+} // namespace
