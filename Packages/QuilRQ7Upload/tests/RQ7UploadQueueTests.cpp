@@ -526,3 +526,26 @@ TEST(RQ7UploadQueueJobs, AMoveToAnotherFileSystemCopiesThenRemoves)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RQ7UploadQueueJobs, RecentlyDoneKeepsTheNewestHundredAfterTheWaitingRows)
+{
+    UploadFixture f;
+    f.gate.release();
+    for (int i = 0; i < 101; ++i)
+        writeBytes(f.forUpload + QStringLiteral("/p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), "p");
+    writeBytes(f.forUpload + QStringLiteral("/zz.mp4"), "waits for its thumbnail");
+    auto config = f.serverConfig();
+    config.maxConcurrentPhotos = 8;
+    auto &queue = f.make(config);
+    queue.setRunning(true);
+    ASSERT_TRUE(waitFor([&] { return f.server.requestCount() == 101 && !queue.isProcessing(); }, 120s));
+    ASSERT_EQ(queue.recentlyDone().size(), 100);
+    ASSERT_EQ(queue.rows().size(), 101);
+    EXPECT_EQ(queue.rows().first().fileName, QStringLiteral("zz.mp4"));
+    EXPECT_EQ(queue.rows().mid(1), queue.recentlyDone());
+    EXPECT_EQ(f.rowSummary().last(), queue.recentlyDone().last().fileName + QStringLiteral(" done"));
+}
+
+} // namespace
