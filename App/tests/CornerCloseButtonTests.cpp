@@ -5,9 +5,9 @@
 #include "CameraStation/Compact/CornerClosePanel.h"
 #include "CameraStation/Compact/CornerCloseRules.h"
 #include "CameraStation/Compact/CornerCloseView.h"
-#include "Shared/AppModeRouter.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/StationWindow.h"
+#include "Shell/AppModeRouter.h"
+#include "Common/StandardDefaults.h"
+#include "Shell/StationWindow.h"
 
 #include "AlertAnswer.h"
 #include "StationSettle.h"

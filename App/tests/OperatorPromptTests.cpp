@@ -1,7 +1,7 @@
-#include "CameraStation/Operator/OperatorPrompt.h"
-#include "CameraStation/Operator/OperatorPromptAlert.h"
-#include "CameraStation/Operator/OperatorPromptKind.h"
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Common/OperatorPrompt.h"
+#include "Common/OperatorPromptAlert.h"
+#include "Common/OperatorPromptKind.h"
+#include "Jobs/RecordingJobs.h"
 
 #include <QuilTestSupport/WaitFor.h>
 

@@ -1,6 +1,6 @@
 #include "CameraStation/CameraStationModel.h"
 
-#include "Shared/StoredValue.h"
+#include "Common/StoredValue.h"
 
 #include <QuilPlatform/UserDefaults.h>
 

@@ -1,7 +1,7 @@
 #include "Uploads/UploadsController.h"
 
-#include "Shared/StandardDefaults.h"
-#include "Shared/StoredValue.h"
+#include "Common/StandardDefaults.h"
+#include "Common/StoredValue.h"
 
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>

@@ -3,7 +3,7 @@
 #include "CameraStation/Compact/CornerClosePanel.h"
 #include "CameraStation/Compact/CornerCloseRules.h"
 #include "CameraStation/Compact/CornerCloseView.h"
-#include "Shared/QuitConfirmations.h"
+#include "Shell/QuitConfirmations.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/WindowDecorations.h>

@@ -1,11 +1,11 @@
 #include "CameraStation/Window/PromptRoutingCarrier.h"
 
 #include "CameraStation/CompactStation.h"
-#include "CameraStation/Operator/OperatorPromptAlert.h"
-#include "CameraStation/Shared/RecordingJobs.h"
-#include "Shared/StandalonePromptPanel.h"
-#include "Shared/StandalonePrompts.h"
-#include "Shared/StationNavigation.h"
+#include "Common/OperatorPromptAlert.h"
+#include "Jobs/RecordingJobs.h"
+#include "Common/StandalonePromptPanel.h"
+#include "Common/StandalonePrompts.h"
+#include "Common/StationNavigation.h"
 
 #include <QMessageBox>
 #include <QTimer>

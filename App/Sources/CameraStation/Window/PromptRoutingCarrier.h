@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CameraStation/Operator/OperatorPrompt.h"
+#include "Common/OperatorPrompt.h"
 #include "CameraStation/Window/PromptRouting.h"
 
 #include <QObject>
