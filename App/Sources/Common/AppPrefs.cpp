@@ -1,7 +1,6 @@
 #include "Common/AppPrefs.h"
 
 #include "Common/StoredValue.h"
-#include "Uploads/UploadsController.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/FileSystem.h>
@@ -14,7 +13,9 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quil {
 
@@ -137,11 +138,38 @@ std::optional<QSizeF> AppPrefs::outputMovieSize(const UserDefaults &defaults)
     return QSizeF(numbers[0], numbers[1]);
 }
 
+namespace {
+
+int dayCount(const UserDefaults &defaults, const char *key, int fallback)
+{
+    const auto days = StoredValue::wholeNumber(defaults.value(QString::fromLatin1(key)));
+    if (!days)
+        return fallback;
+    if (*days < 1)
+        return 0;
+    // A count beyond an int means "keep everything" as surely as the largest int does.
+    return int(std::min<qlonglong>(*days, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+int AppPrefs::keepWorkingFilesDays(const UserDefaults &defaults)
+{
+    return dayCount(defaults, "prefKeepWorkingFilesDays", 0);
+}
+
+int AppPrefs::keepCustomerMovieDays(const UserDefaults &defaults)
+{
+    return dayCount(defaults, "prefKeepCustomerMovieDays", 7);
+}
+
 QString AppPrefs::defaultFolderPath(const QString &key)
 {
-    if (key == u"prefRQ7UploadForUploadFolder" || key == u"prefRQ7UploadDoneFolder")
-        return UploadsController::defaultFolderPath(key);
     const auto shared = StandardPaths::sharedFolder();
+    if (key == u"prefRQ7UploadDoneFolder")
+        return shared + QStringLiteral("/QuilVideo/Uploads/doneUpload");
+    if (key == u"prefRQ7UploadForUploadFolder")
+        return shared + QStringLiteral("/QuilVideo/Uploads/forUpload");
     if (key == QLatin1String(kOriginalVideosFolderKey))
         return shared + QStringLiteral("/QuilOriginalVideos");
     if (key == QLatin1String(kToBeBurnedFolderKey))

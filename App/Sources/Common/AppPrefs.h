@@ -61,6 +61,12 @@ public:
     static std::optional<QSizeF> outputMovieSize(const UserDefaults &defaults = StandardDefaults::shared());
     static constexpr double kMaxOutputDimension = 16384;
 
+    // How long the sweeps keep working files ("prefKeepWorkingFilesDays",
+    // default 0) and customer movies ("prefKeepCustomerMovieDays", default 7):
+    // a stored whole number, or 0 when it is below 1; the default otherwise.
+    static int keepWorkingFilesDays(const UserDefaults &defaults = StandardDefaults::shared());
+    static int keepCustomerMovieDays(const UserDefaults &defaults = StandardDefaults::shared());
+
     // The default path of a folder key; the original's "/Users/Shared" is
     // StandardPaths::sharedFolder().
     static QString defaultFolderPath(const QString &key);

@@ -1,7 +1,5 @@
 #include "Common/OperatorPrompt.h"
 
-#include "Jobs/RecordingJobs.h"
-
 #include <algorithm>
 
 namespace quil {
@@ -54,11 +52,6 @@ OperatorPrompt OperatorPrompt::forInterruptedNotice(const QString &notice, std::
     ok.role = Action::Role::cancel;
     ok.perform = std::move(dismiss);
     return OperatorPrompt{QStringLiteral("Recording interrupted"), notice, {ok}};
-}
-
-void OperatorPrompt::dismissInterruptedNotice()
-{
-    RecordingJobs::shared().clearInterruptedNotice();
 }
 
 } // namespace quil

@@ -46,12 +46,8 @@ struct OperatorPrompt {
     // the confirmation's own id, so a late answer never clears a newer one.
     static OperatorPrompt forConfirmation(const Confirmation &confirmation, ClearConfirmation clear);
     // "Recording interrupted" with `notice` as the message and one "OK"
-    // (cancel) that runs `dismiss`: the shared job manager's notice is cleared.
-    static OperatorPrompt forInterruptedNotice(const QString &notice,
-                                               std::function<void()> dismiss = &dismissInterruptedNotice);
-    // Clears the shared job manager's interrupted notice; observers hear of
-    // it only when one was set.
-    static void dismissInterruptedNotice();
+    // (cancel) that runs `dismiss`, which clears the job manager's notice.
+    static OperatorPrompt forInterruptedNotice(const QString &notice, std::function<void()> dismiss);
 };
 
 } // namespace quil

@@ -2,7 +2,6 @@
 // repeats them.
 #include "Jobs/RecordingJobs.h"
 
-#include "CameraStation/CameraStationModel.h"
 #include "Jobs/RetentionSweeps.h"
 #include "Common/AppPrefs.h"
 #include "Common/StandardDefaults.h"
@@ -85,7 +84,7 @@ QCoro::Task<> RecordingJobs::workingFolderSweep(QString reason)
 
     // Trimmed takes pile up like raw ones; the same rule clears both working folders.
     const QStringList folders{m_setup.storeFolder, AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName))};
-    const int days = CameraStationModel::keepWorkingFilesDays();
+    const int days = AppPrefs::keepWorkingFilesDays();
     const auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
     const QDateTime now = clock().now();
     const QString head = QStringLiteral("Working folder sweep (%1, keep %2 day(s))").arg(reason).arg(days);
@@ -118,7 +117,7 @@ QCoro::Task<> RecordingJobs::workingFolderSweep(QString reason)
 
 QCoro::Task<> RecordingJobs::customerMoviesSweep(QString reason)
 {
-    const int days = CameraStationModel::keepCustomerMovieDays();
+    const int days = AppPrefs::keepCustomerMovieDays();
     const QString masters = AppPrefs::folderURL(QLatin1String(AppPrefs::kOriginalVideosFolderKey));
     const QString mastersKey = QDir::cleanPath(masters);
     QSet<QString> protectedDays;

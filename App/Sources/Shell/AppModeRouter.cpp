@@ -6,6 +6,7 @@
 #include "Shell/AppModePickerView.h"
 #include "Common/ArrivesFullSize.h"
 #include "Shell/LegacyImportOffer.h"
+#include "Shell/QuitConfirmations.h"
 #include "Common/StationNavigation.h"
 
 #include <QuilPlatform/UserDefaults.h>
@@ -84,7 +85,7 @@ void AppModeRouter::showRoute(Route route)
     QWidget *content = nullptr;
     const auto mode = appModeFromRaw(route.modeRaw);
     if (mode == AppMode::cameraStation) {
-        content = new CameraStationRootView(this);
+        content = new CameraStationRootView([](QWidget *window) { confirmCloseWindow(window); }, this);
     } else if (mode == AppMode::salesStation) {
         content = new SalesStationRootView(this);
     } else {

@@ -27,7 +27,7 @@ PromptRoutingCarrier::Sources PromptRoutingCarrier::stationSources()
 {
     Sources sources;
     sources.interruptedNotice = [] { return RecordingJobs::shared().interruptedNotice(); };
-    sources.dismissInterruptedNotice = &OperatorPrompt::dismissInterruptedNotice;
+    sources.dismissInterruptedNotice = [] { RecordingJobs::shared().clearInterruptedNotice(); };
     sources.showHiddenWindow = [](const QString &reason) { StationNavigation::showHiddenStationWindow(reason); };
     sources.growToFull = [](const QString &reason) { CompactStation::growToFull(reason); };
     return sources;
