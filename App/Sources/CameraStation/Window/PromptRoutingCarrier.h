@@ -3,13 +3,13 @@
 #include "Common/OperatorPrompt.h"
 #include "CameraStation/Window/PromptRouting.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
 
-class QMessageBox;
 class QWidget;
 
 namespace quil {
