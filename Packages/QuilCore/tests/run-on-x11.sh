@@ -7,5 +7,13 @@ command -v xvfb-run >/dev/null && command -v openbox >/dev/null || { echo "Xvfb 
 export QT_QPA_PLATFORM=xcb
 # No test here draws with OpenGL; Mesa's software GLX keeps allocations the leak check cannot attribute.
 export QT_XCB_GL_INTEGRATION=none
-exec xvfb-run -a -s "-screen 0 1280x800x24" \
-    bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; "$@"; rc=$?; kill $wm; exit $rc' run-on-x11 "$@"
+# openbox announces itself on the root window before it has adopted the windows
+# already there, and a window mapped in between can be left unmanaged for good.
+# So the test starts only once openbox runs its startup command, which it does
+# when it is ready for new windows (the deadline only bounds a broken start).
+exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    ready=$(mktemp -u); mkfifo "$ready"; exec 3<>"$ready"
+    openbox --sm-disable --startup "sh -c \"echo >$ready\"" >/dev/null 2>&1 & wm=$!
+    read -r -t 300 -u 3 || { echo "openbox did not start"; rm -f "$ready"; kill $wm; exit 1; }
+    rm -f "$ready"
+    "$@"; rc=$?; kill $wm; exit $rc' run-on-x11 "$@"
