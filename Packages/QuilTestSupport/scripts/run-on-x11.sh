@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs a test program on a private X server (Xvfb) with the openbox window
-# manager: full screen and frames are the window
-# manager's business. Exits 77 (skipped) when Xvfb or openbox is missing.
+# manager: what only a real window manager shows (stacking, focus, workspaces,
+# full screen, frames). Exits 77 (skipped) when Xvfb or openbox is missing.
 set -euo pipefail
 command -v xvfb-run >/dev/null && command -v openbox >/dev/null || { echo "Xvfb or openbox missing"; exit 77; }
 export QT_QPA_PLATFORM=xcb
-# No test here draws with OpenGL; Mesa's software GLX keeps allocations the leak check cannot attribute.
+# No window test draws with OpenGL, and Mesa's software GLX driver keeps an
+# allocation for the process's life that the leak check cannot attribute.
 export QT_XCB_GL_INTEGRATION=none
 # openbox announces itself on the root window before it has adopted the windows
 # already there, and a window mapped in between can be left unmanaged for good.
