@@ -3,6 +3,7 @@
 #include <QuilPlatform/Completion.h>
 #include <QuilTestSupport/FileSizeLimit.h>
 #include <QuilTestSupport/LogCapture.h>
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
 
 #include <map>
 #include <mutex>
