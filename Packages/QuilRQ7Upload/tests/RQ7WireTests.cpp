@@ -5,6 +5,7 @@
 #include "UploadServerProcess.h"
 
 #include <QuilTestSupport/HttpServer.h>
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QDir>
@@ -22,6 +23,8 @@ using namespace quil;
 using namespace std::chrono_literals;
 
 namespace {
+
+using quil::test::readFile;
 
 RQ7UploadConfig configFor(const QString &baseUrl)
 {
@@ -57,12 +60,6 @@ QString writeFile(const QString &path, const QByteArray &content,
     EXPECT_TRUE(touched.open(QIODevice::ReadWrite));
     EXPECT_TRUE(touched.setFileTime(modified, QFileDevice::FileModificationTime));
     return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Fixed UUIDs: the boundary's first, the body file's second, and so on.
