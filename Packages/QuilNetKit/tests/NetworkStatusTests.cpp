@@ -14,7 +14,10 @@ using Visibility = NetworkStatus::CheckVisibility;
 
 InternetCheckResult result(Verdict verdict)
 {
-    return InternetCheckResult{verdict, QDateTime::currentDateTime(), std::nullopt, std::nullopt};
+    InternetCheckResult made;
+    made.verdict = verdict;
+    made.checkedAt = QDateTime::currentDateTime();
+    return made;
 }
 
 struct StatusCase {
