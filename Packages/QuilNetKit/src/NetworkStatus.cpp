@@ -159,6 +159,8 @@ QCoro::Task<> NetworkStatus::check(QPointer<NetworkStatus> self)
         co_return;
     self->setIsChecking(true);
     InternetProbe probe(self->m_configuration, *self->m_clock);
+    if (self->m_pathSource)
+        probe.setPathSource(self->m_pathSource);
     const InternetCheckResult result = co_await probe.run();
     // Once begun, a check applies its result even if whoever asked for it is gone.
     if (!self)

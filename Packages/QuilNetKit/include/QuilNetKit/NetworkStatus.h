@@ -74,6 +74,8 @@ public:
     void setRecheckInterval(std::optional<std::chrono::milliseconds> interval);
     std::chrono::milliseconds settleDelay() const { return m_settleDelay; }
     void setSettleDelay(std::chrono::milliseconds delay);
+    // Where checks read the path (tests: a path of their own); the machine's by default.
+    void setPathSource(InternetProbe::PathSource source) { m_pathSource = std::move(source); }
 
     // One local network snapshot into fields, events and perhaps a check
     // (the monitoring feeds it every snapshot it hears of).
@@ -146,6 +148,7 @@ private:
     LocalNetworkInfo *m_info = nullptr;
     Clock *m_clock;
     InternetProbe::Configuration m_configuration;
+    InternetProbe::PathSource m_pathSource;
     std::optional<std::chrono::milliseconds> m_recheckInterval = std::chrono::seconds(60);
     std::chrono::milliseconds m_settleDelay = std::chrono::seconds(2);
     std::optional<PrimaryNetworkKind> m_lastKind;
