@@ -3,6 +3,7 @@
 #include <QuilPlatform/Async.h>
 #include <QuilPlatform/PathMonitor.h>
 #include <QuilPlatform/PlatformError.h>
+#include <QuilPlatform/WirelessNetwork.h>
 
 #include <QFile>
 #include <QPointer>
@@ -202,9 +203,10 @@ LocalNetworkSnapshot LocalNetworkInfo::refreshNow()
         ? std::nullopt
         : std::optional(m_lastPath.usedInterfaces.first().name);
     const Gathered gathered = gather(InterfaceAddresses::list(), routeInterface);
-    // No Wi-Fi name source on this platform yet: name and BSSID stay absent.
-    const LocalNetworkSnapshot next =
-        merge(m_snapshot, gathered, std::nullopt, std::nullopt, [this](const QString &name) { return typeOf(name); });
+    const std::optional<WirelessNetwork> wifi = WirelessNetwork::current();
+    const LocalNetworkSnapshot next = merge(m_snapshot, gathered, wifi ? wifi->ssid : std::nullopt,
+                                            wifi ? wifi->bssid : std::nullopt,
+                                            [this](const QString &name) { return typeOf(name); });
     publish(next);
     return next;
 }
