@@ -1,6 +1,9 @@
 #include "ProbeServer.h"
 
 #include <QuilNetKit/InternetProbe.h>
+#include <QuilNetKit/NetworkCheckSettings.h>
+
+#include <QuilPlatform/UserDefaults.h>
 
 #include <QuilTestSupport/WaitFor.h>
 
@@ -377,4 +380,27 @@ TEST_F(InternetProbeOnLoopback, ALookupThatCannotAnswerFailsTheDNSStepOnly)
     EXPECT_EQ(result.steps[1].ok, false);
     EXPECT_TRUE(result.steps[1].detail.startsWith(QStringLiteral("nothing-here.invalid: ")));
     EXPECT_TRUE(result.steps[1].milliseconds);
+}
+
+TEST(NetworkCheckSettings, ProbeTargetsComeFromTheSettingsWithTheProbesDefaults)
+{
+    UserDefaults untouched(QStringLiteral("org.quil.NetworkCheckDefaults"), UserDefaults::Access::ReadWrite,
+                           {QStringLiteral("test")});
+    EXPECT_EQ(NetworkCheckSettings::read(untouched), InternetProbe::Configuration());
+
+    UserDefaults site(QStringLiteral("org.quil.NetworkCheckSite"), UserDefaults::Access::ReadWrite,
+                      {QStringLiteral("test"), QStringLiteral("-prefNetworkCheckCaptiveHost"), QStringLiteral("portal.site.test"),
+                       QStringLiteral("-prefNetworkCheckCaptivePort"), QStringLiteral("<integer>8080</integer>"),
+                       QStringLiteral("-prefNetworkCheckDirectIP"), QStringLiteral("10.0.0.53"),
+                       QStringLiteral("-prefNetworkCheckHTTPSPort"), QStringLiteral("<integer>70000</integer>"),
+                       QStringLiteral("-prefNetworkCheckTimeout"), QStringLiteral("<real>2.5</real>"),
+                       QStringLiteral("-prefNetworkCheckEachInterface"), QStringLiteral("NO")});
+    const InternetProbe::Configuration c = NetworkCheckSettings::read(site);
+    EXPECT_EQ(c.captiveHost, QStringLiteral("portal.site.test"));
+    EXPECT_EQ(c.captivePort, 8080);
+    EXPECT_EQ(c.directIP, QStringLiteral("10.0.0.53"));
+    EXPECT_EQ(c.httpsPort, 443) << "a port out of range keeps the default";
+    EXPECT_EQ(c.timeout, 2.5);
+    EXPECT_FALSE(c.testEachInterface);
+    EXPECT_EQ(c.httpsHost, InternetProbe::Configuration().httpsHost);
 }
