@@ -264,8 +264,9 @@ void NetworkDetailsView::rebuild()
             }
         }
     }
-    if (isVisible())
-        adjustSize();
+    // A popover hosting the panel grows and shrinks with its rows.
+    if (isVisible() && window() != this && window()->windowType() == Qt::Popup)
+        window()->adjustSize();
 }
 
 void NetworkDetailsView::copyDetails()
