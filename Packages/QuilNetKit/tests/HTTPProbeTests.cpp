@@ -3,7 +3,9 @@
 #include <QuilNetKit/HTTPProbe.h>
 
 #include <QuilPlatform/ManualClock.h>
+#include <QuilPlatform/InterfaceAddresses.h>
 #include <QuilPlatform/NameResolver.h>
+#include <QuilPlatform/NetworkPolicy.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QTemporaryDir>
@@ -240,4 +242,19 @@ TEST(NameResolver, CapsTheLookupsLeftBehindByAHangingResolver)
     release.notify_all();
     EXPECT_TRUE(waitFor([] { return NameResolver::pendingLookups() == 0; }));
     NameResolver::setLookupFunctionForTesting({});
+}
+
+TEST(HTTPProbe, TestProcessesNeverLeaveThisMachine)
+{
+    ASSERT_TRUE(NetworkPolicy::isLocalOnly()) << "set by the test main";
+    const Result outside = await(HTTPProbe::get(QStringLiteral("198.51.100.1"), 443, HTTPProbe::Transport::tls,
+                                                QStringLiteral("/"), std::nullopt, 5));
+    EXPECT_EQ(outside.error, QStringLiteral("address 198.51.100.1 is outside this machine (local-only mode)"));
+    const Result named = await(HTTPProbe::get(QStringLiteral("captive.example.com"), 80, HTTPProbe::Transport::tcp,
+                                              QStringLiteral("/"), std::nullopt, 5));
+    EXPECT_EQ(named.error, QStringLiteral("name lookup of captive.example.com refused (local-only mode)"));
+    for (const InterfaceAddresses::Entry &own : InterfaceAddresses::list())
+        EXPECT_EQ(NetworkPolicy::refusal(own.address), std::nullopt) << own.address.toStdString();
+    EXPECT_EQ(NetworkPolicy::refusal(QStringLiteral("::1")), std::nullopt);
+    EXPECT_EQ(NetworkPolicy::lookupRefusal(QStringLiteral("localhost")), std::nullopt);
 }
