@@ -155,13 +155,18 @@ InternetProbe::checkInterfaces(Configuration c, QList<NetworkInterface> interfac
     std::vector<QCoro::Task<HTTPProbe::Result>> captive;
     std::vector<QCoro::Task<HTTPProbe::Result>> https;
     for (const NetworkInterface &interface : interfaces) {
-        captive.push_back(captiveRequest(c, interface, clock));
-        https.push_back(httpsRequest(c, interface, clock));
+        if (c.configured.captive)
+            captive.push_back(captiveRequest(c, interface, clock));
+        if (c.configured.https)
+            https.push_back(httpsRequest(c, interface, clock));
     }
     QList<InternetCheckResult::InterfaceCheck> checks;
     for (qsizetype i = 0; i < interfaces.size(); ++i) {
-        const HTTPProbe::Result captiveResult = co_await std::move(captive[i]);
-        const HTTPProbe::Result httpsResult = co_await std::move(https[i]);
+        HTTPProbe::Result captiveResult, httpsResult;
+        if (c.configured.captive)
+            captiveResult = co_await std::move(captive[i]);
+        if (c.configured.https)
+            httpsResult = co_await std::move(https[i]);
         checks.append(checkInterface(c, interfaces.at(i), captiveResult, httpsResult));
     }
     co_return checks;
@@ -174,13 +179,18 @@ InternetCheckResult::InterfaceCheck InternetProbe::checkInterface(const Configur
 {
     InternetCheckResult::InterfaceCheck check;
     check.interface = InternetProbe::interface(interface);
-    const bool httpsOK = https.status && *https.status == c.httpsStatus;
-    const bool unchanged = captive.body && captive.body->contains(c.captiveExpected);
+    const bool httpsOK = c.configured.https && https.status && *https.status == c.httpsStatus;
+    const bool unchanged = c.configured.captive && captive.body && captive.body->contains(c.captiveExpected);
     if (httpsOK) {
         check.reachesInternet = true;
         check.detail = QStringLiteral("Internet OK");
         check.milliseconds = https.ms;
-    } else if (captive.status && !unchanged) {
+    } else if (!c.configured.https && unchanged) {
+        // Without an HTTPS target the captive page is the only witness.
+        check.reachesInternet = true;
+        check.detail = QStringLiteral("Internet OK");
+        check.milliseconds = captive.ms;
+    } else if (c.configured.captive && captive.status && !unchanged) {
         check.captivePortal = true;
         check.detail = QStringLiteral("Captive portal (HTTP ") + QString::number(*captive.status) + QStringLiteral(")");
     } else {
@@ -196,6 +206,11 @@ InternetCheckResult InternetProbe::offlineResult(const QDateTime &checkedAt)
     result.checkedAt = checkedAt;
     result.steps = {Step{QStringLiteral("Link"), false, QStringLiteral("No usable network interface"), std::nullopt}};
     return result;
+}
+
+QString InternetProbe::notConfiguredText()
+{
+    return QStringLiteral("not configured");
 }
 
 std::optional<QString> InternetProbe::traceValue(const QString &body, const QString &key)
@@ -232,13 +247,24 @@ InternetCheckResult InternetProbe::assemble(const Configuration &c, const PathIn
     result.primary = result.interfaces.first();
     result.steps.append(Step{QStringLiteral("Link"), true, link.join(QStringLiteral(", ")), std::nullopt});
 
-    result.steps.append(Step{QStringLiteral("DNS"), dns.ok,
-                             dns.ok ? c.dnsHost + kArrow + dns.address.value_or(QStringLiteral("?"))
-                                    : c.dnsHost + QStringLiteral(": ") + dns.error.value_or(QStringLiteral("failed")),
-                             dns.ms});
+    // A probe without a target did not run: its step says so and counts neither way.
+    const Step notConfigured{{}, std::nullopt, notConfiguredText(), std::nullopt};
+    const auto unrun = [&](const QString &name) {
+        Step step = notConfigured;
+        step.name = name;
+        return step;
+    };
 
-    const bool unchanged = captive.body && captive.body->contains(c.captiveExpected);
-    const bool intercepted = captive.status && !unchanged;
+    if (c.configured.dns)
+        result.steps.append(Step{QStringLiteral("DNS"), dns.ok,
+                                 dns.ok ? c.dnsHost + kArrow + dns.address.value_or(QStringLiteral("?"))
+                                        : c.dnsHost + QStringLiteral(": ") + dns.error.value_or(QStringLiteral("failed")),
+                                 dns.ms});
+    else
+        result.steps.append(unrun(QStringLiteral("DNS")));
+
+    const bool unchanged = c.configured.captive && captive.body && captive.body->contains(c.captiveExpected);
+    const bool intercepted = c.configured.captive && captive.status && !unchanged;
     Step captiveStep{QStringLiteral("Captive portal"), false, {}, captive.ms};
     if (captive.status && unchanged) {
         captiveStep.ok = true;
@@ -251,17 +277,17 @@ InternetCheckResult InternetProbe::assemble(const Configuration &c, const PathIn
     } else {
         captiveStep.detail = captive.error.value_or(QStringLiteral("no reply"));
     }
-    result.steps.append(captiveStep);
+    result.steps.append(c.configured.captive ? captiveStep : unrun(captiveStep.name));
 
-    const bool httpsOK = https.status && *https.status == c.httpsStatus;
+    const bool httpsOK = c.configured.https && https.status && *https.status == c.httpsStatus;
     Step httpsStep{QStringLiteral("HTTPS"), httpsOK, {}, https.ms};
     httpsStep.detail = https.status
         ? c.httpsHost + QStringLiteral(" \u2192 HTTP ") + QString::number(*https.status)
         : c.httpsHost + QStringLiteral(": ") + https.error.value_or(QStringLiteral("no reply"));
-    result.steps.append(httpsStep);
+    result.steps.append(c.configured.https ? httpsStep : unrun(httpsStep.name));
 
-    const bool directOK = direct.status && *direct.status == 200;
-    if (direct.body)
+    const bool directOK = c.configured.direct && direct.status && *direct.status == 200;
+    if (c.configured.direct && direct.body)
         result.publicIP = traceValue(*direct.body, QStringLiteral("ip"));
     Step directStep{QStringLiteral("Direct (no DNS)"), directOK, {}, direct.ms};
     if (directOK) {
@@ -274,15 +300,19 @@ InternetCheckResult InternetProbe::assemble(const Configuration &c, const PathIn
                : !direct.status   ? QStringLiteral("no reply")
                                   : QStringLiteral("HTTP ") + QString::number(*direct.status));
     }
-    result.steps.append(directStep);
+    result.steps.append(c.configured.direct ? directStep : unrun(directStep.name));
 
+    // The captive page and the direct answer vouch together; when only one of
+    // them has a target, that one alone (a failing lookup still tells).
+    const bool dnsFailed = c.configured.dns && !dns.ok;
+    const bool alone = c.configured.captive != c.configured.direct && !dnsFailed;
     if (httpsOK)
         result.verdict = Verdict::online;
-    else if (unchanged && directOK)
+    else if ((unchanged && directOK) || (alone && (unchanged || directOK)))
         result.verdict = Verdict::online;
     else if (intercepted)
         result.verdict = Verdict::captivePortal;
-    else if (directOK && !dns.ok)
+    else if (directOK && dnsFailed)
         result.verdict = Verdict::dnsFailure;
     else
         result.verdict = Verdict::noInternet;
@@ -309,17 +339,30 @@ QCoro::Task<InternetCheckResult> InternetProbe::run() const
     if (!path.satisfied || path.interfaces.isEmpty())
         co_return offlineResult(clock.now());
 
-    QCoro::Task<DNSResult> dnsTask = resolve(c.dnsHost, c.timeout, clock);
-    QCoro::Task<HTTPProbe::Result> captiveTask = captiveRequest(c, std::nullopt, clock);
-    QCoro::Task<HTTPProbe::Result> httpsTask = httpsRequest(c, std::nullopt, clock);
-    QCoro::Task<HTTPProbe::Result> directTask = directRequest(c, clock);
-    const DNSResult dns = co_await std::move(dnsTask);
-    const HTTPProbe::Result captive = co_await std::move(captiveTask);
-    const HTTPProbe::Result https = co_await std::move(httpsTask);
-    const HTTPProbe::Result direct = co_await std::move(directTask);
+    // Only the probes with a target start (the tasks are eager).
+    std::optional<QCoro::Task<DNSResult>> dnsTask;
+    std::optional<QCoro::Task<HTTPProbe::Result>> captiveTask, httpsTask, directTask;
+    if (c.configured.dns)
+        dnsTask.emplace(resolve(c.dnsHost, c.timeout, clock));
+    if (c.configured.captive)
+        captiveTask.emplace(captiveRequest(c, std::nullopt, clock));
+    if (c.configured.https)
+        httpsTask.emplace(httpsRequest(c, std::nullopt, clock));
+    if (c.configured.direct)
+        directTask.emplace(directRequest(c, clock));
+    DNSResult dns;
+    HTTPProbe::Result captive, https, direct;
+    if (dnsTask)
+        dns = co_await std::move(*dnsTask);
+    if (captiveTask)
+        captive = co_await std::move(*captiveTask);
+    if (httpsTask)
+        https = co_await std::move(*httpsTask);
+    if (directTask)
+        direct = co_await std::move(*directTask);
 
     QList<InternetCheckResult::InterfaceCheck> perInterface;
-    if (c.testEachInterface)
+    if (c.testEachInterface && (c.configured.captive || c.configured.https))
         perInterface = co_await checkInterfaces(c, path.interfaces, clock);
     co_return assemble(c, path, dns, captive, https, direct, std::move(perInterface), clock.now());
 }

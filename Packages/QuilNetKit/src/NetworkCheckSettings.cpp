@@ -41,6 +41,11 @@ InternetProbe::Configuration NetworkCheckSettings::read(const UserDefaults &defa
     c.directPath = text(defaults, kDirectPath, c.directPath);
     c.dnsHost = text(defaults, kDNSHost, c.dnsHost);
     c.testEachInterface = defaults.boolValue(kTestEachInterface, c.testEachInterface);
+    // A probe goes out only to a target someone set; the defaults alone reach nothing.
+    c.configured.captive = defaults.hasStoredValue(kCaptiveHost);
+    c.configured.https = defaults.hasStoredValue(kHTTPSHost);
+    c.configured.direct = defaults.hasStoredValue(kDirectIP);
+    c.configured.dns = defaults.hasStoredValue(kDNSHost);
     return c;
 }
 

@@ -56,6 +56,8 @@ QCoro::Task<> NetworkStatus::checkNow()
     if (m_info)
         QTimer::singleShot(0, m_info, [info = m_info] { info->refreshNow(); });
     m_pendingCheck.cancel();
+    if (!hasTargets())
+        co_return;
     setVisibleCheck(true);
     co_await check(QPointer<NetworkStatus>(this));
 }
@@ -63,6 +65,8 @@ QCoro::Task<> NetworkStatus::checkNow()
 void NetworkStatus::setConfiguration(const InternetProbe::Configuration &configuration)
 {
     m_configuration = configuration;
+    // Without targets the light tells only what the path shows.
+    updateDerived();
 }
 
 void NetworkStatus::setRecheckInterval(std::optional<std::chrono::milliseconds> interval)
@@ -131,6 +135,8 @@ void NetworkStatus::handleSnapshot(const LocalNetworkSnapshot &snapshot)
 void NetworkStatus::scheduleCheck()
 {
     m_pendingCheck.cancel();
+    if (!hasTargets())
+        return;
     setVisibleCheck(true);
     setIsChecking(true);
     const auto delay = m_settleDelay;
@@ -155,7 +161,7 @@ QCoro::Task<> NetworkStatus::settleThenCheck(QPointer<NetworkStatus> self, Cance
 
 QCoro::Task<> NetworkStatus::check(QPointer<NetworkStatus> self)
 {
-    if (!self)
+    if (!self || !self->hasTargets())
         co_return;
     self->setIsChecking(true);
     InternetProbe probe(self->m_configuration, *self->m_clock);
@@ -218,7 +224,7 @@ QCoro::Task<> NetworkStatus::recheckLoop(QPointer<NetworkStatus> self, CancelTok
         if (token.isCancelled() || !self)
             co_return;
         // Never beside a running or settling check: that one counts.
-        if (self->m_kind != PrimaryNetworkKind::unavailable && !self->m_isChecking) {
+        if (self->m_kind != PrimaryNetworkKind::unavailable && !self->m_isChecking && self->hasTargets()) {
             self->setVisibleCheck(false);
             co_await check(self);
         }
@@ -303,7 +309,7 @@ NetworkStatus::Light NetworkStatus::light() const
     if (m_kind == PrimaryNetworkKind::unavailable)
         return Light::problem;
     if (!m_internet)
-        return Light::busy;
+        return hasTargets() ? Light::busy : Light::ready;
     if (m_isChecking && m_visibleCheck)
         return Light::busy;
     if (m_internet->verdict == InternetCheckResult::Verdict::online)

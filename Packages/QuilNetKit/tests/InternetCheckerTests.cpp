@@ -43,6 +43,7 @@ struct Servers {
         c.directPort = direct.port();
         c.dnsHost = QStringLiteral("localhost");
         c.testEachInterface = false;
+        c.configured = InternetProbe::Configuration::Targets::all();
         c.trust = NetConnection::Trust{certificates.caFile};
         return c;
     }

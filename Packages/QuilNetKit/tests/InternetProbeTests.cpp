@@ -8,6 +8,7 @@
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,13 @@ Result failed(const char *error, std::optional<qint64> ms = 10)
 InternetProbe::PathInfo wiredPath()
 {
     return {true, {NetworkInterface{QStringLiteral("eth0"), NetworkInterface::Type::wiredEthernet, 2}}, false, false};
+}
+
+InternetProbe::Configuration everyTarget()
+{
+    InternetProbe::Configuration c;
+    c.configured = InternetProbe::Configuration::Targets::all();
+    return c;
 }
 
 const InternetProbe::DNSResult kResolved{true, QStringLiteral("192.0.2.10"), std::nullopt, 12};
@@ -105,7 +113,7 @@ TEST(InternetCheckResult, TitlesLabelsSymbolsAndSummariesAreExact)
 
 TEST(InternetProbe, DecidesTheVerdictByItsRules)
 {
-    const InternetProbe::Configuration c;
+    const InternetProbe::Configuration c = everyTarget();
     struct Row {
         const char *name;
         InternetProbe::DNSResult dns;
@@ -149,7 +157,7 @@ TEST(InternetProbe, DecidesTheVerdictByItsRules)
 
 TEST(InternetProbe, WritesItsStepsByteForByte)
 {
-    InternetProbe::Configuration c;
+    InternetProbe::Configuration c = everyTarget();
     c.httpsHost = QStringLiteral("example.test");
     c.directIP = QStringLiteral("198.51.100.1");
     InternetProbe::PathInfo path{true,
@@ -232,7 +240,7 @@ TEST(InternetProbe, ReadsTraceValuesAndFiltersThePath)
 
 TEST(InternetProbe, ChecksEachInterfaceByItsRules)
 {
-    const InternetProbe::Configuration c;
+    const InternetProbe::Configuration c = everyTarget();
     const NetworkInterface wlan{QStringLiteral("wlan0"), NetworkInterface::Type::wifi, 3};
     struct Row {
         Result captive, https;
@@ -280,6 +288,7 @@ protected:
         configuration.directPort = direct->port();
         configuration.dnsHost = QStringLiteral("localhost");
         configuration.testEachInterface = false;
+        configuration.configured = InternetProbe::Configuration::Targets::all();
         configuration.trust = NetConnection::Trust{certificates.caFile};
     }
 
@@ -403,4 +412,67 @@ TEST(NetworkCheckSettings, ProbeTargetsComeFromTheSettingsWithTheProbesDefaults)
     EXPECT_EQ(c.timeout, 2.5);
     EXPECT_FALSE(c.testEachInterface);
     EXPECT_EQ(c.httpsHost, InternetProbe::Configuration().httpsHost);
+}
+
+TEST_F(InternetProbeOnLoopback, ProbesGoOnlyToTargetsSomeoneStored)
+{
+    using Targets = InternetProbe::Configuration::Targets;
+    const QString captiveHost = NetworkCheckSettings::kCaptiveHost, httpsHost = NetworkCheckSettings::kHTTPSHost,
+                  directIP = NetworkCheckSettings::kDirectIP, dnsHost = NetworkCheckSettings::kDNSHost;
+    struct Row {
+        const char *name;
+        QStringList arguments; // "-key value" pairs: the argument domain
+        QStringList saved;     // keys set in the persistent domain
+        QStringList registered; // keys given only as registered defaults
+        Targets runs;
+    };
+    const std::vector<Row> rows{
+        {"factory settings", {}, {}, {}, {}},
+        {"registered defaults and a port alone name no target", {QStringLiteral("-prefNetworkCheckCaptivePort"), QStringLiteral("<integer>80</integer>")},
+         {}, {captiveHost, httpsHost, directIP, dnsHost}, {}},
+        {"a saved captive host", {}, {captiveHost}, {}, {true, false, false, false}},
+        {"HTTPS host and direct address on the command line",
+         {QStringLiteral("-prefNetworkCheckHTTPSHost"), QStringLiteral("localhost"), QStringLiteral("-prefNetworkCheckDirectIP"),
+          QStringLiteral("127.0.0.1")},
+         {}, {}, {false, true, true, false}},
+        {"a saved lookup name", {}, {dnsHost}, {}, {false, false, false, true}},
+        {"everything, from both domains", {QStringLiteral("-prefNetworkCheckDNSHost"), QStringLiteral("localhost")},
+         {captiveHost, httpsHost, directIP}, {}, Targets::all()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        UserDefaults defaults(QStringLiteral("org.quil.NetworkCheck.") + QUuid::createUuid().toString(QUuid::Id128),
+                              UserDefaults::Access::ReadWrite, QStringList{QStringLiteral("test")} + row.arguments);
+        for (const QString &key : row.registered)
+            defaults.registerDefaults({{key, QStringLiteral("localhost")}});
+        for (const QString &key : row.saved)
+            defaults.set(key, key == directIP ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost"));
+        const InternetProbe::Configuration read = NetworkCheckSettings::read(defaults);
+        EXPECT_EQ(read.configured, row.runs);
+
+        // Every target on this machine, whether configured or not, so a probe
+        // that should not run would show up here.
+        InternetProbe::Configuration c = configuration;
+        c.configured = read.configured;
+        const qsizetype captiveBefore = captive->requests().size(), httpsBefore = https->requests().size(),
+                        directBefore = direct->requests().size();
+        const InternetCheckResult result = await(probe(c).run());
+        EXPECT_EQ(captive->requests().size() - captiveBefore, row.runs.captive ? 1 : 0);
+        EXPECT_EQ(https->requests().size() - httpsBefore, row.runs.https ? 1 : 0);
+        EXPECT_EQ(direct->requests().size() - directBefore, row.runs.direct ? 1 : 0);
+        ASSERT_EQ(result.steps.size(), 5);
+        const bool ran[] = {row.runs.dns, row.runs.captive, row.runs.https, row.runs.direct};
+        for (int i = 0; i < 4; ++i) {
+            const auto &step = result.steps[i + 1];
+            SCOPED_TRACE(step.name.toStdString());
+            if (ran[i]) {
+                EXPECT_EQ(step.ok, true) << step.detail.toStdString();
+            } else {
+                EXPECT_EQ(step.ok, std::nullopt) << "not run is not failed";
+                EXPECT_EQ(step.detail, QStringLiteral("not configured"));
+            }
+        }
+        if (row.runs.captive || row.runs.https || row.runs.direct)
+            EXPECT_EQ(result.verdict, Verdict::online) << "targets not configured count neither way";
+    }
 }

@@ -63,6 +63,9 @@ TEST(NetworkDetailsView, NamesTheInterfaceKindAndAddressAndCopiesTheReport)
     ManualClock clock;
     LocalNetworkInfo info;
     NetworkStatus status(info, clock);
+    InternetProbe::Configuration targets;
+    targets.configured = InternetProbe::Configuration::Targets::all();
+    status.setConfiguration(targets);
     NetworkDetailsView view(status);
     status.setKind(PrimaryNetworkKind::wiredEthernet);
     status.setSsid(std::nullopt);
@@ -115,6 +118,9 @@ TEST(NetworkDetailsView, WiFiLinesAndAdvicePerVerdict)
     ManualClock clock;
     LocalNetworkInfo info;
     NetworkStatus status(info, clock);
+    InternetProbe::Configuration targets;
+    targets.configured = InternetProbe::Configuration::Targets::all();
+    status.setConfiguration(targets);
     NetworkDetailsView view(status);
     status.setKind(PrimaryNetworkKind::wifi);
     status.setInternet(checked(Verdict::captivePortal));
@@ -129,4 +135,19 @@ TEST(NetworkDetailsView, WiFiLinesAndAdvicePerVerdict)
               QByteArray("The internet answers, but names don't resolve \xE2\x80\x94 check the router's DNS."));
     status.setInternet(checked(Verdict::offline));
     EXPECT_EQ(view.advice(), std::nullopt) << "an offline verdict with a network gives no advice";
+}
+
+TEST(NetworkDetailsView, SaysInOneLineThatTheCheckHasNoTargets)
+{
+    ManualClock clock;
+    LocalNetworkInfo info;
+    NetworkStatus status(info, clock); // factory configuration: no target set
+    NetworkDetailsView view(status);
+    status.setKind(PrimaryNetworkKind::wiredEthernet);
+    status.setInterfaceName(QStringLiteral("eth0"));
+    EXPECT_EQ(row(view, "networkSummary"), QStringLiteral("Ethernet"));
+    EXPECT_EQ(view.advice(), QStringLiteral("The internet check has no targets configured."));
+    EXPECT_EQ(row(view, "networkAdvice"), QStringLiteral("The internet check has no targets configured."));
+    EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("checkAgainButton"))->isEnabled());
+    EXPECT_EQ(row(view, "interfaceRow"), QStringLiteral("Ethernet (eth0)"));
 }

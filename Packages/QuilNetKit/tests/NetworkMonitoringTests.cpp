@@ -1,12 +1,17 @@
 #include "ProbeServer.h"
 
 #include <QuilNetKit/LocalNetworkInfo.h>
+#include <QuilNetKit/NetworkCheckSettings.h>
 #include <QuilNetKit/NetworkStatus.h>
 
+#include <QuilPlatform/AsyncTask.h>
 #include <QuilPlatform/ManualClock.h>
+#include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QProcess>
+#include <QSignalSpy>
+#include <QUuid>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -75,6 +80,7 @@ struct StandIns {
         c.directPort = direct.port();
         c.dnsHost = QStringLiteral("localhost");
         c.testEachInterface = false;
+        c.configured = InternetProbe::Configuration::Targets::all();
         c.trust = NetConnection::Trust{certificates.caFile};
         return c;
     }
@@ -305,4 +311,45 @@ TEST(NetworkNamespaceInside, MovesTheDefaultRoute)
     EXPECT_EQ(status.internet()->primary->name, QStringLiteral("qtun0"));
     EXPECT_EQ(status.summary(), QStringLiteral("Online via Other network"));
     ::close(tun);
+}
+
+TEST(NetworkMonitoringWithFactorySettings, NoCheckStartsAndTheLightShowsThePath)
+{
+    UserDefaults factory(QStringLiteral("org.quil.NetworkFactory.") + QUuid::createUuid().toString(QUuid::Id128),
+                         UserDefaults::Access::ReadWrite, {QStringLiteral("test")});
+    ManualClock clock;
+    LocalNetworkInfo info; // never started: the test hands the status its snapshots
+    NetworkStatus status{info, clock};
+    status.setConfiguration(NetworkCheckSettings::read(factory));
+    status.setPathSource(wiredPath);
+    EXPECT_FALSE(status.hasTargets());
+    QSignalSpy checking(&status, &NetworkStatus::isCheckingChanged);
+
+    status.start();
+    status.handleSnapshot(snapshot(PrimaryNetworkKind::wiredEthernet));
+    EXPECT_EQ(status.light(), Light::ready);
+    EXPECT_EQ(status.summary(), QStringLiteral("Ethernet"));
+    // Past the settle delay and several rechecks, and an explicit check.
+    for (int i = 0; i < 4; ++i) {
+        clock.advance(60s);
+        QCoreApplication::processEvents();
+    }
+    bool asked = false;
+    AsyncTask now;
+    now.start([&](CancelToken) -> QCoro::Task<> {
+        return [](NetworkStatus *s, bool *done) -> QCoro::Task<> {
+            co_await s->checkNow();
+            *done = true;
+        }(&status, &asked);
+    });
+    ASSERT_TRUE(waitFor([&] { return asked; }));
+    EXPECT_EQ(checking.count(), 0) << "no check started";
+    EXPECT_FALSE(status.internet());
+    EXPECT_EQ(status.light(), Light::ready);
+    EXPECT_EQ(status.summary(), QStringLiteral("Ethernet")) << "neither \"no internet\" nor \"Offline\"";
+    EXPECT_TRUE(status.isConnected());
+
+    status.handleSnapshot(snapshot(PrimaryNetworkKind::unavailable));
+    EXPECT_EQ(status.summary(), QStringLiteral("Offline"));
+    EXPECT_EQ(checking.count(), 0);
 }

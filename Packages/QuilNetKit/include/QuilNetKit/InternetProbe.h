@@ -21,9 +21,21 @@ namespace quil {
 // thread with an event loop (the main thread).
 class InternetProbe {
 public:
-    // The settings of a check. The defaults reach public servers; a site (or
-    // a test) points them at its own.
+    // The settings of a check. The target defaults name public servers, but a
+    // probe only goes out when its target is marked configured: nothing
+    // leaves the machine unless someone pointed it somewhere.
     struct Configuration {
+        // Which probes have a target someone chose; the others are not run.
+        struct Targets {
+            bool captive = false;
+            bool https = false;
+            bool direct = false;
+            bool dns = false;
+            bool any() const { return captive || https || direct || dns; }
+            static Targets all() { return {true, true, true, true}; }
+            bool operator==(const Targets &) const = default;
+        };
+
         double timeout = 5.0;
         QString captiveHost = QStringLiteral("captive.apple.com");
         quint16 captivePort = 80;
@@ -38,6 +50,7 @@ public:
         QString directPath = QStringLiteral("/cdn-cgi/trace");
         QString dnsHost = QStringLiteral("www.apple.com");
         bool testEachInterface = true;
+        Targets configured;
         // Which certificates the HTTPS and direct requests trust (tests: their own CA).
         NetConnection::Trust trust;
 
@@ -100,6 +113,8 @@ public:
                                         QList<InternetCheckResult::InterfaceCheck> perInterface,
                                         const QDateTime &checkedAt);
     static InternetCheckResult offlineResult(const QDateTime &checkedAt);
+    // The detail of a step whose probe has no target.
+    static QString notConfiguredText();
 
     // The value of the first "key=" line of a trace body.
     static std::optional<QString> traceValue(const QString &body, const QString &key);

@@ -30,7 +30,8 @@ public:
 
     // The configuration the settings give; a missing or unusable value (a
     // port outside 1-65535, a time-out that is not a positive number up to an
-    // hour) keeps the default.
+    // hour) keeps the default. A probe's target counts as configured only when
+    // its host (or address) key is stored, in the file or on the command line.
     static InternetProbe::Configuration read(const UserDefaults &defaults);
 };
 

@@ -34,7 +34,8 @@ class LocalNetworkInfo;
 // Monitoring (start()): every local network snapshot becomes the fields and
 // events; a change of network is followed, once the network has had
 // settleDelay to settle, by a visible internet check (the light turns busy),
-// and every recheckInterval by a quiet one (the light stays as it is).
+// and every recheckInterval by a quiet one (the light stays as it is). Only
+// a configuration with a probe target (hasTargets()) runs checks at all.
 class NetworkStatus : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isStarted READ isStarted NOTIFY isStartedChanged)
@@ -68,6 +69,9 @@ public:
     // The settings of every internet check (the probe targets among them).
     InternetProbe::Configuration configuration() const { return m_configuration; }
     void setConfiguration(const InternetProbe::Configuration &configuration);
+    // Whether any probe has a target; without one no check runs and the
+    // light and summary show the path alone (its kind, or offline).
+    bool hasTargets() const { return m_configuration.configured.any(); }
     // None switches the quiet rechecks off. Every assignment after start()
     // begins the schedule afresh.
     std::optional<std::chrono::milliseconds> recheckInterval() const { return m_recheckInterval; }
