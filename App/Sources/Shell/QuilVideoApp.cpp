@@ -21,6 +21,8 @@
 #include <QuilCore/AppVersionInfo.h>
 #include <QuilCore/BuildStamp.h>
 #include <QuilLog/RotatingFileLogSink.h>
+#include <QuilNetKit/NetworkCheckSettings.h>
+#include <QuilNetKit/NetworkStatus.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/SettingsBinding.h>
 #include <QuilPlatform/StandardPaths.h>
@@ -78,6 +80,8 @@ QuilVideoApp::QuilVideoApp()
     }
     CrashMarker::install();
     removeRetiredSingleWindowMode(m_defaults);
+    // The internet check's targets are settings, so a site can use its own servers.
+    NetworkStatus::shared().setConfiguration(NetworkCheckSettings::read(m_defaults));
     m_delegate = new MacAppDelegate(this);
 }
 

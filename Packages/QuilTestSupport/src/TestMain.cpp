@@ -2,7 +2,10 @@
 // platform, with HOME, the XDG folders and the shared folder in a fresh temp
 // folder, so no test reads or writes the real user's files, and a session bus
 // of its own, so tests running side by side never hear each other's posts.
+// Raw connections and name lookups are held to this machine: no test reaches
+// a server beyond it, whatever settings it runs with.
 #include <QuilPlatform/FileSystem.h>
+#include <QuilPlatform/NetworkPolicy.h>
 
 #include <QApplication>
 #include <QDir>
@@ -85,6 +88,17 @@ pid_t startPrivateBus()
     return child;
 }
 
+// Flows that a test cancels as it ends (its objects going out of scope)
+// resume through the event loop to finish; give them that turn before the
+// next test, or the process's exit, so their frames are not left behind.
+class DrainPostedEvents : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,6 +135,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     const pid_t bus = startPrivateBus();
+    quil::NetworkPolicy::setLocalOnly(true);
 
     int result = 0;
     {
@@ -130,6 +145,7 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("QuilTests"));
         QCoreApplication::setApplicationName(QStringLiteral("QuilTests"));
+        ::testing::UnitTest::GetInstance()->listeners().Append(new DrainPostedEvents);
         result = RUN_ALL_TESTS();
     }
     if (bus > 0) {

@@ -217,6 +217,11 @@ QVariant UserDefaults::value(const QString &key) const
     return m_registered.value(key);
 }
 
+bool UserDefaults::hasStoredValue(const QString &key) const
+{
+    return m_arguments.contains(key) || m_persistent.contains(key);
+}
+
 bool UserDefaults::boolValue(const QString &key, bool defaultValue) const
 {
     const QVariant stored = value(key);

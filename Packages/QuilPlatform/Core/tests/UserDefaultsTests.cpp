@@ -90,11 +90,14 @@ TEST(UserDefaults, RegisteredDefaultsAreTheLastFallback)
     defaults.registerDefaults({{QStringLiteral("volume"), 5}, {QStringLiteral("name"), QStringLiteral("Station")}});
     EXPECT_EQ(defaults.value(QStringLiteral("volume")), QVariant(qlonglong(5)));
     EXPECT_EQ(defaults.integerValue(QStringLiteral("volume"), 99), 5);
+    EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("volume"))) << "a registered default is not stored";
 
     defaults.set(QStringLiteral("volume"), 8);
     EXPECT_EQ(defaults.integerValue(QStringLiteral("volume")), 8);
+    EXPECT_TRUE(defaults.hasStoredValue(QStringLiteral("volume")));
     defaults.remove(QStringLiteral("volume"));
     EXPECT_EQ(defaults.integerValue(QStringLiteral("volume")), 5);
+    EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("volume")));
 
     EXPECT_EQ(defaults.stringValue(QStringLiteral("missing"), QStringLiteral("fallback")), QStringLiteral("fallback"));
     EXPECT_FALSE(defaults.value(QStringLiteral("missing")).isValid());

@@ -72,6 +72,9 @@ public:
 
     // The value as stored, with its own type; an invalid QVariant when no domain has it.
     QVariant value(const QString &key) const;
+    // Whether the argument or persistent domain has the key: a value someone
+    // set, as against a registered default or none.
+    bool hasStoredValue(const QString &key) const;
 
     // Reads that coerce as the original store did; `defaultValue` when no domain
     // has the key or its value cannot be read as the type asked for.
