@@ -1,0 +1,209 @@
+// The Sales Station model's two speed goals.
+//
+// 1. A search in a day folder of 10,000 movies, beside a plain readdir loop
+//    over the same folder: goal SalesSearch ≤ 2 × ReferenceReaddir.
+// 2. The main thread's longest stall while a purchase of a large movie is
+//    composed and delivered (upload package and burn copy), beside the longest
+//    stall of the same idle event loop over the same time: goal under 50 ms.
+//    The movie is 1080p H.264 made with the ffmpeg program at start, of
+//    QUIL_BENCH_SALES_MOVIE_MB megabytes (200 when unset).
+#include "SalesStation/SalesStationModel.h"
+
+#include <QuilPlatform/UserDefaults.h>
+#include <QuilVideoPlayerKit/QuilPlayerController.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+using namespace quil;
+
+namespace {
+
+constexpr int kMovies = 10000;
+
+QString ffmpegProgram()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/ffmpeg")) ? QStringLiteral("/usr/bin/ffmpeg") : QStringLiteral("ffmpeg");
+}
+
+void spinUntil(const std::function<bool()> &condition)
+{
+    while (!condition())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+struct Folders {
+    QTemporaryDir dir;
+    QString masters = dir.filePath(QStringLiteral("Masters"));
+    QString day = QDateTime::currentDateTime().addSecs(-120 * 60).toString(QStringLiteral("yyyyMMdd"));
+    UserDefaults defaults{QStringLiteral("bench.sales.") + QUuid::createUuid().toString(QUuid::Id128),
+                          UserDefaults::Access::ReadWrite, {}};
+
+    Folders()
+    {
+        QDir().mkpath(masters + u'/' + day);
+        defaults.set(QStringLiteral("prefOriginalVideosFolder"), masters);
+        defaults.set(QStringLiteral("prefRunSalesWindowInKioskMode"), true);
+        defaults.set(QStringLiteral("prefPipelineMode"), QStringLiteral("avfoundation"));
+    }
+    QString dayFolder() const { return masters + u'/' + day; }
+};
+
+// 10,000 movies of 2,500 customers, four takes each, with a thumbnail beside every tenth.
+Folders &largeDay()
+{
+    static Folders folders;
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < kMovies; ++i) {
+            const QString name = QStringLiteral("C%1_m%2.mp4").arg(i / 4, 5, 10, QLatin1Char('0')).arg(i % 4 + 1, 3, 10, QLatin1Char('0'));
+            QFile(folders.dayFolder() + u'/' + name).open(QIODevice::WriteOnly);
+            if (i % 10 == 0)
+                QFile(folders.dayFolder() + u'/' + name + QStringLiteral(".jpg")).open(QIODevice::WriteOnly);
+        }
+        made = true;
+    }
+    return folders;
+}
+
+void ReferenceReaddir(benchmark::State &state)
+{
+    const QByteArray folder = largeDay().dayFolder().toUtf8();
+    for (auto _ : state) {
+        DIR *dir = opendir(folder.constData());
+        int entries = 0;
+        while (const dirent *entry = readdir(dir))
+            entries += entry->d_name[0] != '.';
+        closedir(dir);
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(ReferenceReaddir)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SalesSearch(benchmark::State &state)
+{
+    Folders &folders = largeDay();
+    SalesStationModel::Setup setup;
+    setup.defaults = &folders.defaults;
+    setup.audio = MoviePlayer::AudioOutput::None;
+    SalesStationModel model(setup);
+    for (auto _ : state) {
+        model.setSearchText(QStringLiteral("c01234"));
+        bool done = false;
+        auto watch = [](QCoro::Task<> task, bool &flag) -> QCoro::Task<> {
+            co_await std::move(task);
+            flag = true;
+        };
+        QCoro::Task<> searching = model.search();
+        QCoro::Task<> watcher = watch(std::move(searching), done);
+        spinUntil([&] { return done; });
+        if (model.clips().size() != 4)
+            state.SkipWithError("the search did not find the customer's four movies");
+    }
+    model.player().unload();
+}
+BENCHMARK(SalesSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+QString makeLargeMovie(const QString &folder, int megabytes)
+{
+    // 1080p30 at 40 Mbit/s: 5 MB a second.
+    const int seconds = std::max(2, megabytes / 5);
+    const QString path = folder + QStringLiteral("/BIG_m001.mp4");
+    std::fprintf(stderr, "making a %d s 1080p movie of about %d MB with the ffmpeg program...\n", seconds, megabytes);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(ffmpegProgram(),
+                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=%1").arg(seconds), QStringLiteral("-f"),
+                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                   QStringLiteral("-b:v"), QStringLiteral("40M"), QStringLiteral("-minrate"), QStringLiteral("40M"),
+                   QStringLiteral("-maxrate"), QStringLiteral("40M"), QStringLiteral("-bufsize"), QStringLiteral("20M"),
+                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        throw std::runtime_error("ffmpeg could not make the movie");
+    std::fprintf(stderr, "made %.0f MB\n", double(QFileInfo(path).size()) / 1e6);
+    return path;
+}
+
+// The longest gap between turns of the main thread's event loop while
+// `running` holds, as a 1 ms timer sees it.
+double longestStallMs(const std::function<bool()> &running)
+{
+    QTimer tick;
+    tick.setInterval(1);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    spinUntil([&] { return !running(); });
+    return double(longest) / 1e6;
+}
+
+void PurchaseMainThreadStall(benchmark::State &state)
+{
+    Folders folders;
+    const int megabytes = qEnvironmentVariableIsSet("QUIL_BENCH_SALES_MOVIE_MB")
+                              ? qEnvironmentVariableIntValue("QUIL_BENCH_SALES_MOVIE_MB")
+                              : 200;
+    const QString movie = makeLargeMovie(folders.dayFolder(), megabytes);
+    folders.defaults.set(QStringLiteral("prefEnablePrepareForUpload"), true);
+    folders.defaults.set(QStringLiteral("prefDoBurnUSBFlash"), true);
+    folders.defaults.set(QStringLiteral("prefForWebUploadFolder"), folders.dir.filePath(QStringLiteral("WebUpload")));
+    folders.defaults.set(QStringLiteral("prefToBeBurnedFolder"), folders.dir.filePath(QStringLiteral("Burn")));
+    SalesStationModel::Setup setup;
+    setup.defaults = &folders.defaults;
+    setup.audio = MoviePlayer::AudioOutput::None;
+    SalesStationModel model(setup);
+    double purchaseStall = 0;
+    double idleStall = 0;
+    for (auto _ : state) {
+        model.playClip(BrowseClip{movie, QStringLiteral("BIG"), movie, std::nullopt, std::nullopt});
+        QElapsedTimer elapsed;
+        elapsed.start();
+        model.purchaseSelectedClip();
+        purchaseStall = longestStallMs([&] { return model.isProcessing(); });
+        const qint64 took = elapsed.elapsed();
+        if (!model.statusText().startsWith(QStringLiteral("Purchased")))
+            state.SkipWithError(model.statusText().toUtf8().constData());
+        state.PauseTiming();
+        QElapsedTimer idle;
+        idle.start();
+        idleStall = longestStallMs([&] { return idle.elapsed() < took; });
+        state.ResumeTiming();
+    }
+    state.counters["movie_MB"] = megabytes;
+    state.counters["longest_stall_ms"] = purchaseStall;
+    state.counters["idle_stall_ms"] = idleStall;
+    state.counters["stall_vs_50ms_goal"] = purchaseStall / 50.0;
+    model.player().unload();
+}
+BENCHMARK(PurchaseMainThreadStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
