@@ -37,7 +37,7 @@ using namespace quil;
 
 namespace {
 
-constexpr int kMovies = 10000;
+constexpr int kMovies = 9999; // and one more below: 10,000
 
 QString ffmpegProgram()
 {
@@ -67,7 +67,9 @@ struct Folders {
     QString dayFolder() const { return masters + u'/' + day; }
 };
 
-// 10,000 movies of 2,500 customers, four takes each, with a thumbnail beside every tenth.
+// 10,000 movies of 2,500 customers, four takes each, each with the thumbnail
+// the Camera Station writes beside it, and a fifth take of one customer
+// whose thumbnail is missing.
 Folders &largeDay()
 {
     static Folders folders;
@@ -76,9 +78,9 @@ Folders &largeDay()
         for (int i = 0; i < kMovies; ++i) {
             const QString name = QStringLiteral("C%1_m%2.mp4").arg(i / 4, 5, 10, QLatin1Char('0')).arg(i % 4 + 1, 3, 10, QLatin1Char('0'));
             QFile(folders.dayFolder() + u'/' + name).open(QIODevice::WriteOnly);
-            if (i % 10 == 0)
-                QFile(folders.dayFolder() + u'/' + name + QStringLiteral(".jpg")).open(QIODevice::WriteOnly);
+            QFile(folders.dayFolder() + u'/' + name + QStringLiteral(".jpg")).open(QIODevice::WriteOnly);
         }
+        QFile(folders.dayFolder() + QStringLiteral("/C01234_m005.mp4")).open(QIODevice::WriteOnly);
         made = true;
     }
     return folders;
@@ -115,8 +117,8 @@ void SalesSearch(benchmark::State &state)
         QCoro::Task<> searching = model.search();
         QCoro::Task<> watcher = watch(std::move(searching), done);
         spinUntil([&] { return done; });
-        if (model.clips().size() != 4)
-            state.SkipWithError("the search did not find the customer's four movies");
+        if (model.clips().size() != 5)
+            state.SkipWithError("the search did not find the customer's five movies");
     }
     model.player().unload();
 }

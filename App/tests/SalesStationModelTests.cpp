@@ -314,12 +314,12 @@ TEST(SalesStationSearch, TheNewestSearchDecidesEvenWhenAnOlderOneEndsLater)
     const QString large = s.root + QStringLiteral("/Large/") + s.day;
     QDir().mkpath(large);
     for (int i = 0; i < 20000; ++i)
-        QFile(large + QStringLiteral("/OLD_m%1.mp4").arg(i + 1, 5, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
+        QFile(large + QStringLiteral("/OLD%1_m001.mp4").arg(i, 5, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
     s.makeMovie(QStringLiteral("NEW_m001.mp4"));
     SalesStationModel &m = *s.model;
 
     s.set("prefOriginalVideosFolder", s.root + QStringLiteral("/Large"));
-    m.setSearchText(QStringLiteral("OLD"));
+    m.setSearchText(QStringLiteral("OLD00001"));
     QCoro::Task<> older = m.search();
     s.set("prefOriginalVideosFolder", s.masters);
     m.setSearchText(QStringLiteral("NEW"));

@@ -232,6 +232,9 @@ private:
     // The trimmed copy of `clip` that may be sold: it exists and was cut from this very movie.
     std::optional<QString> usableTrimmedCopy(const BrowseClip &clip) const;
     void startPurchase(const BrowseClip &clip, std::optional<QString> source, QStringList emails);
+    // The purchase; `token` (the model's end) stops the composing.
+    QCoro::Task<> composeAndDeliver(BrowseClip clip, std::optional<QString> source, QStringList emails,
+                                    CancelToken token);
     QCoro::Task<> clearKioskNoticeLater(quint64 id, CancelToken token);
 
     void setStatusText(const QString &text);

@@ -210,12 +210,20 @@ void SalesStationModel::startPurchase(const BrowseClip &clip, std::optional<QStr
     m_purchaseClip.reset();
     // The purchase marks itself processing before its first await, so a
     // request right behind this one is refused.
-    startFlow([this, clip, source, emails](CancelToken) { return purchase(clip, source, emails); });
+    startFlow([this, clip, source, emails](CancelToken token) {
+        return composeAndDeliver(clip, source, emails, std::move(token));
+    });
 }
 
 // --- Composition and delivery ---
 
 QCoro::Task<> SalesStationModel::purchase(BrowseClip clip, std::optional<QString> source, QStringList emails)
+{
+    return composeAndDeliver(std::move(clip), std::move(source), std::move(emails), CancelToken());
+}
+
+QCoro::Task<> SalesStationModel::composeAndDeliver(BrowseClip clip, std::optional<QString> source, QStringList emails,
+                                                   CancelToken token)
 {
     if (refusedWhileProcessing(QStringLiteral("purchase of ") + fileName(clip.url)))
         co_return;
@@ -243,7 +251,7 @@ QCoro::Task<> SalesStationModel::purchase(BrowseClip clip, std::optional<QString
     std::optional<PipelineResult> result;
     QString failure;
     try {
-        result = co_await selection.pipeline->process(request, CancelToken());
+        result = co_await selection.pipeline->process(request, token);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
