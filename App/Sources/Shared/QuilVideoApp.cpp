@@ -2,6 +2,7 @@
 
 #include "CameraStation/RemoveRetiredSingleWindowMode.h"
 #include "SalesStation/KioskWindow.h"
+#include "SalesStation/Shared/RunSalesWindowInKioskMode.h"
 #include "Settings/SettingsImportStore.h"
 #include "Settings/SettingsWindow.h"
 #include "CameraStation/Window/StationMenus.h"
