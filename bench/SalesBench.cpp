@@ -10,6 +10,8 @@
 #include "SalesStation/SalesStationModel.h"
 
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilVideoCore/DailyFolderManager.h>
+#include <QuilVideoCore/LocalFolderLibrary.h>
 #include <QuilVideoPlayerKit/QuilPlayerController.h>
 
 #include <QCoreApplication>
@@ -26,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -98,7 +101,7 @@ void ReferenceReaddir(benchmark::State &state)
         benchmark::DoNotOptimize(entries);
     }
 }
-BENCHMARK(ReferenceReaddir)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReferenceReaddir)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void SalesSearch(benchmark::State &state)
 {
@@ -122,7 +125,30 @@ void SalesSearch(benchmark::State &state)
     }
     model.player().unload();
 }
-BENCHMARK(SalesSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SalesSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The search's listing alone (day-folder manager and folder library), without
+// the model's status, log lines and the start of playback.
+void SalesSearchListingOnly(benchmark::State &state)
+{
+    Folders &folders = largeDay();
+    for (auto _ : state) {
+        bool done = false;
+        qsizetype found = 0;
+        auto listing = [](QString masters, QString day, bool &flag, qsizetype &count) -> QCoro::Task<> {
+            LocalFolderLibrary library(std::make_shared<DailyFolderManager>(masters, QStringLiteral("yyyyMMdd")));
+            const QList<BrowseClip> clips =
+                co_await library.clips(QStringLiteral("c01234"), QDateTime(QDate::fromString(day, QStringLiteral("yyyyMMdd")), QTime(12, 0)));
+            count = clips.size();
+            flag = true;
+        };
+        QCoro::Task<> running = listing(folders.masters, folders.day, done, found);
+        spinUntil([&] { return done; });
+        if (found != 5)
+            state.SkipWithError("the listing did not find the customer's five movies");
+    }
+}
+BENCHMARK(SalesSearchListingOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 QString makeLargeMovie(const QString &folder, int megabytes)
 {
@@ -148,24 +174,42 @@ QString makeLargeMovie(const QString &folder, int megabytes)
     return path;
 }
 
+qint64 threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+struct Stall {
+    double wallMs = 0;
+    // What the main thread itself ran during that gap: near the gap, it was
+    // busy (blocked by work on it); far below, it waited for a processor.
+    double cpuMs = 0;
+};
+
 // The longest gap between turns of the main thread's event loop while
 // `running` holds, as a 1 ms timer sees it.
-double longestStallMs(const std::function<bool()> &running)
+Stall longestStall(const std::function<bool()> &running)
 {
     QTimer tick;
     tick.setInterval(1);
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
+    qint64 lastCpu = threadCpuNs();
+    Stall longest;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
+        const qint64 cpu = threadCpuNs();
+        if (double(now - last) / 1e6 > longest.wallMs)
+            longest = Stall{double(now - last) / 1e6, double(cpu - lastCpu) / 1e6};
         last = now;
+        lastCpu = cpu;
     });
     tick.start();
     spinUntil([&] { return !running(); });
-    return double(longest) / 1e6;
+    return longest;
 }
 
 void PurchaseMainThreadStall(benchmark::State &state)
@@ -183,27 +227,28 @@ void PurchaseMainThreadStall(benchmark::State &state)
     setup.defaults = &folders.defaults;
     setup.audio = MoviePlayer::AudioOutput::None;
     SalesStationModel model(setup);
-    double purchaseStall = 0;
-    double idleStall = 0;
+    Stall purchaseStall;
+    Stall idleStall;
     for (auto _ : state) {
         model.playClip(BrowseClip{movie, QStringLiteral("BIG"), movie, std::nullopt, std::nullopt});
         QElapsedTimer elapsed;
         elapsed.start();
         model.purchaseSelectedClip();
-        purchaseStall = longestStallMs([&] { return model.isProcessing(); });
+        purchaseStall = longestStall([&] { return model.isProcessing(); });
         const qint64 took = elapsed.elapsed();
         if (!model.statusText().startsWith(QStringLiteral("Purchased")))
             state.SkipWithError(model.statusText().toUtf8().constData());
         state.PauseTiming();
         QElapsedTimer idle;
         idle.start();
-        idleStall = longestStallMs([&] { return idle.elapsed() < took; });
+        idleStall = longestStall([&] { return idle.elapsed() < took; });
         state.ResumeTiming();
     }
     state.counters["movie_MB"] = megabytes;
-    state.counters["longest_stall_ms"] = purchaseStall;
-    state.counters["idle_stall_ms"] = idleStall;
-    state.counters["stall_vs_50ms_goal"] = purchaseStall / 50.0;
+    state.counters["longest_stall_ms"] = purchaseStall.wallMs;
+    state.counters["longest_stall_cpu_ms"] = purchaseStall.cpuMs;
+    state.counters["idle_stall_ms"] = idleStall.wallMs;
+    state.counters["stall_vs_50ms_goal"] = purchaseStall.wallMs / 50.0;
     model.player().unload();
 }
 BENCHMARK(PurchaseMainThreadStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -289,9 +289,17 @@ void SalesStationModel::playClip(const BrowseClip &clip)
     m_player->setLoops(kiosk || m_customerDisplayActive || loopSetting());
     Log::shared().info("sales", QStringLiteral("Load movie [") + clip.url + QStringLiteral("] loops=") +
                                     flag(m_player->loops()) + QStringLiteral(" kiosk=") + flag(kiosk));
-    QuilPlayerController *player = m_player.get();
     const QUrl url = QUrl::fromLocalFile(clip.url);
-    m_loadTask.start([player, url](CancelToken) { return player->load(url, QuilPlayerController::Autoplay::On); });
+    m_loadTask.start([this, url](CancelToken token) { return loadAndPlay(url, std::move(token)); });
+}
+
+QCoro::Task<> SalesStationModel::loadAndPlay(QUrl url, CancelToken token)
+{
+    // Started here rather than by the load itself, so that a purchase that
+    // paused the player while the movie was still loading keeps it paused.
+    co_await m_player->load(url, QuilPlayerController::Autoplay::Off);
+    if (!token.isCancelled())
+        m_player->play();
 }
 
 void SalesStationModel::nextCustomer()

@@ -18,6 +18,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -236,6 +237,7 @@ private:
     QCoro::Task<> composeAndDeliver(BrowseClip clip, std::optional<QString> source, QStringList emails,
                                     CancelToken token);
     QCoro::Task<> clearKioskNoticeLater(quint64 id, CancelToken token);
+    QCoro::Task<> loadAndPlay(QUrl url, CancelToken token);
 
     void setStatusText(const QString &text);
     void setClips(const QList<BrowseClip> &clips);

@@ -138,6 +138,7 @@ void SalesStationModel::purchaseSelectedClip()
     }
     // From here on the purchase works on this clip, whatever is selected later.
     m_purchaseClip = m_selectedClip;
+    m_loadTask.cancel();
     m_player->pause();
     if (boolSetting(kPromptForEmailKey)) {
         setEmailText(QString());

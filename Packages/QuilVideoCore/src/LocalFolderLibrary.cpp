@@ -6,11 +6,11 @@
 #include <QuilPlatform/Async.h>
 #include <QuilPlatform/FileSystem.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace quil {
@@ -48,9 +48,14 @@ QList<std::optional<QString>> thumbnailsOf(const QStringList &movies)
         return found;
     // A thumbnail's name ends in ".jpg"; no other plain ASCII name can be the same as one.
     QHash<QString, QString> best;
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString &entry : entries) {
+    // Names only: readdir, as QDir's listing looks at every entry's type.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return found;
+    while (const dirent *item = ::readdir(dir)) {
+        const QString entry = QFile::decodeName(item->d_name);
+        if (entry == QLatin1String(".") || entry == QLatin1String(".."))
+            continue;
         if (FileSystem::isPlainAscii(entry) && !entry.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
             continue;
         const QString key = FileSystem::nameKey(QStringView(entry));
@@ -62,6 +67,7 @@ QList<std::optional<QString>> thumbnailsOf(const QStringList &movies)
         else if (entry < *kept)
             *kept = entry;
     }
+    ::closedir(dir);
     for (auto it = best.cbegin(); it != best.cend(); ++it) {
         for (const qsizetype i : missing.value(it.key()))
             found[i] = folder + u'/' + it.value();
