@@ -85,7 +85,8 @@ struct SalesFixture {
     }
 
     static QString recordingFolder() { return AppPrefs::appSubfolder(QStringLiteral("Recording")); }
-    static QString trimmedFolder() { return AppPrefs::appSubfolder(QStringLiteral("Trimmed")); }
+    // Not created here, so a test can tell whether it exists.
+    static QString trimmedFolder() { return AppPrefs::appSubfolder(QStringLiteral("Trimmed"), AppPrefs::Create::No); }
 
     // Searches for `code` as typed and waits for the search to end.
     void searchFor(const QString &code)

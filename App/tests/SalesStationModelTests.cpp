@@ -336,7 +336,7 @@ TEST(SalesStationBus, EachActionDoesWhatItsTableSays)
     SalesBus s;
     s.set("prefDoAllowMovieToBeEdited", false);
     const QString movie = s.makeMovie(QStringLiteral("B1_m001.mp4"));
-    const QString nameless = s.makeMovie(QStringLiteral("_take.mp4"));
+    const QString nameless = s.makeMovie(QStringLiteral(".take.mp4"));
     const QString missing = s.dayFolder() + QStringLiteral("/NOPE_m001.mp4");
     QDir().mkpath(SalesFixture::trimmedFolder());
     SalesStationModel &m = *s.model;
@@ -357,7 +357,7 @@ TEST(SalesStationBus, EachActionDoesWhatItsTableSays)
     EXPECT_EQ(m.selectedClip()->customerID, QStringLiteral("B1"));
 
     s.post(QStringLiteral("playvideofile"), {{QStringLiteral("moviepath"), nameless}});
-    ASSERT_TRUE(waitFor([&] { return m.statusText() == QStringLiteral("Movie received: _take.mp4"); }));
+    ASSERT_TRUE(waitFor([&] { return m.statusText() == QStringLiteral("Movie received: .take.mp4"); }));
     EXPECT_EQ(m.selectedClip()->customerID, QStringLiteral("?"));
 
     s.post(QStringLiteral("SetCustomerID"), {{QStringLiteral("customerID"), QStringLiteral("C1")}});
@@ -408,6 +408,7 @@ TEST(SalesStationBus, MoviePathsOutsideTheMovieFoldersAreRefusedAsNotFound)
     SalesBus s;
     const QString outside = s.makeMovie(QStringLiteral("X1_m001.mp4"), s.root + QStringLiteral("/Elsewhere"));
     const QString link = s.dayFolder() + QStringLiteral("/X2_m001.mp4");
+    QDir().mkpath(s.dayFolder());
     ASSERT_TRUE(QFile::link(outside, link));
     const QString folder = s.dayFolder() + QStringLiteral("/X3_m001.mp4");
     QDir().mkpath(folder);

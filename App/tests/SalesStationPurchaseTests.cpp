@@ -188,6 +188,7 @@ TEST(SalesStationPurchase, NoMovieOrAMissingFileIsReportedAndAFailedCompositionI
     EXPECT_FALSE(m.isProcessing());
 
     LogCapture log;
+    QDir().mkpath(s.dayFolder());
     const QString notAMovie = MediaFixtures::makeNonMovie(s.dayFolder(), QStringLiteral("BAD_m001.mp4"));
     m.playClip(clipOf(notAMovie));
     m.purchaseSelectedClip();
@@ -296,18 +297,21 @@ TEST(SalesStationPurchase, TwoBurnRequestsInARowComposeOnceAndTheSecondIsRefused
 {
     SalesFixture s;
     BusPeer peer;
-    const QString movie = s.makeMovie(QStringLiteral("TWICE_m001.mp4"));
+    // Long enough to be composing still when the next messages come in.
+    const QString movie = s.makeMovie(QStringLiteral("TWICE_m001.mp4"), {}, 6);
     const QString other = s.makeMovie(QStringLiteral("OTHER_m001.mp4"));
     SalesStationModel &m = *s.model;
     m.start();
     LogCapture log;
-    for (const QString &path : {movie, movie, other}) {
+    const auto burn = [&](const QString &path) {
         peer.post(QStringLiteral("quilXNotification"), QString(),
                   {{QStringLiteral("action"), QStringLiteral("burnVideo")}, {QStringLiteral("movieFile"), path}});
-    }
+    };
+    burn(movie);
+    ASSERT_TRUE(waitFor([&] { return m.isProcessing(); }));
+    burn(movie);
+    burn(other);
     ASSERT_TRUE(waitFor([&] { return log.messages(QStringLiteral("sales")).filter(QStringLiteral("refused")).size() == 2; }));
-    EXPECT_EQ(m.statusText(), SalesStationModel::kBusyStatus);
-    EXPECT_TRUE(m.isProcessing());
     EXPECT_EQ(QFileInfo(m.selectedClip()->url).fileName(), QStringLiteral("TWICE_m001.mp4"));
     ASSERT_TRUE(s.purchased());
     EXPECT_EQ(m.statusText(), QStringLiteral("Processed (no delivery channels enabled): sold_TWICE_m001.mp4"));
@@ -319,6 +323,7 @@ TEST(SalesStationPurchase, TwoBurnRequestsInARowComposeOnceAndTheSecondIsRefused
     m.purchaseSelectedClip();
     ASSERT_TRUE(m.isProcessing());
     m.purchaseSelectedClip();
+    EXPECT_EQ(m.statusText(), SalesStationModel::kBusyStatus);
     m.beginPurchase({});
     m.trimCancelled();
     EXPECT_EQ(log.messages(QStringLiteral("sales")).filter(QStringLiteral("refused")).size(), 5);
