@@ -3,8 +3,8 @@
 #pragma once
 
 #include "SalesStation/SalesStationModel.h"
-#include "Shared/AppPrefs.h"
-#include "Shared/EncoderCheck.h"
+#include "Common/AppPrefs.h"
+#include "Common/EncoderCheck.h"
 
 #include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/UserDefaults.h>

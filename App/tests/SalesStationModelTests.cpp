@@ -2,8 +2,8 @@
 // kiosk notice, the search of the working day's folder and the station bus.
 #include "SalesFixture.h"
 
-#include "SalesStation/Shared/ConfinedMoviePath.h"
-#include "SalesStation/Shared/RunSalesWindowInKioskMode.h"
+#include "SalesStation/ConfinedMoviePath.h"
+#include "SalesStation/RunSalesWindowInKioskMode.h"
 
 #include <QuilPlatform/DistributedNotificationCenter.h>
 #include <QuilTestSupport/BusPeer.h>

@@ -1,9 +1,9 @@
 #include "SalesStation/SalesStationModel.h"
 
-#include "SalesStation/Shared/RunSalesWindowInKioskMode.h"
-#include "Shared/AppPrefs.h"
-#include "Shared/EncoderCheck.h"
-#include "Shared/StandardDefaults.h"
+#include "SalesStation/RunSalesWindowInKioskMode.h"
+#include "Common/AppPrefs.h"
+#include "Common/EncoderCheck.h"
+#include "Common/StandardDefaults.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CameraStation/Shared/StationBus.h"
+#include "Jobs/StationBus.h"
 #include "SalesStation/CustomerDisplay.h"
 
 #include <QuilPlatform/AsyncTask.h>

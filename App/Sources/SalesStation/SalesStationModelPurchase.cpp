@@ -1,10 +1,10 @@
 // The purchase: e-mail and trim steps, composition and delivery.
 #include "SalesStation/SalesStationModel.h"
 
-#include "CameraStation/PipelineProvider.h"
-#include "Shared/AppPrefs.h"
-#include "Shared/EncoderCheck.h"
-#include "Shared/PlayButtonOverlay.h"
+#include "Common/PipelineProvider.h"
+#include "Common/AppPrefs.h"
+#include "Common/EncoderCheck.h"
+#include "Common/PlayButtonOverlay.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>

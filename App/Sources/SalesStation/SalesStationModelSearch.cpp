@@ -1,9 +1,9 @@
 // Finding a customer's movies, and movies and commands from the station bus.
 #include "SalesStation/SalesStationModel.h"
 
-#include "SalesStation/Shared/ConfinedMoviePath.h"
-#include "SalesStation/Shared/NormalizedScannedCode.h"
-#include "Shared/AppPrefs.h"
+#include "SalesStation/ConfinedMoviePath.h"
+#include "Common/NormalizedScannedCode.h"
+#include "Common/AppPrefs.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Clock.h>

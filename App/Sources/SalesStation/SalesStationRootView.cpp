@@ -2,8 +2,8 @@
 
 #include "SalesStation/SalesStationModel.h"
 
-#include "Shared/ScaledLabel.h"
-#include "Shared/StationNavigation.h"
+#include "Common/ScaledLabel.h"
+#include "Common/StationNavigation.h"
 
 
 namespace quil {
