@@ -130,6 +130,27 @@ TEST_F(RecordingJobsSweeps, LaunchSweepsEachFolderAndLogsOneLineEach)
     EXPECT_TRUE(waitFor([&] { return jobs.isRolloverTaskStarted(); }));
 }
 
+TEST_F(RecordingJobsSweeps, SoldMoviesOfTheSalesStationGoByTheWorkingFolderRetention)
+{
+    // The Sales Station composes each purchase into the Recording folder as
+    // "sold_" + the movie's name, with its thumbnail beside it.
+    const auto old = clock.now().addDays(-3);
+    makeFile(store + QStringLiteral("/sold_A_m001.mp4"), "data", old);
+    makeFile(store + QStringLiteral("/sold_A_m001.mp4.jpg"), "data", old);
+    makeFile(store + QStringLiteral("/sold_B_m001.mp4"), "data", clock.now());
+    defaults().set(QStringLiteral("prefKeepWorkingFilesDays"), 1);
+
+    RecordingJobs jobs(setup());
+    jobs.setSweepClock(clock);
+    jobs.start();
+
+    EXPECT_EQ(lineStarting(QStringLiteral("Working folder sweep (launch")),
+              QStringLiteral("Working folder sweep (launch, keep 1 day(s)): deleted 2 file(s), 0.0 MB freed, kept 1, 0 protected"));
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/sold_A_m001.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/sold_A_m001.mp4.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/sold_B_m001.mp4")));
+}
+
 TEST_F(RecordingJobsSweeps, TheRolloverRepeatsTheSweepsWhenTheWorkingDayChanges)
 {
     defaults().set(QStringLiteral("prefRQ7UploadDeleteDoneAfterDays"), 0);

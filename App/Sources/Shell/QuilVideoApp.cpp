@@ -2,6 +2,7 @@
 
 #include "CameraStation/RemoveRetiredSingleWindowMode.h"
 #include "SalesStation/KioskWindow.h"
+#include "SalesStation/RunSalesWindowInKioskMode.h"
 #include "Settings/SettingsImportStore.h"
 #include "Shell/SettingsWindow.h"
 #include "CameraStation/Window/StationMenus.h"
