@@ -13,7 +13,9 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,41 @@ TEST(CameraSettingsSections, ControlsShowTheDefaultsAndWriteAtOnce)
     status->click();
     EXPECT_FALSE(viewfinder->isEnabled());
     EXPECT_FALSE(position->isEnabled());
+}
+
+TEST(CameraSettingsPane, TheWheelChangesAChoiceOnlyWhileItHasTheFocus)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    using T = CameraSettingsTabs::SettingsTab;
+    CameraSettingsPane pane(T::pref, defaults);
+    pane.resize(600, 400);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    auto *countdown = pane.form()->findChild<QDoubleSpinBox *>(QStringLiteral("prefDelayRecordingInSeconds"));
+    auto *rate = pane.form()->findChild<QDoubleSpinBox *>(QStringLiteral("prefCaptureFrameRate"));
+    auto *size = pane.form()->findChild<QComboBox *>(QStringLiteral("prefCaptureVideoSize"));
+    ASSERT_TRUE(countdown && rate && size);
+    const auto turn = [](QWidget *control) {
+        const QPointF at(control->width() / 2.0, control->height() / 2.0);
+        QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control, &wheel);
+    };
+    const QString sizeBefore = size->currentText();
+    turn(countdown);
+    turn(size);
+    EXPECT_DOUBLE_EQ(countdown->value(), 0);
+    EXPECT_EQ(size->currentText(), sizeBefore);
+    EXPECT_FALSE(countdown->hasFocus()) << "the wheel gives no focus";
+    EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty()) << "scrolling over the form saved a choice";
+
+    rate->setFocus();
+    ASSERT_TRUE(waitFor([&] { return rate->hasFocus(); }));
+    const double rateBefore = rate->value();
+    turn(rate);
+    EXPECT_NE(rate->value(), rateBefore) << "a focused control still takes the wheel";
+    EXPECT_TRUE(defaults.value(QStringLiteral("prefCaptureFrameRate")).isValid());
 }
 
 TEST(CameraSettingsSections, FormatChoicesKeepOneRowPerSizeUncompressedFirstSmallestFirst)
