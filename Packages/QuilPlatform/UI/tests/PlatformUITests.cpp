@@ -163,9 +163,9 @@ TEST(Workspace, ARevealWithoutAFileManagerSaysSo)
     QStringList failed;
     Workspace::setRevealFailureHandler([&failed](const QString &folder) { failed << folder; });
     Workspace::revealFiles({empty.filePath(QStringLiteral("movie.mp4"))});
-    EXPECT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
+    EXPECT_TRUE(test::waitFor([&] { return !failed.isEmpty(); }));
     Workspace::openFolder(empty.path());
-    EXPECT_TRUE(waitFor([&] { return failed.size() == 2; }));
+    EXPECT_TRUE(test::waitFor([&] { return failed.size() == 2; }));
     EXPECT_EQ(failed, (QStringList{empty.path(), empty.path()}));
     Workspace::setRevealFailureHandler({});
     qputenv("PATH", path);
