@@ -20,8 +20,11 @@ run: build
 deps:
 	bash scripts/install-deps.sh
 
+# Configured once; later the build itself re-runs CMake when a CMakeLists
+# changes, so a build with nothing changed only re-reads the commit (the build
+# stamp rewrites nothing then) and compiles and links nothing.
 build: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIL_BUILD_TESTS=OFF
+	@test -f build/release/build.ninja || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIL_BUILD_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
 
 # Installs the release build with its launcher entry and icon, by default for
