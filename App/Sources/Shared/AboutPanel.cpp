@@ -32,6 +32,9 @@ AboutPanel::AboutPanel(const AppVersionInfo &version, QWidget *parent)
     QFont larger = name->font();
     larger.setPointSizeF(larger.pointSizeF() * 1.3);
     name->setFont(larger);
+    // Wide enough for the window manager to show the whole title beside its buttons.
+    name->setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
+    name->setAlignment(Qt::AlignHCenter);
     layout->addWidget(name, 0, Qt::AlignHCenter);
 
     m_version = new QLabel(QStringLiteral("Version ") + version.versionAndBuild(), this);
