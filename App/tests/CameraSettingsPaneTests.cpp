@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QApplication>
 #include <QTest>
@@ -112,6 +114,20 @@ TEST(CameraSettingsSections, ControlsShowTheDefaultsAndWriteAtOnce)
     status->click();
     EXPECT_FALSE(viewfinder->isEnabled());
     EXPECT_FALSE(position->isEnabled());
+}
+
+TEST(CameraSettingsPane, GroupTitlesShowTheirAmpersandAndTakeNoShortcut)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    CameraSettingsPane pane(CameraSettingsTabs::SettingsTab::general, defaults);
+    QStringList shown;
+    for (QGroupBox *box : pane.form()->findChildren<QGroupBox *>()) {
+        // What the box draws: "&&" is one "&", a single "&" marks a shortcut letter.
+        EXPECT_TRUE(QKeySequence::mnemonic(box->title()).isEmpty()) << box->title().toStdString();
+        shown << QString(box->title()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Appearance, Menu Bar & Dock"))) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("About & Log"))) << shown.join('|').toStdString();
 }
 
 TEST(CameraSettingsPane, TheWheelChangesAChoiceOnlyWhileItHasTheFocus)
