@@ -1,4 +1,4 @@
-#include "Shared/AboutPanel.h"
+#include "Shell/AboutPanel.h"
 
 #include <QuilCore/AppVersionInfo.h>
 

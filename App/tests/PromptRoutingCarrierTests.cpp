@@ -1,8 +1,8 @@
 #include "CameraStation/Operator/CustomerEntryForm.h"
 #include "CameraStation/Window/PromptRoutingCarrier.h"
-#include "Shared/EncoderCheck.h"
-#include "Shared/StandalonePromptPanel.h"
-#include "Shared/StandalonePrompts.h"
+#include "Common/EncoderCheck.h"
+#include "Common/StandalonePromptPanel.h"
+#include "Common/StandalonePrompts.h"
 
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>

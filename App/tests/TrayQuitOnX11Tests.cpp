@@ -1,7 +1,7 @@
 // Quitting the whole application while its tray icon sits in a real tray, on
 // a real X server with a window manager (run-on-x11.sh); skipped elsewhere.
 
-#include "Shared/CrashMarker.h"
+#include "Shell/CrashMarker.h"
 
 #include <QuilPlatform/Workspace.h>
 

@@ -1,6 +1,6 @@
 #include "Uploads/WorkingFolderSweep.h"
 
-#include "CameraStation/Shared/QuilPrintToFileSets.h"
+#include "Common/QuilPrintToFileSets.h"
 #include "Uploads/SweepGuard.h"
 
 #include <QDir>

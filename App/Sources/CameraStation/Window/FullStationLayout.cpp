@@ -2,7 +2,7 @@
 
 #include "CameraStation/CameraStationModel.h"
 #include "CameraStation/Compact/FogReveal.h"
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 #include "CameraStation/Window/PreviewRatio.h"
 #include "Settings/VersionFooterLink.h"
 

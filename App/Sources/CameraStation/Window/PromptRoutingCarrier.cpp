@@ -1,13 +1,13 @@
 #include "CameraStation/Window/PromptRoutingCarrier.h"
 
 #include "CameraStation/CompactStation.h"
-#include "CameraStation/Operator/OperatorPromptAlert.h"
-#include "CameraStation/Shared/RecordingJobs.h"
-#include "Shared/EncoderCheck.h"
-#include "Shared/EncoderMissingAlert.h"
-#include "Shared/StandalonePromptPanel.h"
-#include "Shared/StandalonePrompts.h"
-#include "Shared/StationNavigation.h"
+#include "Common/OperatorPromptAlert.h"
+#include "Jobs/RecordingJobs.h"
+#include "Common/EncoderCheck.h"
+#include "Common/EncoderMissingAlert.h"
+#include "Common/StandalonePromptPanel.h"
+#include "Common/StandalonePrompts.h"
+#include "Common/StationNavigation.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -29,7 +29,7 @@ PromptRoutingCarrier::Sources PromptRoutingCarrier::stationSources()
 {
     Sources sources;
     sources.interruptedNotice = [] { return RecordingJobs::shared().interruptedNotice(); };
-    sources.dismissInterruptedNotice = &OperatorPrompt::dismissInterruptedNotice;
+    sources.dismissInterruptedNotice = [] { RecordingJobs::shared().clearInterruptedNotice(); };
     sources.encoderCheck = &EncoderCheck::shared();
     sources.showHiddenWindow = [](const QString &reason) { StationNavigation::showHiddenStationWindow(reason); };
     sources.growToFull = [](const QString &reason) { CompactStation::growToFull(reason); };
