@@ -104,12 +104,18 @@ TEST(CameraStationTake, WithTheCompanionInterfaceOnAStartWithoutACustomerIsRefus
     ASSERT_TRUE(s.model->confirmation());
     const CameraStationModel::Confirmation refusal = *s.model->confirmation();
     EXPECT_EQ(refusal.title, QStringLiteral("CANNOT Start Recording"));
-    EXPECT_EQ(refusal.message, QStringLiteral("There is no valid Customer ID. Scan an ID first."));
+    // Neither the scanner nor the ID prompt is on, as on a first run: the refusal says how to give an ID.
+    EXPECT_EQ(refusal.message, QStringLiteral("There is no valid Customer ID. Send one from QUIL, or turn on \"Allow barcode "
+                                              "scan\" or \"Prompt for ID before recording\" in Settings (Pref) to give one "
+                                              "here."));
     EXPECT_EQ(refusal.confirmTitle, QStringLiteral("OK"));
     EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Record refused: no customer ID (QUIL interface on)")));
     refusal.onConfirm();
     EXPECT_EQ(s.model->statusText(), QStringLiteral("Starting…")) << "nothing else changes";
     EXPECT_EQ(s.clock.sleeperCount(), 0) << "no countdown";
+    s.set("preDoAllowBarcodeScan", true);
+    EXPECT_EQ(CameraStationModel::missingCustomerMessage(s.model->defaults()),
+              QStringLiteral("There is no valid Customer ID. Scan an ID first."));
 
     // With the interface off a take needs no customer.
     s.set("prefInterfaceWithQuil", false);

@@ -183,7 +183,11 @@ TEST(RecordingJobs, ALeftOverTakeIsPendingForTheQuitGuard)
     EXPECT_EQ(jobs.pendingJobCount(), 1);
     EXPECT_EQ(jobs.statusLine(), QStringLiteral("Processing A12…"));
     AlertAnswer answer(QStringLiteral("Keep Running"));
-    EXPECT_EQ(confirmQuit(PendingWork{!jobs.recordingPaths().isEmpty(), jobs.pendingJobCount()}), TerminateReply::Cancel);
+    std::optional<TerminateReply> reply;
+    confirmQuit([&jobs] { return PendingWork{!jobs.recordingPaths().isEmpty(), jobs.pendingJobCount()}; },
+                [&reply](TerminateReply value) { reply = value; });
+    ASSERT_TRUE(waitFor([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply, TerminateReply::Cancel);
     ASSERT_TRUE(waitFor([&] { return jobs.snapshot().isEmpty(); }, 60s));
     EXPECT_EQ(jobs.pendingJobCount(), 0);
     EXPECT_EQ(jobs.statusLine(), QStringLiteral("Saved: A12_m001.mp4"));

@@ -69,6 +69,10 @@ CameraStationModel::CameraStationModel(Setup setup, QObject *parent)
       m_statusText(QStringLiteral("Starting…")),
       m_elapsedText(QStringLiteral("00:00:00.0"))
 {
+    connect(m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
+        if (key == QLatin1String(kAllowBarcodeScanKey))
+            barcodeScanSettingChanged();
+    });
 }
 
 CameraStationModel::~CameraStationModel()

@@ -127,6 +127,9 @@ public:
     static constexpr auto kKeepWorkingFilesDaysKey = "prefKeepWorkingFilesDays";
     static constexpr auto kKeepCustomerMovieDaysKey = "prefKeepCustomerMovieDays";
     static constexpr auto kSystemReadyMessageKey = "prefSystemReadyMessage";
+    static constexpr auto kAllowBarcodeScanKey = "preDoAllowBarcodeScan";
+    // Why a start without a customer ID is refused, and how to give one with the settings of the moment.
+    static QString missingCustomerMessage(const UserDefaults &defaults);
     static constexpr auto kShowVideoStatusWindowKey = "prefShowVideoStatusWindow";
 
     // The scanner's inter-key time-out and the elapsed clock's step.
@@ -237,6 +240,9 @@ public:
 
     // --- Customer IDs (CameraStationModelCustomerIDs.cpp) ---
     void installKeyMonitor();
+    // The scanner setting changed: a running station takes scanner input, or
+    // stops taking it, at once.
+    void barcodeScanSettingChanged();
     // Feeds the scanner; the event goes on unchanged to the focused control.
     QKeyEvent *handleKeyEvent(QKeyEvent *event);
     void handleScannedCode(const QString &code);

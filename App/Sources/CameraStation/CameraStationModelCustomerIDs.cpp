@@ -19,7 +19,7 @@ namespace quil {
 
 namespace {
 
-const QString kAllowBarcodeScanKey = QStringLiteral("preDoAllowBarcodeScan");
+const QString kAllowBarcodeScanKey = QString::fromLatin1(CameraStationModel::kAllowBarcodeScanKey);
 const QString kPromptToConfirmScanKey = QStringLiteral("preDoPromptToConfirmScan");
 const QString kStartupModeKey = QStringLiteral("prefStartupMode");
 const QString kStopCurrentRecording = QStringLiteral("STOP Current Recording");
@@ -78,6 +78,20 @@ void CameraStationModel::installKeyMonitor()
         if (self)
             self->handleKeyEvent(event);
     }));
+}
+
+void CameraStationModel::barcodeScanSettingChanged()
+{
+    // Only while the station runs: start() installs the monitor, stop() removes it.
+    if (m_isStopped || !m_elapsedTimer)
+        return;
+    if (storedTruth(defaults(), kAllowBarcodeScanKey)) {
+        if (!keyMonitor())
+            installKeyMonitor();
+    } else {
+        removeKeyMonitor();
+        m_barcode.reset();
+    }
 }
 
 QKeyEvent *CameraStationModel::handleKeyEvent(QKeyEvent *event)

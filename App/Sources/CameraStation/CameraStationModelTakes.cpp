@@ -6,6 +6,7 @@
 #include "Common/AppPrefs.h"
 #include "Common/CameraStatus.h"
 #include "Common/EncoderCheck.h"
+#include "Common/StoredValue.h"
 #include "Uploads/UploadCopyDestination.h"
 
 #include <QuilCaptureKit/CaptureError.h>
@@ -86,6 +87,19 @@ QString freeWorkingFile(const QString &folder, const QString &name)
 
 // --- Start/Stop and the start checks ---
 
+QString CameraStationModel::missingCustomerMessage(const UserDefaults &defaults)
+{
+    const bool scanning = StoredValue::truthValue(defaults.value(QString::fromLatin1(kAllowBarcodeScanKey))).value_or(false);
+    if (scanning)
+        return QStringLiteral("There is no valid Customer ID. Scan an ID first.");
+    // Neither the scanner nor the ID prompt is on (as on a first run): "scan"
+    // would send the operator looking for a scanner the station ignores.
+    if (!defaults.boolValue(kPromptForIDKey, false))
+        return QStringLiteral("There is no valid Customer ID. Send one from QUIL, or turn on \"Allow barcode scan\" or "
+                              "\"Prompt for ID before recording\" in Settings (Pref) to give one here.");
+    return QStringLiteral("There is no valid Customer ID. Press Start to enter one first.");
+}
+
 void CameraStationModel::toggleRecording()
 {
     if (capture().isRecording()) {
@@ -105,8 +119,7 @@ void CameraStationModel::requestStart()
 {
     if (AppPrefs::interfaceWithQuil(defaults()) && !session().hasCustomer()) {
         Log::shared().info("camera", QStringLiteral("Record refused: no customer ID (QUIL interface on)"));
-        setConfirmation(makeConfirmation(QStringLiteral("CANNOT Start Recording"),
-                                         QStringLiteral("There is no valid Customer ID. Scan an ID first."),
+        setConfirmation(makeConfirmation(QStringLiteral("CANNOT Start Recording"), missingCustomerMessage(defaults()),
                                          QStringLiteral("OK"), {}));
         return;
     }

@@ -1,6 +1,7 @@
 #include "CameraStation/Window/FullStationLayout.h"
 
 #include "CameraStation/CameraStationModel.h"
+#include "CameraStation/Compact/FogReveal.h"
 #include "Jobs/RecordingJobs.h"
 #include "CameraStation/Window/PreviewRatio.h"
 #include "Settings/VersionFooterLink.h"
@@ -187,6 +188,8 @@ FullStationLayout::FullStationLayout(CameraStationModel &model, RecordingJobs &j
     QPalette black = m_livePicture->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_livePicture->setPalette(black);
+    // Until the camera runs the picture is black or frozen: a fog says why, in every size class.
+    m_fog = new FogReveal(m_livePicture, &model.capture(), QStringLiteral("Starting camera…"));
     auto *box = new AspectFitBox(m_livePicture, m_videoArea);
     m_pictureBox = box;
     m_pictureBox->setObjectName(QStringLiteral("pictureBox"));
