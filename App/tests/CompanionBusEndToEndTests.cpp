@@ -210,3 +210,34 @@ TEST(CompanionBusEndToEnd, HostileMessagesStartNothingUnsafeAndTheStationStillAn
     const QStringList masters = JobsFixture::filesBelow(station.f.masters);
     EXPECT_TRUE(masters.first().startsWith(QStringLiteral("20260115/OUT"))) << masters.first().toStdString();
 }
+
+TEST(CompanionBusEndToEnd, AStopRightBehindAnAutoStartingCustomerAlwaysWins)
+{
+    LogCapture log;
+    BusPeer companion;
+    companion.observe(kMessage);
+    StartedStation s(true);
+
+    // Back to back on one connection: the stop arrives while the start still counts the customer's movies.
+    companion.post(kMessage, QString(), setCustomer(QStringLiteral("RACE1")));
+    companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("StopRecording")}});
+    const auto startCancelled = [&] {
+        return !log.messages(QStringLiteral("camera")).filter(QStringLiteral("cancelled by a stop before the take began")).isEmpty();
+    };
+    // Either the start is cancelled, or the take began and its stop sleeps through the tail.
+    ASSERT_TRUE(waitFor([&] { return startCancelled() || s.clock.sleeperCount() == 1; }))
+        << log.messages(QStringLiteral("camera")).join(QLatin1Char('\n')).toStdString();
+    if (!startCancelled()) {
+        s.clock.advance(StartedStation::kTail);
+        ASSERT_TRUE(s.ended());
+    }
+
+    // The station says it is not recording, and it is not.
+    const qsizetype heardBefore = heardWords(companion).size();
+    companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("GetStatus")}});
+    ASSERT_TRUE(waitFor([&] { return heardWords(companion).mid(heardBefore).contains(QStringLiteral("statusNotRecording")); }));
+    EXPECT_FALSE(heardWords(companion).mid(heardBefore).contains(QStringLiteral("statusIsRecording")));
+    EXPECT_FALSE(s.model->capture().isRecording());
+    if (startCancelled())
+        EXPECT_TRUE(log.messages(QStringLiteral("camera")).filter(QStringLiteral("Recording started [")).isEmpty());
+}

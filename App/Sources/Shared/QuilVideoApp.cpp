@@ -12,6 +12,7 @@
 #include "Shared/MenuBarExtraWindow.h"
 #include "Shared/MenuBarPanelOpenMonitor.h"
 #include "Shared/QuitConfirmations.h"
+#include "Shared/SettingsFileAlerts.h"
 #include "Shared/StandardDefaults.h"
 #include "Shared/StationNavigation.h"
 #include "Shared/StationWindow.h"
@@ -76,6 +77,7 @@ QuilVideoApp::QuilVideoApp()
             Log::shared().info("prefs", *line);
     }
     CrashMarker::install();
+    new SettingsFileAlerts(m_defaults, this);
     removeRetiredSingleWindowMode(m_defaults);
     m_delegate = new MacAppDelegate(this);
 }
