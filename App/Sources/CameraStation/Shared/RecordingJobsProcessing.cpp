@@ -208,6 +208,10 @@ QCoro::Task<PipelineResult> RecordingJobs::runPipeline(RecordingJob job, QUrl ou
 {
     if (!fileExists(job.featureURL.toLocalFile()))
         throw PipelineError::inputNotFound(job.featureURL);
+    // What earlier compositions of this job left goes; a writer that may
+    // still hold one of them writes to a name this composition never uses.
+    for (const QUrl &leftover : composedLeftovers(job))
+        removeQuietly(leftover.toLocalFile());
     removeQuietly(outputURL.toLocalFile());
     const std::shared_ptr<const RecordingPipeline> pipeline = pipelineFor(job);
 
