@@ -217,27 +217,25 @@ TEST(CompanionBusEndToEnd, AStopRightBehindAnAutoStartingCustomerAlwaysWins)
     BusPeer companion;
     companion.observe(kMessage);
     StartedStation s(true);
+    // The take starts after a countdown: the stop arrives while it is still starting.
+    s.set("prefDelayRecordingInSeconds", 2);
 
-    // Back to back on one connection: the stop arrives while the start still counts the customer's movies.
+    // Back to back on one connection.
     companion.post(kMessage, QString(), setCustomer(QStringLiteral("RACE1")));
     companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("StopRecording")}});
-    const auto startCancelled = [&] {
-        return !log.messages(QStringLiteral("camera")).filter(QStringLiteral("cancelled by a stop before the take began")).isEmpty();
-    };
-    // Either the start is cancelled, or the take began and its stop sleeps through the tail.
-    ASSERT_TRUE(waitFor([&] { return startCancelled() || s.clock.sleeperCount() == 1; }))
-        << log.messages(QStringLiteral("camera")).join(QLatin1Char('\n')).toStdString();
-    if (!startCancelled()) {
-        s.clock.advance(StartedStation::kTail);
-        ASSERT_TRUE(s.ended());
-    }
+    // Cancelled in its countdown, or before it while the customer's movies are counted.
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList camera = log.messages(QStringLiteral("camera"));
+        return camera.contains(QStringLiteral("Countdown cancelled: QUIL stopRecording — no take")) ||
+               camera.contains(QStringLiteral("Start for [RACE1] cancelled by a stop before the take began — no take"));
+    })) << log.messages().join(QLatin1Char('\n')).toStdString();
+    s.clock.advance(2s);
 
-    // The station says it is not recording, and it is not.
+    // The station says it is not recording, and it is not; no take began.
     const qsizetype heardBefore = heardWords(companion).size();
     companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("GetStatus")}});
     ASSERT_TRUE(waitFor([&] { return heardWords(companion).mid(heardBefore).contains(QStringLiteral("statusNotRecording")); }));
-    EXPECT_FALSE(heardWords(companion).mid(heardBefore).contains(QStringLiteral("statusIsRecording")));
+    EXPECT_FALSE(heardWords(companion).contains(QStringLiteral("statusIsRecording")));
     EXPECT_FALSE(s.model->capture().isRecording());
-    if (startCancelled())
-        EXPECT_TRUE(log.messages(QStringLiteral("camera")).filter(QStringLiteral("Recording started [")).isEmpty());
+    EXPECT_TRUE(log.messages(QStringLiteral("camera")).filter(QStringLiteral("Recording started [")).isEmpty());
 }
