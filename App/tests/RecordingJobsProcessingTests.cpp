@@ -275,6 +275,8 @@ TEST(RecordingJobsProcessing, AFailedJobIsTriedAgainAfterAPauseWhileTheAppRunsAn
     setup.scriptURL = [script] { return *script; };
     setup.freeSpace = [](const QString &) { return std::optional<qint64>(qint64(100) << 30); };
     LogCapture log;
+    // Declared first, gone last: the event loop turns once the manager has gone.
+    struct Settle { ~Settle() { JobsFixture::turnEventLoop(); } } settle;
     RecordingJobs jobs(setup);
     jobs.start();
     jobs.finishRecording(job);
@@ -385,6 +387,8 @@ TEST(RecordingJobsProcessing, AJobThatFailedForWantOfSpaceComposesWithoutARestar
     auto setup = f.setup();
     setup.clock = &clock;
     LogCapture log;
+    // Declared first, gone last: the event loop turns once the manager has gone.
+    struct Settle { ~Settle() { JobsFixture::turnEventLoop(); } } settle;
     RecordingJobs jobs(setup);
     jobs.start();
     jobs.finishRecording(job);
@@ -419,6 +423,8 @@ TEST(RecordingJobsProcessing, AFailedUploadCopyKeepsTheJobFailedUntilACopyIsMade
     setup.clock = &clock;
     setup.freeSpace = [](const QString &) { return std::optional<qint64>(qint64(100) << 30); };
     LogCapture log;
+    // Declared first, gone last: the event loop turns once the manager has gone.
+    struct Settle { ~Settle() { JobsFixture::turnEventLoop(); } } settle;
     RecordingJobs jobs(setup);
     const RecordingJob job = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("take.mp4")));
     jobs.start();
@@ -464,6 +470,8 @@ TEST(RecordingJobsProcessing, EachCompositionOfAJobWritesUnderANameOfItsOwn)
     setup.scriptURL = [script] { return std::optional<QString>(script); };
     setup.freeSpace = [](const QString &) { return std::optional<qint64>(qint64(100) << 30); };
     LogCapture log;
+    // Declared first, gone last: the event loop turns once the manager has gone.
+    struct Settle { ~Settle() { JobsFixture::turnEventLoop(); } } settle;
     RecordingJobs jobs(setup);
     jobs.start();
     jobs.finishRecording(job);

@@ -212,6 +212,9 @@ TEST_F(RecordingJobsSweeps, AFailedJobsTrimmedCutStaysAndTheChapterCachesLeftove
     jobs.setSweepClock(later);
     jobs.start();
     EXPECT_FALSE(lineStarting(QStringLiteral("Working folder sweep (launch")).isEmpty());
+    // All three sweeps have run before the manager goes.
+    EXPECT_FALSE(lineStarting(QStringLiteral("doneUpload sweep (launch")).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return jobs.isRolloverTaskStarted(); }));
     EXPECT_EQ(jobs.snapshot().failed.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(trimmed + QStringLiteral("/take-trimmed.mov"))) << "the failed job's cut";
     EXPECT_FALSE(QFileInfo::exists(trimmed + QStringLiteral("/other-trimmed.mov")));

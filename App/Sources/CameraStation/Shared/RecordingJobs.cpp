@@ -221,6 +221,13 @@ QCoro::Task<> RecordingJobs::runStart(CancelToken token)
         reportStart(result);
         m_startReported.resolve();
         Q_EMIT queueStarted();
+        // The sweeps protect the jobs the queue holds: they read the queue's
+        // state as it is now, not as the observer's hand-over may still be.
+        QCoro::Task<VideoJobQueue::Snapshot> taking = m_queue->snapshot();
+        const VideoJobQueue::Snapshot current = co_await std::move(taking);
+        if (token.isCancelled())
+            co_return;
+        setSnapshot(current);
         co_await sweepAfterStart(token);
     } catch (const CancellationError &) {
     }
