@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CameraStation/CameraStationModel.h"
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 
 #include <QuilPlatform/UserDefaults.h>
 

@@ -8,8 +8,8 @@
 // companion on the desktop hears them; the goal is ratio ≤ 2.
 #include "BenchStation.h"
 #include "CameraStation/CameraStationModel.h"
-#include "CameraStation/Shared/RecordingJobs.h"
-#include "CameraStation/Shared/StationBus.h"
+#include "Jobs/RecordingJobs.h"
+#include "Jobs/StationBus.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/CaptureDeviceDiscovery.h>

@@ -3,7 +3,7 @@
 // cost (ticket writes, staging, renames, play button, upload copy, clean-up)
 // is the difference. A 30 s 1080p30 take made with the ffmpeg program when the
 // benchmark starts; the goal is JobToMasterAndUploadCopy ≤ 1.1 × ReferenceEngineAlone.
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 
 #include <QuilPlatform/CancelToken.h>
 #include <QuilPlatform/UserDefaults.h>

@@ -6,7 +6,7 @@
 
 #include "BenchStation.h"
 #include "CameraStation/CameraStationModel.h"
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 
 #include <QuilCaptureKit/CaptureController.h>
 #include <QuilCaptureKit/CaptureSize.h>

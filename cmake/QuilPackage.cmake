@@ -16,12 +16,15 @@ function(quil_target_defaults target)
     target_precompile_headers(${target} PRIVATE ${QUIL_PCH_HEADERS})
 endfunction()
 
-# quil_add_package(Name SOURCES ... [HEADERS ...] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+include(${CMAKE_CURRENT_LIST_DIR}/QuilLayers.cmake)
+
+# quil_add_package(Name LAYER layer SOURCES ... [HEADERS ...] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # Public headers live in include/<Name>/ (or include/QuilPlatform/ for the
 # platform targets); a header named after a source is added to the target so
-# that moc sees its Q_OBJECT.
+# that moc sees its Q_OBJECT. LAYER is one of QUIL_LAYERS (QuilLayers.cmake);
+# targets sharing an include prefix are one package.
 function(quil_add_package name)
-    cmake_parse_arguments(ARG "" "INCLUDE_PREFIX" "SOURCES;HEADERS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "INCLUDE_PREFIX;LAYER" "SOURCES;HEADERS;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
     set(prefix ${name})
     if(ARG_INCLUDE_PREFIX)
         set(prefix ${ARG_INCLUDE_PREFIX})
@@ -40,6 +43,7 @@ function(quil_add_package name)
         PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     quil_target_defaults(${name})
+    quil_declare_layer(${name} LAYER "${ARG_LAYER}" PACKAGE ${prefix})
 endfunction()
 
 # quil_add_tests(Package file.cpp ... [DEPS ...]): one GoogleTest executable per
@@ -54,6 +58,10 @@ function(quil_add_tests package)
     target_link_libraries(${target} PRIVATE ${package} QuilTestSupport ${ARG_DEPS}
         GTest::gtest GTest::gmock)
     quil_target_defaults(${target})
+    # A package's tests sit in its layer: they may use what the package may.
+    get_target_property(layer ${package} QUIL_LAYER)
+    get_target_property(owner ${package} QUIL_PACKAGE)
+    quil_declare_layer(${target} LAYER ${layer} PACKAGE ${owner} TEST)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

@@ -27,6 +27,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libspdlog-dev hyperfine
+  # the upload tests make their own test CA; the upload benchmark's reference is the curl program
+  openssl curl
 )
 
 missing=()

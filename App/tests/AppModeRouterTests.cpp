@@ -4,9 +4,9 @@
 
 #include "CameraStation/CameraStationRootView.h"
 #include "SalesStation/SalesStationRootView.h"
-#include "Shared/AppModePickerView.h"
-#include "Shared/AppModeRouter.h"
-#include "Shared/StationNavigation.h"
+#include "Shell/AppModePickerView.h"
+#include "Shell/AppModeRouter.h"
+#include "Common/StationNavigation.h"
 
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/WaitFor.h>

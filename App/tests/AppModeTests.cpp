@@ -1,4 +1,4 @@
-#include "Shared/AppMode.h"
+#include "Common/AppMode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Shared/AppPrefs.h"
+#include "Common/AppPrefs.h"
 
 #include <QuilTestSupport/LogCapture.h>
 

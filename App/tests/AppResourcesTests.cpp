@@ -1,4 +1,4 @@
-#include "Shared/AppResources.h"
+#include "Common/AppResources.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "CameraStation/Window/FlipContainer.h"
 #include "Settings/CameraSettingsSections.h"
 #include "Settings/DayStepper.h"
-#include "Shared/StandardDefaults.h"
+#include "Common/StandardDefaults.h"
 
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/WaitFor.h>

@@ -5,7 +5,7 @@
 #include "StationFixture.h"
 
 #include "CameraStation/CaptureDeviceChoice.h"
-#include "Shared/CameraMenuLines.h"
+#include "Common/CameraMenuLines.h"
 
 #include <QuilPlatform/CaptureDeviceMonitor.h>
 #include <QuilTestSupport/LogCapture.h>

@@ -3,7 +3,7 @@
 // the virtual camera.
 #include "StationFixture.h"
 
-#include "Shared/StationNavigation.h"
+#include "Common/StationNavigation.h"
 
 #include <QuilPlatform/DistributedNotificationCenter.h>
 #include <QuilTestSupport/BusPeer.h>

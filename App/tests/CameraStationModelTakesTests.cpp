@@ -1,7 +1,7 @@
 #include "JobsFixture.h"
 #include "StationFixture.h"
 
-#include "CameraStation/PipelineProvider.h"
+#include "Common/PipelineProvider.h"
 #include "Uploads/UploadCopyDestination.h"
 
 #include <QuilPlatform/DistributedNotificationCenter.h>

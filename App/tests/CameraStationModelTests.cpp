@@ -1,6 +1,6 @@
 #include "StationFixture.h"
 
-#include "CameraStation/PipelineProvider.h"
+#include "Common/PipelineProvider.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelController.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
 #include "CameraStation/StatusPanel/VideoStatusPart.h"

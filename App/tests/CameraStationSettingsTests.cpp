@@ -1,8 +1,8 @@
 #include "CameraStation/CameraStationModel.h"
-#include "CameraStation/UploadCopySource.h"
-#include "CameraStation/ViewfinderPosition.h"
+#include "Uploads/UploadCopySource.h"
+#include "Common/ViewfinderPosition.h"
 #include "CameraStation/ViewfinderShowStyle.h"
-#include "Shared/StoredValue.h"
+#include "Common/StoredValue.h"
 
 #include <QuilPlatform/UserDefaults.h>
 

@@ -7,14 +7,14 @@
 
 #include "CameraStation/CameraStationModel.h"
 #include "CameraStation/CameraStationRootView.h"
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 #include "CameraStation/Window/CustomerEntrySheet.h"
 #include "CameraStation/Window/FullStationLayout.h"
 #include "CameraStation/Window/TrimSheet.h"
-#include "Shared/AppModeRouter.h"
-#include "Shared/AppPrefs.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/StationWindow.h"
+#include "Shell/AppModeRouter.h"
+#include "Common/AppPrefs.h"
+#include "Common/StandardDefaults.h"
+#include "Shell/StationWindow.h"
 
 #include <QuilCaptureKit/CameraPreviewView.h>
 #include <QuilPlatform/CaptureDeviceDiscovery.h>

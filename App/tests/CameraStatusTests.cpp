@@ -1,8 +1,8 @@
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
-#include "Shared/CameraMenuLines.h"
-#include "Shared/CameraStatus.h"
+#include "Common/CameraMenuLines.h"
+#include "Common/CameraStatus.h"
 
 #include <QuilPlatform/CaptureDeviceDiscovery.h>
 #include <QuilPlatform/UserDefaults.h>

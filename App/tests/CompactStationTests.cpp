@@ -1,7 +1,7 @@
 #include "CameraStation/CompactStation.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/TitleBarDrag.h"
-#include "Shared/TrafficLightCloseX.h"
+#include "Common/StandardDefaults.h"
+#include "CameraStation/Window/TitleBarDrag.h"
+#include "Common/TrafficLightCloseX.h"
 
 #include <QuilPlatform/SavedFrameText.h>
 #include <QuilPlatform/UserDefaults.h>

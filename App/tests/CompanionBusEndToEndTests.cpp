@@ -4,8 +4,8 @@
 #include "StationFixture.h"
 
 #include "CameraStation/CameraStationModel.h"
-#include "CameraStation/Shared/RecordingJobs.h"
-#include "CameraStation/Shared/StationBus.h"
+#include "Jobs/RecordingJobs.h"
+#include "Jobs/StationBus.h"
 
 #include <QuilPlatform/DistributedNotificationCenter.h>
 #include <QuilPlatform/UserDefaults.h>

@@ -6,9 +6,9 @@
 #include "CameraStation/CompactStation.h"
 #include "CameraStation/Compact/CornerCloseButton.h"
 #include "CameraStation/Compact/CornerClosePanel.h"
-#include "Shared/AppModeRouter.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/StationWindow.h"
+#include "Shell/AppModeRouter.h"
+#include "Common/StandardDefaults.h"
+#include "Shell/StationWindow.h"
 
 #include "AlertAnswer.h"
 #include "StationSettle.h"

@@ -5,9 +5,10 @@
 #include "CameraStation/Compact/CornerClosePanel.h"
 #include "CameraStation/Compact/CornerCloseRules.h"
 #include "CameraStation/Compact/CornerCloseView.h"
-#include "Shared/AppModeRouter.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/StationWindow.h"
+#include "Shell/AppModeRouter.h"
+#include "Shell/QuitConfirmations.h"
+#include "Common/StandardDefaults.h"
+#include "Shell/StationWindow.h"
 
 #include "AlertAnswer.h"
 #include "StationSettle.h"
@@ -295,6 +296,8 @@ TEST(CornerCloseButton, AClickLogsAndAsksTheCloseQuestion)
 {
     CornerWindow w;
     CornerCloseButton button;
+    // The question the application hands the Camera Station's root view.
+    button.setCloseWindow([](QWidget *window) { confirmCloseWindow(window); });
     button.attach(&w.window, true);
     QCursor::setPos(w.frame().topLeft() + QPoint(4, 4));
     ASSERT_TRUE(waitFor([&] { return fadedIn(button); }));

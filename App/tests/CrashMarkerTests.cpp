@@ -1,4 +1,4 @@
-#include "Shared/CrashMarker.h"
+#include "Shell/CrashMarker.h"
 
 #include <QuilLog/Log.h>
 #include <QuilLog/LogEntry.h>

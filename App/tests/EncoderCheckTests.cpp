@@ -1,4 +1,4 @@
-#include "Shared/EncoderCheck.h"
+#include "Common/EncoderCheck.h"
 
 #include <QuilTestSupport/LogCapture.h>
 

@@ -1,6 +1,6 @@
-#include "Shared/EncoderCheck.h"
-#include "Shared/EncoderMissingAlert.h"
-#include "Shared/EncoderMissingLine.h"
+#include "Common/EncoderCheck.h"
+#include "Common/EncoderMissingAlert.h"
+#include "Common/EncoderMissingLine.h"
 
 #include <QuilTestSupport/LogCapture.h>
 

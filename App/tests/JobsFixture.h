@@ -1,7 +1,7 @@
 // Folders, takes and tickets for the job manager's tests.
 #pragma once
 
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/MediaAsset.h>

@@ -1,6 +1,6 @@
 #include <QuilTestSupport/WaitFor.h>
 
-#include "Shared/NetworkStatusLight.h"
+#include "Common/NetworkStatusLight.h"
 
 #include <QuilNetKit/NetworkDetailsView.h>
 

@@ -1,4 +1,4 @@
-#include "SalesStation/Shared/NormalizedScannedCode.h"
+#include "Common/NormalizedScannedCode.h"
 
 #include <QuilTestSupport/LogCapture.h>
 

@@ -1,7 +1,7 @@
-#include "CameraStation/Operator/OperatorPrompt.h"
-#include "CameraStation/Operator/OperatorPromptAlert.h"
-#include "CameraStation/Operator/OperatorPromptKind.h"
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Common/OperatorPrompt.h"
+#include "Common/OperatorPromptAlert.h"
+#include "Common/OperatorPromptKind.h"
+#include "Jobs/RecordingJobs.h"
 
 #include <QuilTestSupport/WaitFor.h>
 
@@ -146,7 +146,8 @@ TEST(OperatorPrompt, LateAnswerClearsOnlyTheConfirmationItBelongsTo)
 
 TEST(OperatorPrompt, InterruptedNoticePromptAndItsDismissalWithoutANotice)
 {
-    const auto prompt = OperatorPrompt::forInterruptedNotice(QStringLiteral("Recording for C7 was interrupted."));
+    const auto prompt = OperatorPrompt::forInterruptedNotice(QStringLiteral("Recording for C7 was interrupted."),
+                                                             [] { RecordingJobs::shared().clearInterruptedNotice(); });
     EXPECT_EQ(prompt.title, QStringLiteral("Recording interrupted"));
     EXPECT_EQ(prompt.message, QStringLiteral("Recording for C7 was interrupted."));
     ASSERT_EQ(prompt.actions.size(), 1);
@@ -157,7 +158,7 @@ TEST(OperatorPrompt, InterruptedNoticePromptAndItsDismissalWithoutANotice)
     ASSERT_FALSE(jobs.interruptedNotice());
     QSignalSpy changed(&jobs, &RecordingJobs::interruptedNoticeChanged);
     prompt.actions[0].perform();
-    OperatorPrompt::dismissInterruptedNotice();
+    jobs.clearInterruptedNotice();
     EXPECT_FALSE(jobs.interruptedNotice());
     EXPECT_EQ(changed.count(), 0);
 }

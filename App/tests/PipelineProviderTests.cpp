@@ -1,7 +1,7 @@
-#include "CameraStation/PipelineProvider.h"
+#include "Common/PipelineProvider.h"
 
-#include "Shared/AppPrefs.h"
-#include "Shared/AppResources.h"
+#include "Common/AppPrefs.h"
+#include "Common/AppResources.h"
 
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>

@@ -1,4 +1,4 @@
-#include "Shared/PlayButtonOverlay.h"
+#include "Common/PlayButtonOverlay.h"
 
 #include <QuilTestSupport/LogCapture.h>
 

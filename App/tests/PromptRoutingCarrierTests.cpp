@@ -1,7 +1,7 @@
 #include "CameraStation/Operator/CustomerEntryForm.h"
 #include "CameraStation/Window/PromptRoutingCarrier.h"
-#include "Shared/StandalonePromptPanel.h"
-#include "Shared/StandalonePrompts.h"
+#include "Common/StandalonePromptPanel.h"
+#include "Common/StandalonePrompts.h"
 
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>

@@ -1,4 +1,4 @@
-#include "CameraStation/Shared/QuilMorvanexSync.h"
+#include "Jobs/QuilMorvanexSync.h"
 
 #include <QuilPlatform/PropertyList.h>
 #include <QuilPlatform/StandardPaths.h>

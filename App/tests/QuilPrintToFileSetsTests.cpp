@@ -1,4 +1,4 @@
-#include "CameraStation/Shared/QuilPrintToFileSets.h"
+#include "Common/QuilPrintToFileSets.h"
 
 #include <QuilPlatform/PropertyList.h>
 #include <QuilPlatform/StandardPaths.h>

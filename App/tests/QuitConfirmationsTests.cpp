@@ -1,9 +1,9 @@
 #include "AlertAnswer.h"
 #include <QuilTestSupport/LogCapture.h>
 
-#include "Shared/QuitConfirmations.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/StationWindow.h"
+#include "Shell/QuitConfirmations.h"
+#include "Common/StandardDefaults.h"
+#include "Shell/StationWindow.h"
 
 #include <QuilTestSupport/WaitFor.h>
 

@@ -2,7 +2,7 @@
 // next one over the same folders finishes the work.
 #include "JobsFixture.h"
 
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 
 #include <QuilPlatform/FileSystem.h>
 #include <QuilTestSupport/WaitFor.h>

@@ -1,7 +1,7 @@
 #include "JobsFixture.h"
 
-#include "CameraStation/Shared/RecordingJobs.h"
-#include "CameraStation/Shared/StationBus.h"
+#include "Jobs/RecordingJobs.h"
+#include "Jobs/StationBus.h"
 
 #include <QuilPlatform/DistributedNotificationCenter.h>
 #include <QuilPlatform/ManualClock.h>

@@ -1,7 +1,7 @@
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 
-#include "Shared/AppPrefs.h"
-#include "Shared/StandardDefaults.h"
+#include "Common/AppPrefs.h"
+#include "Common/StandardDefaults.h"
 #include "Uploads/UploadsController.h"
 
 #include <QuilPlatform/FileSystem.h>

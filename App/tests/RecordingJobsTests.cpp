@@ -1,8 +1,8 @@
 #include "AlertAnswer.h"
 #include "JobsFixture.h"
 
-#include "CameraStation/Shared/RecordingJobs.h"
-#include "Shared/QuitConfirmations.h"
+#include "Jobs/RecordingJobs.h"
+#include "Shell/QuitConfirmations.h"
 
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/ManualClock.h>

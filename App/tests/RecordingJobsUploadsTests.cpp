@@ -1,6 +1,6 @@
 #include "JobsFixture.h"
 
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>

@@ -1,7 +1,7 @@
-#include "CameraStation/Shared/RetentionSweeps.h"
+#include "Jobs/RetentionSweeps.h"
 
-#include "Shared/AppPrefs.h"
-#include "Shared/StandardDefaults.h"
+#include "Common/AppPrefs.h"
+#include "Common/StandardDefaults.h"
 #include "Uploads/SweepGuard.h"
 
 #include <QuilPlatform/StandardPaths.h>

@@ -1,4 +1,4 @@
-#include "Shared/SettingsFileAlerts.h"
+#include "Shell/SettingsFileAlerts.h"
 
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/LogCapture.h>
@@ -64,9 +64,8 @@ TEST(SettingsFileAlerts, ADamagedSettingsFileKeptAsideIsToldOnce)
     }
     LogCapture log;
     UserDefaults defaults(kDomain);
-    const QString keptAs = damagedSettingsFileKeptAs(defaults);
-    if (keptAs.isEmpty())
-        GTEST_SKIP() << "this settings store does not keep an unreadable file aside";
+    const QString keptAs = defaults.unreadableFileKeptAs();
+    ASSERT_FALSE(keptAs.isEmpty());
     SettingsFileAlerts alerts(defaults);
     ASSERT_TRUE(waitFor([&] { return alerts.currentAlert() != nullptr; }));
     EXPECT_EQ(alerts.currentAlert()->windowTitle(), SettingsFileAlerts::damagedTitle());

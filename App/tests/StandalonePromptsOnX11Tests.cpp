@@ -3,9 +3,9 @@
 // (run-on-x11.sh); skipped on any other platform.
 #include <QuilTestSupport/WaitFor.h>
 
-#include "Shared/StandaloneAlertView.h"
-#include "Shared/StandalonePromptPanel.h"
-#include "Shared/StandalonePrompts.h"
+#include "Common/StandaloneAlertView.h"
+#include "Common/StandalonePromptPanel.h"
+#include "Common/StandalonePrompts.h"
 
 #include <QuilPlatform/FloatingWindow.h>
 

@@ -2,10 +2,10 @@
 #include <QuilTestSupport/WaitFor.h>
 
 #include "CameraStation/Operator/CustomerEntryForm.h"
-#include "Shared/StandaloneAlertView.h"
-#include "Shared/StandalonePromptPanel.h"
-#include "Shared/StandalonePrompts.h"
-#include "Shared/StationNavigation.h"
+#include "Common/StandaloneAlertView.h"
+#include "Common/StandalonePromptPanel.h"
+#include "Common/StandalonePrompts.h"
+#include "Common/StationNavigation.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "CameraStation/Shared/StationBus.h"
+#include "Jobs/StationBus.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/DistributedNotificationCenter.h>

@@ -6,8 +6,8 @@
 #include "JobsFixture.h"
 
 #include "CameraStation/CameraStationModel.h"
-#include "CameraStation/Shared/RecordingJobs.h"
-#include "Shared/CameraStatus.h"
+#include "Jobs/RecordingJobs.h"
+#include "Common/CameraStatus.h"
 
 #include <QuilCaptureKit/CaptureSize.h>
 #include <QuilPlatform/CaptureDeviceDiscovery.h>

@@ -3,10 +3,10 @@
 #include "CameraStation/CameraStationRootView.h"
 #include "CameraStation/CompactStation.h"
 #include "CameraStation/Window/StationMenus.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/StationNavigation.h"
-#include "Shared/AppModeRouter.h"
-#include "Shared/StationWindow.h"
+#include "Common/StandardDefaults.h"
+#include "Common/StationNavigation.h"
+#include "Shell/AppModeRouter.h"
+#include "Shell/StationWindow.h"
 
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/WaitFor.h>

@@ -1,7 +1,7 @@
 #include "AlertAnswer.h"
 #include <QuilTestSupport/LogCapture.h>
 
-#include "Shared/StationNavigation.h"
+#include "Common/StationNavigation.h"
 
 #include <QMainWindow>
 

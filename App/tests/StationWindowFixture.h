@@ -4,9 +4,9 @@
 // it, for tests that drive the whole window: made at `frame`, with the given
 // settings removed before and after, and gone only once its model has settled.
 #include "CameraStation/CameraStationRootView.h"
-#include "Shared/AppModeRouter.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/StationWindow.h"
+#include "Shell/AppModeRouter.h"
+#include "Common/StandardDefaults.h"
+#include "Shell/StationWindow.h"
 
 #include "StationSettle.h"
 

@@ -1,6 +1,6 @@
-#include "Shared/EndEditingOnBackgroundClick.h"
-#include "Shared/NoInitialTextFocus.h"
-#include "Shared/TextInputHit.h"
+#include "Common/EndEditingOnBackgroundClick.h"
+#include "Common/NoInitialTextFocus.h"
+#include "Common/TextInputHit.h"
 
 #include <QuilTestSupport/WaitFor.h>
 

@@ -1,11 +1,11 @@
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
-#include "Shared/AppMenuBarContent.h"
-#include "Shared/CameraStatus.h"
-#include "Shared/MenuBarExtraWindow.h"
-#include "Shared/MenuBarPanel.h"
-#include "Shared/MenuBarPanelOpenMonitor.h"
+#include "Shell/AppMenuBarContent.h"
+#include "Common/CameraStatus.h"
+#include "Shell/MenuBarExtraWindow.h"
+#include "Shell/MenuBarPanel.h"
+#include "Shell/MenuBarPanelOpenMonitor.h"
 
 #include <QuilCore/AppVersionInfo.h>
 #include <QuilPlatform/CaptureDeviceDiscovery.h>

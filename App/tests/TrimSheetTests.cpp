@@ -2,7 +2,7 @@
 
 #include "CameraStation/Window/TrimSheet.h"
 #include "CameraStation/Window/TrimSheetPresenter.h"
-#include "Shared/AppPrefs.h"
+#include "Common/AppPrefs.h"
 
 #include <QuilTestSupport/WaitFor.h>
 #include <QuilVideoPlayerKit/QuilPlayerController.h>

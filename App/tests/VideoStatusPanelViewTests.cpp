@@ -8,7 +8,7 @@
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
 #include "CameraStation/StatusPanel/VideoStatusPart.h"
 #include "CameraStation/StatusPanel/VideoStatusViewfinder.h"
-#include "Shared/NetworkStatusLight.h"
+#include "Common/NetworkStatusLight.h"
 
 #include <QuilCaptureKit/CameraPreviewView.h>
 

@@ -2,16 +2,16 @@
 #include "StationSettle.h"
 
 #include "CameraStation/CameraStationRootView.h"
-#include "Settings/SettingsWindow.h"
-#include "Shared/AppModeRouter.h"
-#include "Shared/ArrivesFullSize.h"
-#include "Shared/CloseXButton.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/StationResizeGrip.h"
-#include "Shared/StationWindow.h"
-#include "Shared/TitleBarDrag.h"
-#include "Shared/TrafficLightCloseX.h"
-#include "Shared/WindowAccessor.h"
+#include "Shell/SettingsWindow.h"
+#include "Shell/AppModeRouter.h"
+#include "Common/ArrivesFullSize.h"
+#include "Common/CloseXButton.h"
+#include "Common/StandardDefaults.h"
+#include "Common/StationResizeGrip.h"
+#include "Shell/StationWindow.h"
+#include "CameraStation/Window/TitleBarDrag.h"
+#include "Common/TrafficLightCloseX.h"
+#include "Common/WindowAccessor.h"
 
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/LogCapture.h>

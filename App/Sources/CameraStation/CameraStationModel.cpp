@@ -1,12 +1,12 @@
 #include "CameraStation/CameraStationModel.h"
 
-#include "CameraStation/PipelineProvider.h"
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Common/PipelineProvider.h"
+#include "Jobs/RecordingJobs.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelController.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
-#include "Shared/AppPrefs.h"
-#include "Shared/CameraStatus.h"
-#include "Shared/EncoderCheck.h"
+#include "Common/AppPrefs.h"
+#include "Common/CameraStatus.h"
+#include "Common/EncoderCheck.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/CaptureDeviceMonitor.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CameraStation/Shared/StationBus.h"
-#include "Shared/StandardDefaults.h"
+#include "Jobs/StationBus.h"
+#include "Common/StandardDefaults.h"
 
 #include <QuilCaptureKit/CaptureController.h>
 #include <QuilPlatform/AsyncTask.h>

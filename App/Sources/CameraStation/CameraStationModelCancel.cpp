@@ -1,6 +1,6 @@
 #include "CameraStation/CameraStationModel.h"
 
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 
 #include <QuilLog/Log.h>
 

@@ -1,8 +1,8 @@
 #include "CameraStation/CameraStationModel.h"
 
 #include "CameraStation/CaptureDeviceChoice.h"
-#include "Shared/CameraMenuLines.h"
-#include "Shared/CameraStatus.h"
+#include "Common/CameraMenuLines.h"
+#include "Common/CameraStatus.h"
 
 #include <QuilCaptureKit/CaptureError.h>
 #include <QuilCaptureKit/FrameRates.h>

@@ -1,9 +1,9 @@
 #include "CameraStation/CameraStationModel.h"
 
-#include "SalesStation/Shared/NormalizedScannedCode.h"
-#include "Shared/AppMode.h"
-#include "Shared/StationNavigation.h"
-#include "Shared/StoredValue.h"
+#include "Common/NormalizedScannedCode.h"
+#include "Common/AppMode.h"
+#include "Common/StationNavigation.h"
+#include "Common/StoredValue.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Clock.h>

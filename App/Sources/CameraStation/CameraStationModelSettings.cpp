@@ -1,6 +1,7 @@
 #include "CameraStation/CameraStationModel.h"
 
-#include "Shared/StoredValue.h"
+#include "Common/AppPrefs.h"
+#include "Common/StoredValue.h"
 
 #include <QuilPlatform/UserDefaults.h>
 
@@ -14,17 +15,6 @@ namespace {
 bool truthValueOrTrue(const UserDefaults &defaults, const char *key)
 {
     return StoredValue::truthValue(defaults.value(QString::fromLatin1(key))).value_or(true);
-}
-
-int dayCount(const UserDefaults &defaults, const char *key, int fallback)
-{
-    const auto days = StoredValue::wholeNumber(defaults.value(QString::fromLatin1(key)));
-    if (!days)
-        return fallback;
-    if (*days < 1)
-        return 0;
-    // A count beyond an int means "keep everything" as surely as the largest int does.
-    return int(std::min<qlonglong>(*days, std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -41,12 +31,12 @@ bool CameraStationModel::removeWorkingMovieWhenProcessed(const UserDefaults &def
 
 int CameraStationModel::keepWorkingFilesDays(const UserDefaults &defaults)
 {
-    return dayCount(defaults, kKeepWorkingFilesDaysKey, 0);
+    return AppPrefs::keepWorkingFilesDays(defaults);
 }
 
 int CameraStationModel::keepCustomerMovieDays(const UserDefaults &defaults)
 {
-    return dayCount(defaults, kKeepCustomerMovieDaysKey, 7);
+    return AppPrefs::keepCustomerMovieDays(defaults);
 }
 
 QString CameraStationModel::systemReadyMessage(const UserDefaults &defaults)

@@ -1,11 +1,11 @@
 #include "CameraStation/CameraStationModel.h"
 
-#include "CameraStation/PipelineProvider.h"
-#include "CameraStation/Shared/QuilPrintToFileSets.h"
-#include "CameraStation/Shared/RecordingJobs.h"
-#include "Shared/AppPrefs.h"
-#include "Shared/CameraStatus.h"
-#include "Shared/EncoderCheck.h"
+#include "Common/PipelineProvider.h"
+#include "Common/QuilPrintToFileSets.h"
+#include "Jobs/RecordingJobs.h"
+#include "Common/AppPrefs.h"
+#include "Common/CameraStatus.h"
+#include "Common/EncoderCheck.h"
 #include "Uploads/UploadCopyDestination.h"
 
 #include <QuilCaptureKit/CaptureError.h>

@@ -9,7 +9,7 @@
 #include "CameraStation/CompactStation.h"
 #include "CameraStation/Compact/CornerCloseButton.h"
 #include "CameraStation/Window/CameraSettingsPane.h"
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 #include "CameraStation/Window/CustomerEntrySheet.h"
 #include "CameraStation/Window/FlipContainer.h"
 #include "CameraStation/Window/FullStationLayout.h"
@@ -19,16 +19,15 @@
 #include "CameraStation/Window/StationToolbar.h"
 #include "CameraStation/Window/TrimSheet.h"
 #include "CameraStation/Window/TrimSheetPresenter.h"
-#include "Shared/EncoderCheck.h"
-#include "Shared/QuitConfirmations.h"
-#include "Shared/StandalonePromptPanel.h"
-#include "Shared/StandalonePrompts.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/StationNavigation.h"
-#include "Shared/StationResizeGrip.h"
-#include "Shared/TitleBarDrag.h"
-#include "Shared/TrafficLightCloseX.h"
-#include "Shared/WindowAccessor.h"
+#include "Common/EncoderCheck.h"
+#include "Common/StandalonePromptPanel.h"
+#include "Common/StandalonePrompts.h"
+#include "Common/StandardDefaults.h"
+#include "Common/StationNavigation.h"
+#include "Common/StationResizeGrip.h"
+#include "CameraStation/Window/TitleBarDrag.h"
+#include "Common/TrafficLightCloseX.h"
+#include "Common/WindowAccessor.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/ReduceMotion.h>
@@ -71,13 +70,14 @@ QString sizeText(QSize size)
 
 } // namespace
 
-CameraStationRootView::CameraStationRootView(QWidget *parent)
+CameraStationRootView::CameraStationRootView(CloseWindow closeWindow, QWidget *parent)
     : QWidget(parent)
     , m_defaults(StandardDefaults::shared())
     , m_model(std::make_unique<CameraStationModel>())
-    , m_closeX(std::make_unique<TrafficLightCloseX>(QStringLiteral("Quit QuilVideo"), std::nullopt,
-                                                     [](QWidget *window) { confirmCloseWindow(window); }))
+    , m_closeWindow(std::move(closeWindow))
+    , m_closeX(std::make_unique<TrafficLightCloseX>(QStringLiteral("Quit QuilVideo"), std::nullopt, m_closeWindow))
 {
+    CornerCloseButton::shared().setCloseWindow(m_closeWindow);
     setObjectName(QStringLiteral("cameraStationRootView"));
     setMinimumSize(140, 40);
     auto *layout = new QVBoxLayout(this);
@@ -614,7 +614,7 @@ void CameraStationRootView::updateSmallLayouts(Transition transition)
     m_layout->setSizeClass(m_sizeClassState);
     if (m_sizeClassState == StationSizeClass::compact && !m_overlay) {
         CompactOverlay::Actions actions;
-        actions.close = [] { confirmCloseWindow(CompactStation::stationWindow()); };
+        actions.close = [this] { m_closeWindow(CompactStation::stationWindow()); };
         actions.full = [] { CompactStation::growToFull(QStringLiteral("compact window's full-size button")); };
         QWidget *area = m_layout->videoArea();
         m_overlay = new CompactOverlay(*m_model, std::move(actions), area);

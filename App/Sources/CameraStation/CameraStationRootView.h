@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -79,7 +80,12 @@ public:
     // `aspect`; `stacked` is whether the stacked layout is in force. Pure.
     static QSize miniPictureSize(QSize frame, double aspect, bool stacked);
 
-    explicit CameraStationRootView(QWidget *parent = nullptr);
+    // What closing the station window asks (the close question of the
+    // application above): run by the ✕ of the top row, the corner ✕ and the
+    // mini bar's close, with the window to close.
+    using CloseWindow = std::function<void(QWidget *)>;
+
+    explicit CameraStationRootView(CloseWindow closeWindow, QWidget *parent = nullptr);
     ~CameraStationRootView() override;
 
     // The station's model: made with the view, stopped when the view goes away.
@@ -157,6 +163,7 @@ private:
 
     UserDefaults &m_defaults;
     std::unique_ptr<CameraStationModel> m_model; // declared before the start task: outlives it
+    CloseWindow m_closeWindow;
     std::unique_ptr<TrafficLightCloseX> m_closeX;
     QWidget *m_recordView;
     FullStationLayout *m_layout;

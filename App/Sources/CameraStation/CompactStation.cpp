@@ -1,8 +1,8 @@
 #include "CameraStation/CompactStation.h"
 
-#include "Shared/CloseXButton.h"
-#include "Shared/StandardDefaults.h"
-#include "Shared/StationNavigation.h"
+#include "Common/CloseXButton.h"
+#include "Common/StandardDefaults.h"
+#include "Common/StationNavigation.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/SavedFrameText.h>

@@ -1,6 +1,6 @@
 #include "CameraStation/StationSizeClass.h"
 
-#include "CameraStation/RawValueChoice.h"
+#include "Common/RawValueChoice.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "CameraStation/ViewfinderShowStyle.h"
 
-#include "CameraStation/RawValueChoice.h"
+#include "Common/RawValueChoice.h"
 
 namespace quil {
 

@@ -1,7 +1,7 @@
 #include "SalesStation/SalesStationRootView.h"
 
-#include "Shared/ScaledLabel.h"
-#include "Shared/StationNavigation.h"
+#include "Common/ScaledLabel.h"
+#include "Common/StationNavigation.h"
 
 
 namespace quil {

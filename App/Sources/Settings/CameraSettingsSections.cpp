@@ -1,9 +1,9 @@
 #include "Settings/CameraSettingsSections.h"
 
 #include "Settings/DayStepper.h"
-#include "Shared/AppPrefs.h"
-#include "CameraStation/UploadCopySource.h"
-#include "CameraStation/ViewfinderPosition.h"
+#include "Common/AppPrefs.h"
+#include "Uploads/UploadCopySource.h"
+#include "Common/ViewfinderPosition.h"
 
 #include <QuilCaptureKit/CaptureController.h>
 #include <QuilCaptureKit/FrameRates.h>

@@ -1,8 +1,8 @@
 #include "Settings/GeneralSettingsSections.h"
 
 #include "Settings/ShowMenuBarToggle.h"
-#include "Shared/EndEditingOnBackgroundClick.h"
-#include "Shared/NoInitialTextFocus.h"
+#include "Common/EndEditingOnBackgroundClick.h"
+#include "Common/NoInitialTextFocus.h"
 
 #include <QuilLog/Log.h>
 #include <QuilLog/RotatingFileLogSink.h>

@@ -1,7 +1,7 @@
 #include "Settings/MorePrefSections.h"
 
-#include "CameraStation/Shared/RetentionSweeps.h"
-#include "Shared/AppPrefs.h"
+#include "Jobs/RetentionSweeps.h"
+#include "Common/AppPrefs.h"
 
 #include <QuilPlatform/SettingsBinding.h>
 

@@ -1,7 +1,7 @@
 #include "Uploads/UploadCopyDestination.h"
 
-#include "CameraStation/Shared/QuilPrintToFileSets.h"
-#include "Shared/AppPrefs.h"
+#include "Common/QuilPrintToFileSets.h"
+#include "Common/AppPrefs.h"
 #include "Uploads/UploadsController.h"
 
 #include <QuilPlatform/FileSystem.h>

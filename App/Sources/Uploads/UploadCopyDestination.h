@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CameraStation/Shared/QuilPrintToFileSets.h"
+#include "Common/QuilPrintToFileSets.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Uploads/UploadStatusIcon.h"
 
-#include "CameraStation/UploadCopySource.h"
+#include "Uploads/UploadCopySource.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/SystemImage.h>

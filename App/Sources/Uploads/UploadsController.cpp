@@ -1,7 +1,8 @@
 #include "Uploads/UploadsController.h"
 
-#include "Shared/StandardDefaults.h"
-#include "Shared/StoredValue.h"
+#include "Common/AppPrefs.h"
+#include "Common/StandardDefaults.h"
+#include "Common/StoredValue.h"
 
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
@@ -40,8 +41,7 @@ UploadsController &UploadsController::shared()
 
 QString UploadsController::defaultFolderPath(const QString &key)
 {
-    const auto name = key == kDoneFolderKey ? QStringLiteral("doneUpload") : QStringLiteral("forUpload");
-    return StandardPaths::sharedFolder() + QStringLiteral("/QuilVideo/Uploads/") + name;
+    return AppPrefs::defaultFolderPath(key == kDoneFolderKey ? kDoneFolderKey : QStringLiteral("prefRQ7UploadForUploadFolder"));
 }
 
 QString UploadsController::folderPath(const QString &key, const UserDefaults &defaults)

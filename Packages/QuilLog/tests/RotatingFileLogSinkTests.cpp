@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -295,6 +297,66 @@ TEST(RotatingFileLogSink, ReleaseWritesWhatIsQueued)
             sink.write(entryOfSize(40));
     }
     EXPECT_EQ(linesOf(readAll(dir.path() + QStringLiteral("/q.log"))).size(), 200);
+}
+
+namespace {
+
+// A message whose text is made only when the test lets it: while the sink's
+// queue formats it, the queue takes no other line, as on a disk that stalls.
+class HeldMessage final : public DeferredLogMessage {
+public:
+    QString text() const override
+    {
+        m_reached.set_value();
+        m_release.wait();
+        return QStringLiteral("held");
+    }
+    void waitUntilReached() const { m_reachedFuture.wait(); }
+    void release() { m_go.set_value(); }
+
+private:
+    mutable std::promise<void> m_reached;
+    std::shared_future<void> m_reachedFuture = m_reached.get_future().share();
+    std::promise<void> m_go;
+    std::shared_future<void> m_release = m_go.get_future().share();
+};
+
+LogEntry heldEntry(const std::shared_ptr<HeldMessage> &message)
+{
+    LogEntry entry = entryOfSize(40);
+    entry.message.clear();
+    entry.deferredMessage = message;
+    return entry;
+}
+
+} // namespace
+
+TEST(RotatingFileLogSink, LinesWaitingTogetherShareOneSyncAndAFullQueueCountsWhatItDrops)
+{
+    QTemporaryDir dir;
+    RotatingFileLogSink sink(dir.path(), QStringLiteral("g"), 1'000'000, 5, Clock::system(), 100);
+    const auto held = std::make_shared<HeldMessage>();
+    sink.write(heldEntry(held));
+    held->waitUntilReached();
+    const qint64 syncsBefore = sink.counts().syncs;
+    for (int i = 0; i < 130; ++i)
+        sink.write(entryOfSize(40 + i % 10));
+    EXPECT_EQ(sink.counts().droppedLines, 30);
+    held->release();
+    sink.flush();
+    // The held line, then the note and the 100 lines kept: two syncs, not 102.
+    EXPECT_EQ(sink.counts().syncs - syncsBefore, 2);
+    const QList<QByteArray> lines = linesOf(readAll(sink.currentFilePath()));
+    ASSERT_EQ(lines.size(), 102);
+    EXPECT_TRUE(lines[0].endsWith("[t] held"));
+    EXPECT_TRUE(lines[1].contains("[log] 30 lines dropped")) << lines[1].toStdString();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(lines[2 + i] + '\n', lineOf(entryOfSize(40 + i % 10))) << i;
+    // Room again once the queue took them.
+    sink.write(entryOfSize(40));
+    sink.flush();
+    EXPECT_EQ(sink.counts().droppedLines, 30);
+    EXPECT_EQ(linesOf(readAll(sink.currentFilePath())).size(), 103);
 }
 
 TEST(RotatingFileLogSink, LinesFromManyThreadsAreTheirEntriesLinesInEachThreadsOrder)

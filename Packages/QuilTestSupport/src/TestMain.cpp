@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,17 @@ int main(int argc, char **argv)
     place("XDG_CACHE_HOME", QStringLiteral("/.cache"));
     place("XDG_STATE_HOME", QStringLiteral("/.local/state"));
     place("QUIL_SHARED_FOLDER", QStringLiteral("/Shared"));
+    // A runtime folder of its own (what lock files and sockets use), private as
+    // the desktop's is; a second launch a test starts may be told to share it.
+    if (qEnvironmentVariableIsEmpty("QUIL_TEST_KEEP_RUNTIME_DIR")) {
+        // The desktop's sound server stays reachable where it was.
+        const QString pulse = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/native");
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER") && !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+            && QFile::exists(pulse))
+            qputenv("PULSE_SERVER", (QStringLiteral("unix:") + pulse).toUtf8());
+        place("XDG_RUNTIME_DIR", QStringLiteral("/.runtime"));
+        QFile::setPermissions(root + QStringLiteral("/.runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -3,7 +3,6 @@
 #include "CameraStation/Compact/CornerClosePanel.h"
 #include "CameraStation/Compact/CornerCloseRules.h"
 #include "CameraStation/Compact/CornerCloseView.h"
-#include "Shared/QuitConfirmations.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/WindowDecorations.h>
@@ -92,7 +91,8 @@ void CornerCloseButton::hideAtOnce()
 void CornerCloseButton::closeClicked()
 {
     Log::shared().info("app", QStringLiteral("Corner ✕ clicked"));
-    confirmCloseWindow(m_window.data());
+    if (m_closeWindow)
+        m_closeWindow(m_window.data());
 }
 
 void CornerCloseButton::makePanel()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,7 +40,10 @@ public:
     void attach(QWidget *window, bool enabled);
     // Takes the panel off its window at once, without a fade, and stops the hover checks.
     void detach();
-    // The click of the ✕: logs it and asks the station window's close question.
+    // What the click of the ✕ runs with the window it rides on: the station
+    // window's close question, which the application above provides.
+    void setCloseWindow(std::function<void(QWidget *)> closeWindow) { m_closeWindow = std::move(closeWindow); }
+    // The click of the ✕: logs it and runs the close question.
     void closeClicked();
 
     // The picture's frame in the window's own coordinates (as widgets map to
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<CornerClosePanel> m_panel;
     QPropertyAnimation *m_fade = nullptr;
     QPointer<QWidget> m_window;
+    std::function<void(QWidget *)> m_closeWindow;
     std::unique_ptr<QTimer> m_timer;
     std::optional<Clock::SteadyTime> m_lastInside;
     bool m_shown = false;

@@ -2,7 +2,7 @@
 
 #include "CameraStation/StatusPanel/Geometry/ViewfinderGeometry.h"
 #include "CameraStation/StatusPanel/Geometry/ViewfinderMotion.h"
-#include "CameraStation/ViewfinderPosition.h"
+#include "Common/ViewfinderPosition.h"
 #include "CameraStation/ViewfinderShowStyle.h"
 
 #include <QPointer>

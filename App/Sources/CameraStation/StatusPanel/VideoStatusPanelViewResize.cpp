@@ -8,7 +8,7 @@
 #include "CameraStation/StatusPanel/Geometry/ViewfinderGeometry.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelFitter.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
-#include "Shared/StationNavigation.h"
+#include "Common/StationNavigation.h"
 
 #include <QuilLog/Log.h>
 

@@ -2,14 +2,14 @@
 
 #include "CameraStation/CameraStationModel.h"
 #include "CameraStation/Compact/LiveAudioLevelMeter.h"
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelFitter.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelView.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
-#include "Shared/EncoderCheck.h"
-#include "Shared/EncoderMissingLine.h"
-#include "Shared/NetworkStatusLight.h"
-#include "Shared/StationNavigation.h"
+#include "Common/EncoderCheck.h"
+#include "Common/EncoderMissingLine.h"
+#include "Common/NetworkStatusLight.h"
+#include "Common/StationNavigation.h"
 #include "Uploads/UploadStatusIcon.h"
 
 #include <QuilCaptureKit/CaptureController.h>

@@ -3,9 +3,9 @@
 #include "Settings/CameraSettingsSections.h"
 #include "Settings/GeneralSettingsSections.h"
 #include "Settings/MorePrefSections.h"
-#include "Shared/EndEditingOnBackgroundClick.h"
-#include "Shared/NoInitialTextFocus.h"
-#include "Uploads/UploadsSettingsSections.h"
+#include "Common/EndEditingOnBackgroundClick.h"
+#include "Common/NoInitialTextFocus.h"
+#include "Settings/UploadsSettingsSections.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "CameraStation/Window/CustomerEntrySheet.h"
 
 #include "CameraStation/CameraStationModel.h"
-#include "Shared/ScaledLabel.h"
+#include "Common/ScaledLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "CameraStation/Window/FullStationLayout.h"
 
 #include "CameraStation/CameraStationModel.h"
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 #include "CameraStation/Window/PreviewRatio.h"
 #include "Settings/VersionFooterLink.h"
 

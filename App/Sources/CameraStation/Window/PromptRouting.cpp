@@ -1,7 +1,7 @@
 #include "CameraStation/Window/PromptRouting.h"
 
-#include "Shared/StandalonePromptPanel.h"
-#include "Shared/StandalonePrompts.h"
+#include "Common/StandalonePromptPanel.h"
+#include "Common/StandalonePrompts.h"
 
 namespace quil {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CameraStation/Operator/OperatorPromptKind.h"
+#include "Common/OperatorPromptKind.h"
 
 #include <QuilVideoCore/VideoJobQueue.h>
 

@@ -1,11 +1,11 @@
 #include "CameraStation/Window/PromptRoutingCarrier.h"
 
 #include "CameraStation/CompactStation.h"
-#include "CameraStation/Operator/OperatorPromptAlert.h"
-#include "CameraStation/Shared/RecordingJobs.h"
-#include "Shared/StandalonePromptPanel.h"
-#include "Shared/StandalonePrompts.h"
-#include "Shared/StationNavigation.h"
+#include "Common/OperatorPromptAlert.h"
+#include "Jobs/RecordingJobs.h"
+#include "Common/StandalonePromptPanel.h"
+#include "Common/StandalonePrompts.h"
+#include "Common/StationNavigation.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -27,7 +27,7 @@ PromptRoutingCarrier::Sources PromptRoutingCarrier::stationSources()
 {
     Sources sources;
     sources.interruptedNotice = [] { return RecordingJobs::shared().interruptedNotice(); };
-    sources.dismissInterruptedNotice = &OperatorPrompt::dismissInterruptedNotice;
+    sources.dismissInterruptedNotice = [] { RecordingJobs::shared().clearInterruptedNotice(); };
     sources.showHiddenWindow = [](const QString &reason) { StationNavigation::showHiddenStationWindow(reason); };
     sources.growToFull = [](const QString &reason) { CompactStation::growToFull(reason); };
     return sources;

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "CameraStation/Operator/OperatorPrompt.h"
+#include "Common/OperatorPrompt.h"
 #include "CameraStation/Window/PromptRouting.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
 
-class QMessageBox;
 class QWidget;
 
 namespace quil {

@@ -1,6 +1,6 @@
 #include "CameraStation/Window/StationToolbar.h"
 
-#include "Shared/NetworkStatusLight.h"
+#include "Common/NetworkStatusLight.h"
 #include "Uploads/UploadStatusIcon.h"
 
 #include <QuilNetKit/NetworkStatus.h>

@@ -1,7 +1,7 @@
 #include "CameraStation/Window/TrimSheet.h"
 
-#include "CameraStation/Shared/RecordingJobs.h"
-#include "Shared/AppPrefs.h"
+#include "Jobs/RecordingJobs.h"
+#include "Common/AppPrefs.h"
 
 #include <QuilPlatform/PlatformError.h>
 #include <QuilVideoPlayerKit/QuilPlayerController.h>

@@ -1,6 +1,6 @@
 #include "CameraStation/Window/TrimSheetPresenter.h"
 
-#include "CameraStation/Shared/RecordingJobs.h"
+#include "Jobs/RecordingJobs.h"
 #include "CameraStation/Window/TrimSheet.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CameraStation/ViewfinderPosition.h"
+#include "Common/ViewfinderPosition.h"
 
 #include <QRectF>
 #include <QSizeF>

@@ -1,0 +1,318 @@
+#include "Common/StationNavigation.h"
+
+#include "Common/StandardDefaults.h"
+
+#include <QuilLog/Log.h>
+#include <QuilPlatform/UserDefaults.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+namespace quil {
+
+namespace {
+
+const QString kVideoStatusTitle = QStringLiteral("Video Status");
+
+void logApp(const QString &message, Log::Source where = std::source_location::current())
+{
+    Log::shared().info("app", message, where);
+}
+
+QWidget *firstTopLevel(const std::function<bool(const QString &)> &matches)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        const QString name = widget->objectName();
+        if (!name.isEmpty() && matches(name))
+            return widget;
+    }
+    return nullptr;
+}
+
+QRect frameOf(const QWidget *window)
+{
+    return window->frameGeometry();
+}
+
+} // namespace
+
+StationNavigation &StationNavigation::shared()
+{
+    static StationNavigation *navigation = new StationNavigation;
+    return *navigation;
+}
+
+void StationNavigation::setCameraStationShown(bool shown)
+{
+    if (m_cameraStationShown == shown)
+        return;
+    m_cameraStationShown = shown;
+    Q_EMIT cameraStationShownChanged(shown);
+}
+
+void StationNavigation::setSalesStationShown(bool shown)
+{
+    if (m_salesStationShown == shown)
+        return;
+    m_salesStationShown = shown;
+    Q_EMIT salesStationShownChanged(shown);
+}
+
+void StationNavigation::setStationWindowHidden(bool hidden)
+{
+    if (m_stationWindowHidden == hidden)
+        return;
+    m_stationWindowHidden = hidden;
+    Q_EMIT stationWindowHiddenChanged(hidden);
+}
+
+void StationNavigation::setStationCompact(bool compact)
+{
+    if (m_stationCompact == compact)
+        return;
+    m_stationCompact = compact;
+    Q_EMIT stationCompactChanged(compact);
+}
+
+void StationNavigation::requestSettings(bool uploads)
+{
+    if (m_settingsRequestUploads != uploads) {
+        m_settingsRequestUploads = uploads;
+        Q_EMIT settingsRequestUploadsChanged(uploads);
+    }
+    ++m_settingsRequest;
+    Q_EMIT settingsRequestChanged(m_settingsRequest);
+}
+
+QWidget *StationNavigation::stationWindow()
+{
+    return firstTopLevel([](const QString &name) { return name.startsWith(QLatin1String("main")); });
+}
+
+QWidget *StationNavigation::settingsWindow()
+{
+    return firstTopLevel([](const QString &name) { return name.contains(QLatin1String("Settings")); });
+}
+
+QWidget *StationNavigation::videoStatusPanel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && (widget->windowFlags() & Qt::Tool) == Qt::Tool && widget->windowTitle() == kVideoStatusTitle)
+            return widget;
+    }
+    return nullptr;
+}
+
+bool StationNavigation::showStationWindow()
+{
+    QWidget *window = stationWindow();
+    if (!window)
+        return false;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    StationNavigation &navigation = shared();
+    if (navigation.m_stationWindowHidden) {
+        navigation.setStationWindowHidden(false);
+        logApp(QStringLiteral("Station window shown again"));
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return true;
+}
+
+void StationNavigation::hideStationWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    shared().setStationWindowHidden(true);
+    logApp(QStringLiteral("Station window hidden (Close Window) — station keeps running"));
+    window->hide();
+}
+
+void StationNavigation::showHiddenStationWindow(const QString &reason)
+{
+    if (!shared().m_stationWindowHidden)
+        return;
+    logApp(QStringLiteral("Showing the hidden station window: ") + reason);
+    if (QWidget *window = stationWindow())
+        QApplication::alert(window);
+    showStationWindow();
+}
+
+void StationNavigation::openSettings(const std::function<void()> &openSettingsWindow)
+{
+    StationNavigation &navigation = shared();
+    if (navigation.m_cameraStationShown && showStationWindow()) {
+        navigation.requestSettings(false);
+        return;
+    }
+    if (openSettingsWindow)
+        openSettingsWindow();
+    if (navigation.m_salesStationShown)
+        QTimer::singleShot(0, &navigation, [] { shared().raiseSettingsWindow(); });
+}
+
+void StationNavigation::raiseSettingsWindow()
+{
+    QWidget *window = settingsWindow();
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    // One watcher at a time: a second raise replaces the first.
+    if (m_settingsCloseObserver)
+        m_settingsCloseObserver->removeEventFilter(this);
+    m_settingsCloseObserver = window;
+    window->installEventFilter(this);
+}
+
+bool StationNavigation::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_settingsCloseObserver && event->type() == QEvent::Hide) {
+        m_settingsCloseObserver->removeEventFilter(this);
+        m_settingsCloseObserver = nullptr;
+        // The Sales Station has no in-window settings: its window comes back once Settings go.
+        QTimer::singleShot(0, this, [this] {
+            if (m_salesStationShown)
+                showStationWindow();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StationNavigation::closeSettingsWindowForCamera()
+{
+    QWidget *window = settingsWindow();
+    if (!window || !window->isVisible())
+        return;
+    window->hide();
+    showStationWindow();
+    logApp(QStringLiteral("Camera Station mounted: closed the Settings window (Camera uses its in-window Settings)"));
+}
+
+void StationNavigation::closeSettingsAndStatusWindows()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->isVisible())
+            continue;
+        const bool panel = (window->windowFlags() & Qt::Tool) == Qt::Tool;
+        if (window->objectName().contains(QLatin1String("Settings")) || (panel && window->windowTitle() == kVideoStatusTitle))
+            window->hide();
+    }
+}
+
+StationNavigation::PreferredScreen StationNavigation::preferredScreen()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const StationNavigation &navigation = shared();
+    QWidget *station = stationWindow();
+    if (!navigation.m_stationWindowHidden && navigation.m_stationCompact && station) {
+        if (QScreen *screen = screenWithLargestOverlap(screens, frameOf(station)))
+            return {screen, QStringLiteral("the compact station window's screen")};
+    }
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && (window->windowFlags() & Qt::Tool) == Qt::Tool && window->windowTitle() == kVideoStatusTitle) {
+            if (QScreen *screen = screenWithLargestOverlap(screens, frameOf(window)))
+                return {screen, QStringLiteral("the Video Status panel's screen")};
+            break;
+        }
+    }
+    if (station) {
+        if (QScreen *screen = screenWithLargestOverlap(screens, frameOf(station)))
+            return {screen, QStringLiteral("the station window's screen")};
+    }
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary && !screens.isEmpty())
+        primary = screens.first();
+    return {primary, QStringLiteral("the main screen")};
+}
+
+std::optional<qsizetype> StationNavigation::largestOverlapIndex(const QList<QRect> &screenFrames, const QRect &frame)
+{
+    std::optional<qsizetype> best;
+    qint64 bestScore = 0;
+    for (qsizetype i = 0; i < screenFrames.size(); ++i) {
+        const QRect overlap = screenFrames[i].intersected(frame);
+        if (overlap.width() <= 0 || overlap.height() <= 0)
+            continue;
+        const qint64 score = qint64(overlap.width()) * overlap.height();
+        // A tie keeps the screen listed first.
+        if (!best || score > bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+QScreen *StationNavigation::screenWithLargestOverlap(const QList<QScreen *> &screens, const QRect &frame)
+{
+    QList<QRect> frames;
+    for (QScreen *screen : screens)
+        frames.append(screen->geometry());
+    const auto index = largestOverlapIndex(frames, frame);
+    return index ? screens[*index] : nullptr;
+}
+
+StationNavigation::WaysBack StationNavigation::currentWaysBack()
+{
+    const UserDefaults &defaults = StandardDefaults::shared();
+    WaysBack ways;
+    ways.menuBarShown = defaults.boolValue(QStringLiteral("prefDoShowMenuBar"), false);
+    // Launching again from the launcher or a terminal is a way back on this
+    // desktop whatever our menus show, as long as the launch reaches us.
+    ways.launcherEntry = shared().m_launchAgainForwards;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        const auto icons = QCoreApplication::instance()->findChildren<QSystemTrayIcon *>();
+        for (const QSystemTrayIcon *icon : icons)
+            ways.trayIcon = ways.trayIcon || icon->isVisible();
+    }
+    QWidget *station = stationWindow();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *main = qobject_cast<QMainWindow *>(window);
+        if (main && main != station && main->isVisible() && main->menuWidget() && main->menuWidget()->isVisible())
+            ways.windowMenu = true;
+    }
+    ways.videoStatusPanel = videoStatusPanel() != nullptr;
+    return ways;
+}
+
+std::optional<QString> StationNavigation::waysBackText(const WaysBack &ways)
+{
+    QStringList items;
+    if (ways.launcherEntry)
+        items << QStringLiteral("launching QuilVideo again from the launcher");
+    if (ways.menuBarShown) {
+        if (ways.trayIcon)
+            items << QStringLiteral("the QuilVideo tray icon (Open QuilVideo)");
+        if (ways.windowMenu)
+            items << QStringLiteral("Window ▸ Show Station Window");
+    }
+    if (ways.videoStatusPanel)
+        items << QStringLiteral("the Video Status panel (right-click ▸ Show Station Window)");
+    if (items.isEmpty())
+        return std::nullopt;
+    if (items.size() == 1)
+        return items.first();
+    const QString last = items.takeLast();
+    return items.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+std::optional<QString> StationNavigation::waysBackText(bool videoStatusPanel)
+{
+    WaysBack ways = currentWaysBack();
+    ways.videoStatusPanel = videoStatusPanel;
+    return waysBackText(ways);
+}
+
+} // namespace quil
