@@ -16,6 +16,7 @@
 #include "Shell/MenuBarExtraWindow.h"
 #include "Shell/MenuBarPanelOpenMonitor.h"
 #include "Shell/QuitConfirmations.h"
+#include "Shell/SettingsFileAlerts.h"
 #include "Common/StandardDefaults.h"
 #include "Common/StationNavigation.h"
 #include "Shell/StationWindow.h"
@@ -106,6 +107,7 @@ QuilVideoApp::QuilVideoApp()
     // Our own icon on every window, the installed one first.
     const auto ownIcon = AppResources::path(QStringLiteral("org.quil.QuilVideo"), QStringLiteral("svg"), QStringLiteral("Desktop"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quil.QuilVideo"), ownIcon ? QIcon(*ownIcon) : QIcon()));
+    new SettingsFileAlerts(m_defaults, this);
     removeRetiredSingleWindowMode(m_defaults);
     // The internet check's targets are settings, so a site can use its own servers.
     NetworkStatus::shared().setConfiguration(NetworkCheckSettings::read(m_defaults));

@@ -36,6 +36,13 @@ void sortBySeq(QList<RecordingJob> &jobs)
     std::stable_sort(jobs.begin(), jobs.end(), [](const RecordingJob &a, const RecordingJob &b) { return a.seq < b.seq; });
 }
 
+// Sorts the jobs that wait; a job in processing stays at the head.
+void sortWaiting(QList<RecordingJob> &jobs)
+{
+    const auto from = !jobs.isEmpty() && jobs.first().state == RecordingJob::State::Processing ? jobs.begin() + 1 : jobs.begin();
+    std::stable_sort(from, jobs.end(), [](const RecordingJob &a, const RecordingJob &b) { return a.seq < b.seq; });
+}
+
 // Names of one folder level, hidden ones included; none when it cannot be listed.
 std::optional<QStringList> listNames(const QString &folder)
 {
@@ -313,7 +320,7 @@ QCoro::Task<RecordingJob> VideoJobQueue::finishRecording(RecordingJob job)
         if (job.state == RecordingJob::State::Recording)
             job.state = job.wantsTrim.value_or(false) ? RecordingJob::State::AwaitingTrim : RecordingJob::State::Queued;
         m_state->jobs.append(job);
-        sortBySeq(m_state->jobs);
+        sortWaiting(m_state->jobs);
         saveTicket(job);
         notifyObserver();
         kickWorker();
@@ -349,6 +356,32 @@ QCoro::Task<> VideoJobQueue::recordSavedMaster(QUuid id, QString savedMasterPath
         saveTicket(*it);
     };
     co_await m_executor->run(std::move(record));
+}
+
+QCoro::Task<QList<RecordingJob>> VideoJobQueue::retryFailed()
+{
+    auto retry = [this] {
+        QList<RecordingJob> retried;
+        auto &failed = m_state->failed;
+        for (auto it = failed.begin(); it != failed.end();) {
+            if (it->failureCount.value_or(0) >= kMaxAttempts) {
+                ++it;
+                continue;
+            }
+            RecordingJob job = *it;
+            it = failed.erase(it);
+            job.state = RecordingJob::State::Queued;
+            m_state->jobs.append(job);
+            retried.append(job);
+        }
+        if (!retried.isEmpty()) {
+            sortWaiting(m_state->jobs);
+            notifyObserver();
+            kickWorker();
+        }
+        return retried;
+    };
+    co_return co_await m_executor->run(std::move(retry));
 }
 
 QCoro::Task<VideoJobQueue::Snapshot> VideoJobQueue::snapshot()

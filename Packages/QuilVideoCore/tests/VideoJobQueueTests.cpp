@@ -659,3 +659,51 @@ TEST_F(VideoJobQueueTest, AJobTakenBeforeTheStartIsNotLoadedTwiceFromItsTicket)
     EXPECT_EQ(ids(worker.started), QStringList{QStringLiteral("Early")});
     EXPECT_EQ(test::await(queue.finishRecording(recording)).seq, recording.seq);
 }
+
+TEST_F(VideoJobQueueTest, FailedJobsAreQueuedAgainWhileTheQueueRunsNeverAheadOfTheJobInProcessing)
+{
+    const RecordingJob bad = makeJob(QStringLiteral("Bad"));
+    const RecordingJob busy = makeJob(QStringLiteral("Busy"));
+    const RecordingJob later = makeJob(QStringLiteral("Later"));
+    worker.failing = {QStringLiteral("Bad")};
+    VideoJobQueue queue(store, std::nullopt);
+    test::await(queue.start(work(), observed.observer()));
+    test::await(queue.finishRecording(bad));
+    test::await(queue.waitUntilIdle());
+    ASSERT_EQ(ids(test::await(queue.snapshot()).failed), QStringList{QStringLiteral("Bad")});
+
+    // A newer job is composing when the failed one is queued again.
+    worker.hold = true;
+    worker.failing.clear();
+    test::await(queue.finishRecording(busy));
+    waitStarted(busy);
+    EXPECT_EQ(ids(test::await(queue.retryFailed())), QStringList{QStringLiteral("Bad")});
+    test::await(queue.finishRecording(later));
+    const auto snapshot = test::await(queue.snapshot());
+    ASSERT_TRUE(snapshot.processing);
+    EXPECT_EQ(snapshot.processing->customerID, QStringLiteral("Busy"));
+    EXPECT_EQ(ids(snapshot.waiting), (QStringList{QStringLiteral("Bad"), QStringLiteral("Later")}));
+    EXPECT_TRUE(snapshot.failed.isEmpty());
+    EXPECT_EQ(ticketOnDisk(bad)->state, State::Failed) << "until the worker takes it";
+
+    release(busy);
+    release(bad);
+    release(later);
+    test::await(queue.waitUntilIdle());
+    EXPECT_EQ(ids(worker.started), (QStringList{QStringLiteral("Bad"), QStringLiteral("Busy"), QStringLiteral("Bad"), QStringLiteral("Later")}));
+    EXPECT_FALSE(QFileInfo::exists(ticketOf(bad)));
+
+    // A job that has failed kMaxAttempts times stays kept.
+    RecordingJob spent = makeJob(QStringLiteral("Spent"));
+    worker.hold = false;
+    worker.failing = {QStringLiteral("Spent")};
+    for (qint64 attempt = 0; attempt < VideoJobQueue::kMaxAttempts; ++attempt) {
+        if (attempt == 0)
+            test::await(queue.finishRecording(spent));
+        else
+            EXPECT_EQ(ids(test::await(queue.retryFailed())), QStringList{QStringLiteral("Spent")});
+        test::await(queue.waitUntilIdle());
+    }
+    EXPECT_TRUE(test::await(queue.retryFailed()).isEmpty());
+    EXPECT_EQ(ids(test::await(queue.snapshot()).failed), QStringList{QStringLiteral("Spent")});
+}

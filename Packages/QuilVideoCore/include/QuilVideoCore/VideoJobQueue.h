@@ -117,6 +117,12 @@ public:
     QCoro::Task<RecordingJob> finishRecording(RecordingJob job);
     QCoro::Task<> finishTrim(QUuid id, QUrl featureURL);
     QCoro::Task<> recordSavedMaster(QUuid id, QString savedMasterPath);
+    // Queues again, in sequence order among the waiting jobs (never ahead of
+    // the one in processing), every failed job that has
+    // not yet failed kMaxAttempts times (a full disk that has room again, an
+    // offline volume that is back); answers them. Their tickets say failed
+    // until the worker takes them.
+    QCoro::Task<QList<RecordingJob>> retryFailed();
     QCoro::Task<Snapshot> snapshot();
     // Returns once no worker runs.
     QCoro::Task<> waitUntilIdle();
