@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 
-class QMessageBox;
 
 namespace quil {
 
