@@ -276,7 +276,7 @@ TEST(RecordingJobsProcessing, AFailedJobIsTriedAgainAfterAPauseWhileTheAppRunsAn
 
     // The script is installed; within the pause nothing is tried, after it the job composes.
     const QString path = f.root + QStringLiteral("/lumeWard.sh");
-    writeBytes(path, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
+    writeFile(path, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
                      "cp \"$in\" \"$out\"\n");
     *script = path;
     ASSERT_TRUE(waitFor([&] { return clock.sleeperCount() == 1; }));
@@ -409,7 +409,7 @@ TEST(RecordingJobsProcessing, AFailedUploadCopyKeepsTheJobFailedUntilACopyIsMade
     ManualClock clock;
     // A file where the upload folder should be: the copy cannot be placed.
     ASSERT_TRUE(QDir(f.uploads).removeRecursively());
-    writeBytes(f.uploads, "not a folder");
+    writeFile(f.uploads, "not a folder");
     auto setup = f.setup();
     setup.clock = &clock;
     setup.freeSpace = [](const QString &) { return std::optional<qint64>(qint64(100) << 30); };
@@ -424,7 +424,7 @@ TEST(RecordingJobsProcessing, AFailedUploadCopyKeepsTheJobFailedUntilACopyIsMade
     EXPECT_TRUE(jobs.lastResultText()->startsWith(QStringLiteral("Saved: A1_m001.mp4 — UPLOAD COPY FAILED: ")))
         << jobs.lastResultText()->toStdString();
     EXPECT_EQ(jobs.failureNotice(), QStringLiteral("1 JOB FAILED — take kept, trying again"));
-    const auto ticket = RecordingJob::fromTicket(readBytes(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
+    const auto ticket = RecordingJob::fromTicket(readFile(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
     EXPECT_EQ(ticket.state, State::Failed);
     EXPECT_EQ(ticket.savedMasterPath, f.dayFolder() + QStringLiteral("/A1_m001.mp4"));
 
@@ -454,7 +454,7 @@ TEST(RecordingJobsProcessing, EachCompositionOfAJobWritesUnderANameOfItsOwn)
     const QString outputs = f.root + QStringLiteral("/outputs.txt");
     const QString flag = f.root + QStringLiteral("/flag");
     const QString script = f.root + QStringLiteral("/lumeWard.sh");
-    writeBytes(script, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
+    writeFile(script, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
                        "echo \"$out\" >> '" + outputs.toUtf8() + "'\n[ -e '" + flag.toUtf8() + "' ] || exit 1\ncp \"$in\" \"$out\"\n");
     auto setup = f.setup();
     setup.clock = &clock;
@@ -468,13 +468,13 @@ TEST(RecordingJobsProcessing, EachCompositionOfAJobWritesUnderANameOfItsOwn)
     jobs.finishRecording(job);
     ASSERT_TRUE(waitFor([&] { return !jobs.snapshot().failed.isEmpty(); }, 60s));
 
-    writeBytes(flag, "");
+    writeFile(flag, "");
     ASSERT_TRUE(waitFor([&] { return clock.sleeperCount() == 1; }));
     clock.advance(RecordingJobs::kFailedJobRetryPause);
     ASSERT_TRUE(waitFor([&] { return jobs.snapshot().failed.isEmpty() && jobs.snapshot().isEmpty() &&
                                      jobs.lastResultText()->startsWith(QStringLiteral("Saved: ")); }, 60s))
         << jobs.lastResultText().value_or(QString()).toStdString();
-    const QStringList names = QString::fromUtf8(readBytes(outputs)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList names = QString::fromUtf8(readFile(outputs)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(names.size(), 2);
     EXPECT_NE(names[0], names[1]);
     for (const QString &name : names)
