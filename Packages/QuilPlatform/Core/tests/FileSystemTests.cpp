@@ -324,7 +324,7 @@ TEST(FileSystem, WriteAtomicallyKeepsTheOldContentWhenWritingFails)
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(error->code(), EFBIG) << error->what();
             EXPECT_TRUE(error->description().contains(path)) << error->what();
-            EXPECT_EQ(readFile(path), hadOldFile ? QByteArray("old content") : QByteArray("<missing>"));
+            EXPECT_EQ(readFile(path), hadOldFile ? QByteArray("old content") : QByteArray());
             EXPECT_EQ(entries(dir.path()), hadOldFile ? QStringList{QStringLiteral("Settings.plist")} : QStringList());
         }
     }
