@@ -6,6 +6,7 @@
 #include <QuilPlatform/DistributedNotificationCenter.h>
 #include <QuilTestSupport/BusPeer.h>
 #include <QuilTestSupport/LogCapture.h>
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
@@ -20,6 +21,9 @@
 
 #include <sys/mount.h>
 
+using quil::test::readFile;
+using quil::test::writeFile;
+
 using namespace quil;
 using namespace quil::test;
 using State = RecordingJob::State;
@@ -28,19 +32,6 @@ namespace {
 
 const QString kMessage = StationBus::kMessageName;
 const QString kNotice = QStringLiteral("NotificationQuilVideoThumbnailCompleted");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeJpeg(const QString &path, QColor color)
 {
@@ -79,7 +70,7 @@ TEST(RecordingJobsProcessing, ATakeBecomesAnAnnouncedMasterWithItsUploadCopyAndN
     EXPECT_NEAR(movieSeconds(master), 1.0, 0.2);
     EXPECT_EQ(JobsFixture::filesBelow(f.uploads),
               (QStringList{QStringLiteral("day1/A1_m001.mp4"), QStringLiteral("day1/A1_m001.mp4.jpg")}));
-    EXPECT_EQ(readBytes(f.uploads + QStringLiteral("/day1/A1_m001.mp4")), readBytes(master));
+    EXPECT_EQ(readFile(f.uploads + QStringLiteral("/day1/A1_m001.mp4")), readFile(master));
     EXPECT_EQ(JobsFixture::filesBelow(f.store), QStringList()) << "take, composed output and ticket are gone";
 
     // The companion hears of it once, message before notice.
@@ -151,19 +142,19 @@ TEST(RecordingJobsProcessing, PlacingMasterAndThumbnail)
         const QString master = f.dayFolder() + QStringLiteral("/A_m001.mp4");
         const QString thumbnail = master + QStringLiteral(".jpg");
         const QString output = f.store + QStringLiteral("/processed_take.mp4");
-        writeBytes(output, "new movie");
+        writeFile(output, "new movie");
         std::optional<QString> engineThumbnail;
         if (c.engineThumbnail) {
             engineThumbnail = output + QStringLiteral(".jpg");
             writeJpeg(*engineThumbnail, Qt::blue);
         }
         if (c.oldPair)
-            writeBytes(master, "old movie");
+            writeFile(master, "old movie");
         if (c.oldPair || c.staleThumbnail)
             writeJpeg(thumbnail, Qt::red);
 
         EXPECT_EQ(RecordingJobs::saveMasterFiles(master, f.store, output, engineThumbnail, c.placement), c.thumbnailInPlace);
-        EXPECT_EQ(readBytes(master), QByteArray("new movie"));
+        EXPECT_EQ(readFile(master), QByteArray("new movie"));
         EXPECT_EQ(QFile::exists(thumbnail), c.thumbnailInPlace);
         if (c.thumbnailInPlace) {
             const QImage placed(thumbnail);
@@ -182,14 +173,14 @@ TEST(RecordingJobsProcessing, AFailedNewNameKeepsTheOldPairWhole)
     JobsFixture f;
     QDir().mkpath(f.dayFolder());
     const QString master = f.dayFolder() + QStringLiteral("/A_m001.mp4");
-    writeBytes(master, "someone else's movie");
+    writeFile(master, "someone else's movie");
     writeJpeg(master + QStringLiteral(".jpg"), Qt::red);
     const QString output = f.store + QStringLiteral("/processed_take.mp4");
-    writeBytes(output, "new movie");
+    writeFile(output, "new movie");
     // A new take never replaces a movie that appeared under its name meanwhile.
     EXPECT_THROW(RecordingJobs::saveMasterFiles(master, f.store, output, std::nullopt, RecordingJobs::Placement::NewName),
                  std::exception);
-    EXPECT_EQ(readBytes(master), QByteArray("someone else's movie"));
+    EXPECT_EQ(readFile(master), QByteArray("someone else's movie"));
     EXPECT_TRUE(QFile::exists(master + QStringLiteral(".jpg")));
     EXPECT_EQ(JobsFixture::filesBelow(f.store), QStringList{QStringLiteral("processed_take.mp4")});
 }
@@ -227,7 +218,7 @@ TEST(RecordingJobsProcessing, AFailedJobKeepsItsTakeAndTicketAndIsTriedAgain)
     RecordingJob job = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("take.mp4")));
     job.scriptPath = QStringLiteral("/nowhere/lumeWard.sh");
     job.pipelineDescription = QStringLiteral("script: lumeWard.sh");
-    const QByteArray take = readBytes(job.rawURL.toLocalFile());
+    const QByteArray take = readFile(job.rawURL.toLocalFile());
     {
         LogCapture log;
         RecordingJobs jobs(f.setup()); // no composing script installed
@@ -243,14 +234,14 @@ TEST(RecordingJobsProcessing, AFailedJobKeepsItsTakeAndTicketAndIsTriedAgain)
         EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(
             QStringLiteral("Processing failed [take.mp4] for [A1]: scriptNotFound(file:///nowhere/lumeWard.sh)")));
     }
-    EXPECT_EQ(readBytes(job.rawURL.toLocalFile()), take);
-    const auto ticket = RecordingJob::fromTicket(readBytes(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
+    EXPECT_EQ(readFile(job.rawURL.toLocalFile()), take);
+    const auto ticket = RecordingJob::fromTicket(readFile(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
     EXPECT_EQ(ticket.state, State::Failed);
     EXPECT_EQ(ticket.failureCount, 1);
 
     // Once the script is back, the next start finishes the job.
     const QString script = f.root + QStringLiteral("/lumeWard.sh");
-    writeBytes(script, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
+    writeFile(script, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
                        "cp \"$in\" \"$out\"\n");
     auto setup = f.setup();
     setup.scriptURL = [script] { return std::optional<QString>(script); };
@@ -299,7 +290,7 @@ TEST(RecordingJobsProcessing, AFullDiskWhileComposingOrStagingKeepsTheTakeForALa
         SCOPED_TRACE(c.name);
         JobsFixture f;
         const QString take = MediaFixtures::makeMovie(f.root, QStringLiteral("take.mp4"), MovieRecipe::sized(160, 120, 1));
-        const QByteArray takeBytes = readBytes(take);
+        const QByteArray takeBytes = readFile(take);
         // Room for the take and its ticket, but not for a composed movie beside them.
         SmallVolume volume(c.working ? f.store : f.masters, c.working ? takeBytes.size() + 12 * 1024 : 8 * 1024);
         if (!volume.isMounted())
@@ -316,7 +307,7 @@ TEST(RecordingJobsProcessing, AFullDiskWhileComposingOrStagingKeepsTheTakeForALa
             EXPECT_TRUE(jobs.lastResultText()->startsWith(QStringLiteral("Processing failed (A1): ")));
             EXPECT_TRUE(jobs.statusLine()->endsWith(QStringLiteral("1 failed (take kept)"))) << jobs.statusLine()->toStdString();
         }
-        EXPECT_EQ(readBytes(raw), takeBytes);
+        EXPECT_EQ(readFile(raw), takeBytes);
         EXPECT_TRUE(QFile::exists(raw + QStringLiteral(".ticket")));
         EXPECT_TRUE(JobsFixture::filesBelow(f.masters).filter(QStringLiteral("A1_m")).isEmpty())
             << "no master, whole or partial, under a final name";

@@ -3,25 +3,19 @@
 #include "Jobs/RecordingJobs.h"
 
 #include <QuilTestSupport/LogCapture.h>
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+using quil::test::writeFile;
+
 using namespace quil;
 using namespace quil::test;
 
 namespace {
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
 
 // A saved master with (or without) its thumbnail in the day folder.
 QString saveMaster(const JobsFixture &f, bool withThumbnail)

@@ -1,6 +1,7 @@
 #include <QuilVideoCore/VideoJobQueue.h>
 
 #include <QuilPlatform/Completion.h>
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
 
 #include <map>
 #include <mutex>

@@ -2,6 +2,7 @@
 #include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilTestSupport/KilledMidWrite.h>
+#include <QuilTestSupport/TestFiles.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,24 +18,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using quil::test::readFile;
+using quil::test::writeFile;
+
 using namespace quil;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(data), data.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 QStringList entries(const QString &folder)
 {
