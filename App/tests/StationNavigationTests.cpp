@@ -51,7 +51,7 @@ TEST(StationNavigation, HideAndShowTheStationWindow)
     EXPECT_FALSE(StationNavigation::showStationWindow()) << "no station window yet";
     LogCapture log;
     QMainWindow window;
-    window.setObjectName(QStringLiteral("main"));
+    StationNavigation::shared().setStationWindow(&window);
     window.show();
     EXPECT_EQ(StationNavigation::stationWindow(), &window);
     EXPECT_TRUE(StationNavigation::showStationWindow());

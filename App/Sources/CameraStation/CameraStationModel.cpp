@@ -7,6 +7,7 @@
 #include "Common/AppPrefs.h"
 #include "Common/CameraStatus.h"
 #include "Common/EncoderCheck.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/CaptureDeviceMonitor.h>
@@ -41,8 +42,8 @@ int nextIdentity()
 
 CaptureController::VirtualDevices virtualDevicesFrom(const UserDefaults &defaults)
 {
-    return defaults.boolValue(QStringLiteral("debugVirtualCapture"), false) ? CaptureController::VirtualDevices::Listed
-                                                                            : CaptureController::VirtualDevices::Hidden;
+    return CameraStationSettings::virtualCapture.read(defaults) ? CaptureController::VirtualDevices::Listed
+                                                                : CaptureController::VirtualDevices::Hidden;
 }
 
 } // namespace

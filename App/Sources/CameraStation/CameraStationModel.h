@@ -122,13 +122,6 @@ public:
         std::optional<QString> recordingFolder;
     };
 
-    static constexpr auto kAutoStartRecordingKey = "prefAutoStartRecording";
-    static constexpr auto kRemoveWorkingMovieKey = "prefRemoveWorkingDirectoryMovieWhenProcessed";
-    static constexpr auto kKeepWorkingFilesDaysKey = "prefKeepWorkingFilesDays";
-    static constexpr auto kKeepCustomerMovieDaysKey = "prefKeepCustomerMovieDays";
-    static constexpr auto kSystemReadyMessageKey = "prefSystemReadyMessage";
-    static constexpr auto kShowVideoStatusWindowKey = "prefShowVideoStatusWindow";
-
     // The scanner's inter-key time-out and the elapsed clock's step.
     static constexpr std::chrono::milliseconds kBarcodeInterKeyTimeout{500};
     static constexpr std::chrono::milliseconds kElapsedTick{100};
@@ -138,7 +131,8 @@ public:
     explicit CameraStationModel(Setup setup, QObject *parent = nullptr);
     ~CameraStationModel() override;
 
-    // --- Settings readers (CameraStationModelSettings.cpp) ---
+    // --- Settings readers (CameraStationModelSettings.cpp), as the
+    // CameraStationSettings catalogue reads the keys ---
     // A stored truth value; true otherwise.
     static bool autoStartRecording(const UserDefaults &defaults = StandardDefaults::shared());
     static bool removeWorkingMovieWhenProcessed(const UserDefaults &defaults = StandardDefaults::shared());

@@ -4,6 +4,8 @@
 #include "Common/AppMode.h"
 #include "Common/StationNavigation.h"
 #include "Common/StoredValue.h"
+#include "Common/CameraStationSettings.h"
+#include "Common/GeneralSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Clock.h>
@@ -19,17 +21,9 @@ namespace quil {
 
 namespace {
 
-const QString kAllowBarcodeScanKey = QStringLiteral("preDoAllowBarcodeScan");
-const QString kPromptToConfirmScanKey = QStringLiteral("preDoPromptToConfirmScan");
-const QString kStartupModeKey = QStringLiteral("prefStartupMode");
 const QString kStopCurrentRecording = QStringLiteral("STOP Current Recording");
 // A refused ID is shown only this far: it may be kilobytes long.
 constexpr qsizetype kShownIDLength = 40;
-
-bool storedTruth(const UserDefaults &defaults, const QString &key)
-{
-    return StoredValue::truthValue(defaults.value(key)).value_or(false);
-}
 
 QString customerStatus(const QString &code)
 {
@@ -72,7 +66,7 @@ std::optional<QString> usableBusID(const QString &received)
 
 void CameraStationModel::installKeyMonitor()
 {
-    if (!storedTruth(defaults(), kAllowBarcodeScanKey))
+    if (!CameraStationSettings::allowBarcodeScan.read(defaults()))
         return;
     setKeyMonitor(std::make_unique<LocalKeyMonitor>([self = QPointer<CameraStationModel>(this)](QKeyEvent *event) {
         if (self)
@@ -117,7 +111,7 @@ void CameraStationModel::handleScannedCode(const QString &scanned)
         }
         return;
     }
-    if (storedTruth(defaults(), kPromptToConfirmScanKey)) {
+    if (CameraStationSettings::promptToConfirmScan.read(defaults())) {
         setConfirmation(makeConfirmation(QStringLiteral("Confirm Scanned ID"),
                                          QStringLiteral("Start recording for [") + code + QStringLiteral("]?"),
                                          QStringLiteral("Start Recording"),
@@ -241,7 +235,7 @@ void CameraStationModel::busUnknownAction(const QString &action)
 
 void CameraStationModel::switchToSalesStation()
 {
-    defaults().set(kStartupModeKey, int(AppMode::salesStation));
+    defaults().set(GeneralSettings::startupMode.key(), int(AppMode::salesStation));
 }
 
 } // namespace quil

@@ -7,6 +7,7 @@
 #include "Common/CameraStatus.h"
 #include "Common/EncoderCheck.h"
 #include "Uploads/UploadCopyDestination.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilCaptureKit/CaptureError.h>
 #include <QuilLog/Log.h>
@@ -30,22 +31,9 @@ namespace quil {
 
 namespace {
 
-const QString kPromptForIDKey = QStringLiteral("prefPromptForIDBeforeRecording");
-const QString kOverwriteKey = QStringLiteral("prefAlwaysOverwriteIfExists");
-const QString kDelayKey = QStringLiteral("prefDelayRecordingInSeconds");
-const QString kTailKey = QStringLiteral("prefAdditionalRecordingInSeconds");
-const QString kTimeLimitKey = QStringLiteral("prefKioskRecordingTimeLimit");
-const QString kPrepareForUploadKey = QStringLiteral("prefEnablePrepareForUpload");
-const QString kAllowEditKey = QStringLiteral("prefDoAllowMovieToBeEdited");
 const QString kStartStopReason = QStringLiteral("Start/Stop (button, space bar or status panel)");
 
 // A stored number of seconds for a wait; a value that is not finite waits not at all.
-double secondsSetting(const UserDefaults &defaults, const QString &key)
-{
-    const double seconds = defaults.doubleValue(key, 0);
-    return std::isfinite(seconds) ? seconds : 0;
-}
-
 // The whole seconds shown for a wait, truncated.
 QString wholeSeconds(double seconds)
 {
@@ -92,7 +80,7 @@ void CameraStationModel::toggleRecording()
         requestStop(kStartStopReason);
         return;
     }
-    if (!defaults().boolValue(kPromptForIDKey, false)) {
+    if (!CameraStationSettings::promptForIDBeforeRecording.read(defaults())) {
         requestStart();
         return;
     }
@@ -146,7 +134,7 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
     Log::shared().info("camera", QLatin1Char('[') + customer + QStringLiteral("] already has ") + QString::number(total) +
                                      QStringLiteral(" movie(s) — asking before recording"));
     const auto startCounting = [](CameraStationModel &model) { model.startCountdown(); };
-    if (defaults().boolValue(kOverwriteKey, false)) {
+    if (CameraStationSettings::alwaysOverwriteIfExists.read(defaults())) {
         setConfirmation(makeConfirmation(QStringLiteral("WARNING! A video already exists for [") + customer +
                                              QLatin1Char(']'),
                                          QStringLiteral("Are you sure you want to overwrite it?"),
@@ -169,7 +157,7 @@ void CameraStationModel::startCountdown()
         Log::shared().info("camera", QStringLiteral("Start ignored: a take is recording"));
         return;
     }
-    const double delay = secondsSetting(defaults(), kDelayKey);
+    const double delay = CameraStationSettings::delayRecordingSeconds.read(defaults());
     if (delay > 0) {
         setStatusText(QStringLiteral("Recording starts in ") + wholeSeconds(delay) + QStringLiteral("s…"));
         Log::shared().info("camera", QStringLiteral("Recording starts in ") + wholeSeconds(delay) + QStringLiteral(" s"));
@@ -267,11 +255,11 @@ RecordingJob CameraStationModel::makeJob(const std::optional<QString> &customerI
         setup.outputWidth = size->width();
         setup.outputHeight = size->height();
     }
-    if (const double limit = secondsSetting(defaults(), kTimeLimitKey); limit > 0)
+    if (const double limit = CameraStationSettings::recordingTimeLimit.read(defaults()); limit > 0)
         setup.thumbnailTimestamp = limit / 2;
-    setup.overwrite = defaults().boolValue(kOverwriteKey, false);
+    setup.overwrite = CameraStationSettings::alwaysOverwriteIfExists.read(defaults());
     setup.removeWorkingFiles = removeWorkingMovieWhenProcessed(defaults());
-    setup.prepareForUpload = defaults().boolValue(kPrepareForUploadKey, false);
+    setup.prepareForUpload = CameraStationSettings::enablePrepareForUpload.read(defaults());
     if (setup.prepareForUpload) {
         // Fixed now: a later change of the upload settings does not move this take's copy.
         const UploadCopyDestination::Resolution destination = UploadCopyDestination::resolve(defaults(), recordedAt);
@@ -288,7 +276,7 @@ RecordingJob CameraStationModel::makeJob(const std::optional<QString> &customerI
             setup.uploadUnavailableReason = destination.reason();
         }
     }
-    setup.wantsTrim = defaults().boolValue(kAllowEditKey, false);
+    setup.wantsTrim = CameraStationSettings::allowMovieToBeEdited.read(defaults());
     return RecordingJob(setup);
 }
 
@@ -324,7 +312,7 @@ QString CameraStationModel::dayFolderForTake(const std::optional<QString> &custo
 
 void CameraStationModel::requestStop(const QString &reason)
 {
-    const double tail = secondsSetting(defaults(), kTailKey);
+    const double tail = CameraStationSettings::additionalRecordingSeconds.read(defaults());
     setStatusText(tail > 0 ? QStringLiteral("Finishing (+") + wholeSeconds(tail) + QStringLiteral("s tail)…")
                            : QStringLiteral("Finishing…"));
     startFlow([this, reason, tail](CancelToken token) { return stopAfterTail(reason, tail, std::move(token)); });

@@ -34,7 +34,7 @@ public:
     MenuBarExtraWindow *trayPanel() const;
     // The settings scene: opens or fronts the Settings window.
     void openSettingsWindow();
-    // Shows or hides our menus and the tray icon, as "prefDoShowMenuBar" says.
+    // Shows or hides our menus and the tray icon, as GeneralSettings::showMenuBar says.
     void applyPresentationOptions();
 
     // The one-time set-up of the station window once it exists.

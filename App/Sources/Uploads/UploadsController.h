@@ -21,7 +21,7 @@ public:
     RQ7UploadStation &station() const { return *m_station; }
 
     // The shared uploads folder followed by "doneUpload" for exactly
-    // "prefRQ7UploadDoneFolder", and by "forUpload" for any other key; no
+    // UploadSettings::kDoneFolderKey, and by "forUpload" for any other key; no
     // trailing slash. The original's "/Users/Shared" is StandardPaths::sharedFolder().
     static QString defaultFolderPath(const QString &key);
 
@@ -29,8 +29,8 @@ public:
     // defaultFolderPath(key).
     static QString folderPath(const QString &key, const UserDefaults &defaults);
 
-    // "prefRQ7UploadDeleteDoneAfterDays": working days the doneUpload folder
-    // keeps; 1 when missing or not a whole number, 0 (never delete) below 1.
+    // Working days the doneUpload folder keeps, as UploadSettings reads them:
+    // 1 when missing or not a whole number, 0 (never delete) below 1.
     static int deleteDoneAfterDays(const UserDefaults &defaults);
 
 private:

@@ -1,4 +1,4 @@
-#include "Uploads/UploadCopySource.h"
+#include "Common/UploadCopySource.h"
 
 #include <QuilPlatform/RawValueChoice.h>
 
