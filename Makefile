@@ -7,7 +7,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 # ccache's default 5 GB, and an evicted cache makes every build a cold one.
 export CCACHE_MAXSIZE ?= 20G
 
-.PHONY: run deps build test bench clean
+.PHONY: run deps build install test bench clean
 
 # Builds the release binary and starts QuilVideo on the desktop (X11). On a
 # machine without a camera the virtual camera and microphone are turned on
@@ -20,9 +20,20 @@ run: build
 deps:
 	bash scripts/install-deps.sh
 
+# Configured once; later the build itself re-runs CMake when a CMakeLists
+# changes, so a build with nothing changed only re-reads the commit (the build
+# stamp rewrites nothing then) and compiles and links nothing.
 build: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIL_BUILD_TESTS=OFF
+	@test -f build/release/build.ninja || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIL_BUILD_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
+
+# Installs the release build with its launcher entry and icon, by default for
+# this user only (~/.local; the launcher finds it there).
+PREFIX ?= $(HOME)/.local
+install: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIL_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build/release -j $(JOBS)
+	cmake --install build/release
 
 test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIL_BUILD_TESTS=ON \

@@ -22,11 +22,15 @@ packages=(
   libsystemd-dev libxcb1-dev libxcb-ewmh-dev adwaita-icon-theme dbus dbus-bin
   # a real X server with a window manager, for window tests and the start-up benchmark
   xvfb xauth openbox
+  # a system tray on that X server, for the tests that quit with the tray icon shown
+  trayer
   # driving the running application from outside (clicks, keys) when trying it as a user would
   xdotool
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libspdlog-dev hyperfine
+  # the upload tests make their own test CA; the upload benchmark's reference is the curl program
+  openssl curl
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <QuilTestSupport/LogCapture.h>
 
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QuilPlatform/StandardPaths.h>
@@ -22,6 +23,9 @@
 #include <limits>
 
 #include <unistd.h>
+
+using quil::test::readFile;
+using quil::test::writeFile;
 
 using namespace quil;
 
@@ -236,20 +240,6 @@ TEST(AppPrefsPaths, RewritingChangesOnlyPathsInsideTheOldFolder)
     })").object();
     EXPECT_EQ(AppPrefs::rewritingPaths(record, oldPath, newPath), QJsonValue(expected));
     EXPECT_EQ(AppPrefs::rewritingPaths(QJsonValue(QStringLiteral("/x/")), QString(), newPath), QJsonValue(QStringLiteral("/x/")));
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 class AppPrefsMigration : public ::testing::Test {

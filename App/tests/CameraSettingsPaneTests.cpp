@@ -12,8 +12,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -110,6 +114,55 @@ TEST(CameraSettingsSections, ControlsShowTheDefaultsAndWriteAtOnce)
     status->click();
     EXPECT_FALSE(viewfinder->isEnabled());
     EXPECT_FALSE(position->isEnabled());
+}
+
+TEST(CameraSettingsPane, GroupTitlesShowTheirAmpersandAndTakeNoShortcut)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    CameraSettingsPane pane(CameraSettingsTabs::SettingsTab::general, defaults);
+    QStringList shown;
+    for (QGroupBox *box : pane.form()->findChildren<QGroupBox *>()) {
+        // What the box draws: "&&" is one "&", a single "&" marks a shortcut letter.
+        EXPECT_TRUE(QKeySequence::mnemonic(box->title()).isEmpty()) << box->title().toStdString();
+        shown << QString(box->title()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Appearance, Menu Bar & Dock"))) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("About & Log"))) << shown.join('|').toStdString();
+}
+
+TEST(CameraSettingsPane, TheWheelChangesAChoiceOnlyWhileItHasTheFocus)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    using T = CameraSettingsTabs::SettingsTab;
+    CameraSettingsPane pane(T::pref, defaults);
+    pane.resize(600, 400);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    auto *countdown = pane.form()->findChild<QDoubleSpinBox *>(QStringLiteral("prefDelayRecordingInSeconds"));
+    auto *rate = pane.form()->findChild<QDoubleSpinBox *>(QStringLiteral("prefCaptureFrameRate"));
+    auto *size = pane.form()->findChild<QComboBox *>(QStringLiteral("prefCaptureVideoSize"));
+    ASSERT_TRUE(countdown && rate && size);
+    const auto turn = [](QWidget *control) {
+        const QPointF at(control->width() / 2.0, control->height() / 2.0);
+        QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control, &wheel);
+    };
+    const QString sizeBefore = size->currentText();
+    turn(countdown);
+    turn(size);
+    EXPECT_DOUBLE_EQ(countdown->value(), 0);
+    EXPECT_EQ(size->currentText(), sizeBefore);
+    EXPECT_FALSE(countdown->hasFocus()) << "the wheel gives no focus";
+    EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty()) << "scrolling over the form saved a choice";
+
+    rate->setFocus();
+    ASSERT_TRUE(waitFor([&] { return rate->hasFocus(); }));
+    const double rateBefore = rate->value();
+    turn(rate);
+    EXPECT_NE(rate->value(), rateBefore) << "a focused control still takes the wheel";
+    EXPECT_TRUE(defaults.value(QStringLiteral("prefCaptureFrameRate")).isValid());
 }
 
 TEST(CameraSettingsSections, FormatChoicesKeepOneRowPerSizeUncompressedFirstSmallestFirst)

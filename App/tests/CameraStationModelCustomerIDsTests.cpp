@@ -114,6 +114,36 @@ TEST(CameraStationScanner, WithoutTheSettingNoMonitorIsInstalled)
     EXPECT_EQ(s.model->keyMonitor(), nullptr);
 }
 
+TEST(CameraStationScanner, TurningTheSettingOnOrOffTakesEffectInTheRunningStation)
+{
+    StationFixture s;
+    s.set("prefDesiredCamera", CaptureDeviceDiscovery::virtualCameraID());
+    s.set("prefCaptureVideoSize", QStringLiteral("320x240"));
+    s.set("prefCaptureFrameRate", 15);
+    s.set("preDoAllowBarcodeScan", true);
+    EXPECT_EQ(s.model->keyMonitor(), nullptr) << "not before the station starts";
+    s.set("preDoAllowBarcodeScan", false);
+    await(s.model->start());
+    EXPECT_EQ(s.model->keyMonitor(), nullptr);
+
+    s.set("preDoAllowBarcodeScan", true);
+    ASSERT_NE(s.model->keyMonitor(), nullptr);
+    QWidget window;
+    auto *field = new KeyedLineEdit;
+    (new QVBoxLayout(&window))->addWidget(field);
+    window.show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    type(&window, QStringLiteral("C9\r"));
+    ASSERT_TRUE(waitFor([&] { return s.model->session().customerCode() == QStringLiteral("C9"); }));
+
+    s.set("preDoAllowBarcodeScan", false);
+    EXPECT_EQ(s.model->keyMonitor(), nullptr);
+    s.model->stop();
+    s.set("preDoAllowBarcodeScan", true);
+    EXPECT_EQ(s.model->keyMonitor(), nullptr) << "a stopped station takes no scanner input";
+}
+
 TEST(CameraStationScanner, AScannedCodeWhileIdleSetsTheCustomerOrAsksFirst)
 {
     struct Case {

@@ -104,12 +104,18 @@ TEST(CameraStationTake, WithTheCompanionInterfaceOnAStartWithoutACustomerIsRefus
     ASSERT_TRUE(s.model->confirmation());
     const CameraStationModel::Confirmation refusal = *s.model->confirmation();
     EXPECT_EQ(refusal.title, QStringLiteral("CANNOT Start Recording"));
-    EXPECT_EQ(refusal.message, QStringLiteral("There is no valid Customer ID. Scan an ID first."));
+    // Neither the scanner nor the ID prompt is on, as on a first run: the refusal says how to give an ID.
+    EXPECT_EQ(refusal.message, QStringLiteral("There is no valid Customer ID. Send one from QUIL, or turn on \"Allow barcode "
+                                              "scan\" or \"Prompt for ID before recording\" in Settings (Pref) to give one "
+                                              "here."));
     EXPECT_EQ(refusal.confirmTitle, QStringLiteral("OK"));
     EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Record refused: no customer ID (QUIL interface on)")));
     refusal.onConfirm();
     EXPECT_EQ(s.model->statusText(), QStringLiteral("Starting…")) << "nothing else changes";
     EXPECT_EQ(s.clock.sleeperCount(), 0) << "no countdown";
+    s.set("preDoAllowBarcodeScan", true);
+    EXPECT_EQ(CameraStationModel::missingCustomerMessage(s.model->defaults()),
+              QStringLiteral("There is no valid Customer ID. Scan an ID first."));
 
     // With the interface off a take needs no customer.
     s.set("prefInterfaceWithQuil", false);
@@ -290,6 +296,9 @@ TEST(CameraStationTake, TheCompanionsDayFolderIsUsedOnlyForItsCustomerBesideTheO
          QStringLiteral("20260114")},
         {"outside the masters folder", QStringLiteral("C1"),
          CameraStationModel::QuilDayFolder{QStringLiteral("C1"), s.f.root + QStringLiteral("/Elsewhere/20260114_Sitting")},
+         QStringLiteral("20260114")},
+        {"a hidden name the day-folder manager refuses", QStringLiteral("C1"),
+         CameraStationModel::QuilDayFolder{QStringLiteral("C1"), s.f.masters + QStringLiteral("/.20260114")},
          QStringLiteral("20260114")},
         {"a name that climbs out", QStringLiteral("C1"),
          CameraStationModel::QuilDayFolder{QStringLiteral("C1"), s.f.masters + QStringLiteral("/Sub/..")},
@@ -516,4 +525,44 @@ TEST(CameraStationTake, ClosingTheTrimSheetWithoutAMovieHandsOnTheJobItWasCutFro
     }));
     ASSERT_TRUE(s.jobs->snapshot().jobAwaitingTrim());
     EXPECT_EQ(s.jobs->snapshot().jobAwaitingTrim()->id, first.id) << "the other job still waits for its trim";
+}
+
+TEST(CameraStationTake, ATakeStoppedByTheStationGoingIsQueuedAndNoLongerCountsAsRecording)
+{
+    StationFixture s;
+    s.runCapture();
+    ASSERT_TRUE(s.recordTake());
+    const QString take = s.jobs->recordingPaths().values().value(0);
+    ASSERT_FALSE(take.isEmpty());
+    LogCapture log;
+    // A mode switch: the station stops, and its model goes before the engine has finished the take.
+    s.model->stop();
+    s.releaseModel();
+
+    ASSERT_TRUE(waitFor([&] { return s.jobs->recordingPaths().isEmpty(); }))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    const QList<RecordingJob> tickets = s.tickets();
+    ASSERT_EQ(tickets.size(), 1);
+    EXPECT_EQ(tickets.first().state, State::AwaitingTrim) << "finished like any take: it waits for its trim";
+    ASSERT_EQ(s.jobList().size(), 1);
+    EXPECT_EQ(QDir::cleanPath(s.jobList().first().rawURL.toLocalFile()), take);
+    EXPECT_FALSE(s.cameraStatus.isRecording());
+}
+
+TEST(CameraStationTake, ADayFolderTheCompanionNamesThatCannotBeOneIsRefusedWhereItArrives)
+{
+    StationFixture s;
+    s.set("prefAutoStartRecording", false);
+    LogCapture log;
+    s.model->busSetCustomerID(QStringLiteral("C1"), s.f.masters + QStringLiteral("/.hidden/"));
+    EXPECT_EQ(s.model->quilDayFolder(), std::nullopt);
+    EXPECT_TRUE(log.messages(QStringLiteral("bus")).contains(
+        QStringLiteral("QUIL SetCustomerID [C1]: day folder [.hidden] refused, the station's own is used")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(s.model->dayFolderForTake(QStringLiteral("C1"), QDateTime::fromString(QStringLiteral("2026-01-15T10:00:00"), Qt::ISODate)),
+              QStringLiteral("20260115"));
+
+    s.model->busSetCustomerID(QStringLiteral("C2"), s.f.masters + QStringLiteral("/20260115_Sitting"));
+    ASSERT_TRUE(s.model->quilDayFolder());
+    EXPECT_EQ(s.model->quilDayFolder()->path, s.f.masters + QStringLiteral("/20260115_Sitting"));
 }

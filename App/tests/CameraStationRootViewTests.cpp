@@ -185,6 +185,9 @@ TEST(CameraStationRootView, SettingsFromASmallWindowGrowItAndPutItsFrameBack)
     EXPECT_FALSE(window.root->fitter()->isActive()) << "the settings are not fitted to the picture";
     ASSERT_TRUE(waitFor([&] { return window.station->width() >= CompactStation::kFullMinimumSize.width(); }))
         << "grown to full for the settings";
+    // The growth has ended: leaving the settings before that would race the
+    // restore with the growth's last steps.
+    ASSERT_TRUE(waitFor([&] { return !CompactStation::isResizing(window.station.get()); }));
 
     window.root->setShowingSettings(false);
     EXPECT_TRUE(window.root->fitter()->isActive());

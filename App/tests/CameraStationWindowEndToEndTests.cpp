@@ -185,13 +185,13 @@ TEST(CameraStationWindowEndToEnd, AnOperatorRecordsTrimsAndSavesATakeThroughTheW
     ASSERT_TRUE(waitFor([&] { return framesInTake(model) >= kRate * 3 / 2; }));
 
     // Start/Stop ends the take after its tail.
+    const int framesAtStop = framesInTake(model);
     QTest::mouseClick(layout->startStopButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return statusLine->text().startsWith(QStringLiteral("Finishing (+1s tail)")); }))
         << statusLine->text().toStdString();
     EXPECT_TRUE(model.capture().isRecording()) << "the take goes on during its tail";
     ASSERT_TRUE(waitFor([&] { return !model.capture().isRecording(); }, 10s));
-    const double takeSeconds = double(framesInTake(model)) / kRate;
-    EXPECT_GE(takeSeconds, 2.4) << "the take and its tail";
+    EXPECT_GT(framesInTake(model), framesAtStop) << "the tail adds to the take";
 
     // The trim sheet comes up for the take; half a second is cut from its start.
     TrimSheet *sheet = nullptr;

@@ -476,6 +476,11 @@ bool decorated(const X11 &x11, const QWidget &window)
 
 } // namespace
 
+// The window manager's answers (map, configure, frame extents) come when a
+// loaded two-core sanitizer run gets to them: each wait ends as soon as its
+// condition holds, and only a window manager that never answers reaches this.
+constexpr auto kWindowManagerWait = 90s;
+
 // Run by the "QuilVideoAppOnX11" test under Xvfb with openbox (run-on-x11.sh).
 TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
 {
@@ -483,57 +488,57 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
         GTEST_SKIP() << "needs an X server with a window manager";
     X11 x11;
     ASSERT_TRUE(x11.available());
-    ASSERT_TRUE(waitFor([&] { return x11.hasWindowManager(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return x11.hasWindowManager(); }, kWindowManagerWait));
     CameraWindow window(QRect(200, 150, 640, 600));
     ASSERT_TRUE(window.root);
     StationWindow &station = *window.station;
-    ASSERT_TRUE(waitFor([&] { return decorated(x11, station) && window.root->toolbar() && !window.root->toolbarRebuildPending(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return decorated(x11, station) && window.root->toolbar() && !window.root->toolbarRebuildPending(); }, kWindowManagerWait));
     // Full and placed: the window manager's frame and ours agree.
-    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry() && station.frameGeometry().width() > station.width(); }, 10s))
+    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry() && station.frameGeometry().width() > station.width(); }, kWindowManagerWait))
         << "window manager: " << managedFrame(x11, station).x() << "," << managedFrame(x11, station).y();
     ASSERT_TRUE(window.settledIn(full));
     // The fitter has shaped the full window to the picture.
     ASSERT_TRUE(waitFor([&] {
         PreviewWindowFitter *fitter = window.root->fitter();
         return !fitter->isAnimating() && fitter->fittedWindowSize() == PreviewWindowFitter::currentFrame(&station).size();
-    }, 10s));
+    }, kWindowManagerWait));
     // The window manager has framed the fitted window, and Qt knows its frame.
-    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry(); }, kWindowManagerWait));
     const QRect fullFrame = station.geometry();
     const QRect fullOnScreen = station.frameGeometry();
 
     // Compact, as the station menu does it.
     CompactStation::shrinkToCompact(&station);
-    ASSERT_TRUE(waitFor([&] { return window.settledIn(compact) && window.root->compactOverlay(); }, 10s));
-    ASSERT_TRUE(waitFor([&] { return !decorated(x11, station) && station.size() == CompactStation::kCompactSize; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return window.settledIn(compact) && window.root->compactOverlay(); }, kWindowManagerWait));
+    ASSERT_TRUE(waitFor([&] { return !decorated(x11, station) && station.size() == CompactStation::kCompactSize; }, kWindowManagerWait));
     CompactOverlay *overlay = window.root->compactOverlay();
-    ASSERT_TRUE(waitFor([&] { return overlay->isVisible() && overlay->size() == window.root->stationLayout()->videoArea()->size(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return overlay->isVisible() && overlay->size() == window.root->stationLayout()->videoArea()->size(); }, kWindowManagerWait));
     EXPECT_TRUE(overlay->fullButton()->isVisible());
     EXPECT_TRUE(overlay->closeButton()->isVisible());
     EXPECT_TRUE(overlay->recordControls()->isVisible());
     EXPECT_FALSE(window.root->miniBar());
-    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry(); }, kWindowManagerWait));
     const QString saved = defaults().stringValue(kFullFrameKey);
     EXPECT_FALSE(saved.isEmpty()) << "the full frame is remembered on the way down";
 
     // Mini.
     CompactStation::shrinkToMini(&station);
-    ASSERT_TRUE(waitFor([&] { return window.settledIn(mini) && window.root->miniBar() && station.size() == CompactStation::kMiniSize; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return window.settledIn(mini) && window.root->miniBar() && station.size() == CompactStation::kMiniSize; }, kWindowManagerWait));
     EXPECT_FALSE(window.root->compactOverlay());
     MiniStationBar *bar = window.root->miniBar();
-    ASSERT_TRUE(waitFor([&] { return bar->isVisible() && bar->size() == station.size(); }, 10s));
-    ASSERT_TRUE(waitFor([&] { return window.picture().size() == window.expectedMiniPicture() && window.picture().left() == 6; }, 10s))
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible() && bar->size() == station.size(); }, kWindowManagerWait));
+    ASSERT_TRUE(waitFor([&] { return window.picture().size() == window.expectedMiniPicture() && window.picture().left() == 6; }, kWindowManagerWait))
         << window.picture().width() << "×" << window.picture().height();
     EXPECT_EQ(window.expectedMiniPicture(), CameraStationRootView::miniPictureSize(CompactStation::kMiniSize, window.root->stationLayout()->aspect(), false));
     EXPECT_EQ(defaults().stringValue(kFullFrameKey), saved) << "only leaving full saves the frame";
-    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry(); }, kWindowManagerWait));
 
     // Back to full at the saved frame, in the same place on screen.
     ASSERT_TRUE(CompactStation::growToFull(QStringLiteral("test")));
-    ASSERT_TRUE(waitFor([&] { return window.settledIn(full) && decorated(x11, station); }, 10s));
-    ASSERT_TRUE(waitFor([&] { return station.geometry() == fullFrame; }, 10s))
+    ASSERT_TRUE(waitFor([&] { return window.settledIn(full) && decorated(x11, station); }, kWindowManagerWait));
+    ASSERT_TRUE(waitFor([&] { return station.geometry() == fullFrame; }, kWindowManagerWait))
         << station.geometry().x() << "," << station.geometry().y() << " " << station.width() << "×" << station.height();
-    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == fullOnScreen && station.frameGeometry() == fullOnScreen; }, 10s))
+    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == fullOnScreen && station.frameGeometry() == fullOnScreen; }, kWindowManagerWait))
         << "window manager: " << managedFrame(x11, station).x() << "," << managedFrame(x11, station).y() << " "
         << managedFrame(x11, station).width() << "×" << managedFrame(x11, station).height();
     EXPECT_FALSE(window.root->miniBar());

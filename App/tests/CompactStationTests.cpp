@@ -12,6 +12,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
 
@@ -336,6 +337,31 @@ TEST(CompactStation, ChromeFollowsTheClassWithoutRecreatingTheWindow)
         << lines[2].toStdString();
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" (full) — opaque true bgAlpha 1.00 ignoresMouse false level 0 movableByBg false canKey true canMain true")))
         << lines[2].toStdString();
+}
+
+TEST(CompactStation, TheMiniShapeIsNotClippedByTheMenuBar)
+{
+    StationWindowFixture station;
+    QMenuBar *menu = station.window.menuBar();
+    menu->addMenu(QStringLiteral("File"));
+    menu->show();
+    station.window.setProperty(CompactStation::kMenuBarWantedProperty, true);
+
+    CompactStation::applyChrome(mini, &station.window);
+    station.window.resize(CompactStation::kMiniSize);
+    EXPECT_TRUE(menu->isHidden());
+    ASSERT_TRUE(waitFor([&] { return station.window.size() == CompactStation::kMiniSize; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return station.window.centralWidget()->height() == CompactStation::kMiniSize.height(); }, 5s))
+        << "the mini content has the whole height, as without a menu bar";
+
+    // The setting turned off meanwhile: back at full size the menu bar stays hidden; on again, it shows.
+    station.window.setProperty(CompactStation::kMenuBarWantedProperty, false);
+    CompactStation::applyChrome(full, &station.window);
+    EXPECT_TRUE(menu->isHidden());
+    CompactStation::applyChrome(compact, &station.window);
+    station.window.setProperty(CompactStation::kMenuBarWantedProperty, true);
+    CompactStation::applyChrome(full, &station.window);
+    EXPECT_FALSE(menu->isHidden());
 }
 
 TEST(CompactStation, ReturningToFullDuringTheFadeLeavesTheTitleStripVisible)

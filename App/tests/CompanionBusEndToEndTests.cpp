@@ -210,3 +210,32 @@ TEST(CompanionBusEndToEnd, HostileMessagesStartNothingUnsafeAndTheStationStillAn
     const QStringList masters = JobsFixture::filesBelow(station.f.masters);
     EXPECT_TRUE(masters.first().startsWith(QStringLiteral("20260115/OUT"))) << masters.first().toStdString();
 }
+
+TEST(CompanionBusEndToEnd, AStopRightBehindAnAutoStartingCustomerAlwaysWins)
+{
+    LogCapture log;
+    BusPeer companion;
+    companion.observe(kMessage);
+    StartedStation s(true);
+    // The take starts after a countdown: the stop arrives while it is still starting.
+    s.set("prefDelayRecordingInSeconds", 2);
+
+    // Back to back on one connection.
+    companion.post(kMessage, QString(), setCustomer(QStringLiteral("RACE1")));
+    companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("StopRecording")}});
+    // Cancelled in its countdown, or before it while the customer's movies are counted.
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList camera = log.messages(QStringLiteral("camera"));
+        return camera.contains(QStringLiteral("Countdown cancelled: QUIL stopRecording — no take")) ||
+               camera.contains(QStringLiteral("Start for [RACE1] cancelled by a stop before the take began — no take"));
+    })) << log.messages().join(QLatin1Char('\n')).toStdString();
+    s.clock.advance(2s);
+
+    // The station says it is not recording, and it is not; no take began.
+    const qsizetype heardBefore = heardWords(companion).size();
+    companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("GetStatus")}});
+    ASSERT_TRUE(waitFor([&] { return heardWords(companion).mid(heardBefore).contains(QStringLiteral("statusNotRecording")); }));
+    EXPECT_FALSE(heardWords(companion).contains(QStringLiteral("statusIsRecording")));
+    EXPECT_FALSE(s.model->capture().isRecording());
+    EXPECT_TRUE(log.messages(QStringLiteral("camera")).filter(QStringLiteral("Recording started [")).isEmpty());
+}

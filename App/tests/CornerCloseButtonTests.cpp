@@ -5,6 +5,7 @@
 #include "CameraStation/Compact/CornerClosePanel.h"
 #include "CameraStation/Compact/CornerCloseRules.h"
 #include "CameraStation/Compact/CornerCloseView.h"
+#include "CameraStation/Window/PreviewWindowFitter.h"
 #include "Shell/AppModeRouter.h"
 #include "Shell/QuitConfirmations.h"
 #include "Common/StandardDefaults.h"
@@ -347,6 +348,13 @@ TEST(CornerCloseButton, TheStationWindowWearsItOnlyWhileMini)
             return !log.messages(QStringLiteral("camera")).filter(QStringLiteral("Station size: full")).isEmpty();
         }));
         EXPECT_FALSE(button.window());
+        // Opened as the application opens it (its tool bar built once, the
+        // fitter done with the first shape): a resize before that races with
+        // the opening, which puts the full size back.
+        ASSERT_TRUE(waitFor([&] {
+            return root->toolbar() && !root->toolbarRebuildPending() && !root->fitter()->isAnimating() &&
+                   !CompactStation::isResizing(&station);
+        }));
 
         station.resize(CompactStation::kMiniSize);
         ASSERT_TRUE(waitFor([&] { return button.window() == &station; }));

@@ -1,5 +1,7 @@
 #include "StationFixture.h"
 
+#include "CameraStation/Compact/FogLayer.h"
+#include "CameraStation/Compact/FogReveal.h"
 #include "CameraStation/Window/FullStationLayout.h"
 
 #include <QuilCaptureKit/AudioLevelMeterView.h>
@@ -147,6 +149,25 @@ TEST(FullStationLayout, ShowsTheStationAndFollowsItsSizeClass)
     layout.setSizeClass(StationSizeClass::full);
     EXPECT_FALSE(layout.controlsPanel()->isHidden());
     EXPECT_GE(layout.videoArea()->minimumHeight(), 140);
+}
+
+TEST(FullStationLayout, StartingCameraShowsOverTheLivePictureInEverySizeClassUntilTheCameraRuns)
+{
+    LayoutFixture s;
+    FullStationLayout &layout = *s.layout;
+    ASSERT_NE(layout.fog(), nullptr);
+    FogLayer *fog = layout.fog()->fog();
+    for (const StationSizeClass sizeClass : {StationSizeClass::full, StationSizeClass::compact, StationSizeClass::mini}) {
+        SCOPED_TRACE(int(sizeClass));
+        layout.setSizeClass(sizeClass);
+        ASSERT_TRUE(waitFor([&] { return fog->geometry() == layout.livePicture()->rect(); }));
+        EXPECT_TRUE(fog->isVisible());
+        EXPECT_EQ(fog->caption(), QStringLiteral("Starting camera…"));
+        EXPECT_TRUE(fog->showsCaption()) << "the picture is large enough for the caption";
+    }
+    layout.setSizeClass(StationSizeClass::full);
+    s.runCapture();
+    EXPECT_TRUE(waitFor([&] { return !fog->isVisible(); }, 10s)) << "the fog lifts once the camera runs";
 }
 
 // Start/Stop, by the space bar, records; the readout shows the elapsed time

@@ -10,6 +10,7 @@
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QDir>
+#include <QTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -94,6 +95,16 @@ struct JobsFixture {
         job.seq = seq;
         job.state = state;
         FileSystem::writeAtomically(job.rawURL.toLocalFile() + QStringLiteral(".ticket"), job.toTicket());
+    }
+
+    // Lets what a manager's end cancelled resume and finish, in the next turns of the event loop.
+    static void turnEventLoop()
+    {
+        for (int turn = 0; turn < 3; ++turn) {
+            bool ran = false;
+            QTimer::singleShot(0, [&ran] { ran = true; });
+            waitFor([&] { return ran; });
+        }
     }
 
     // Every file below `folder`, hidden ones included, by path relative to it.

@@ -16,6 +16,9 @@ using State = StatusLight::State;
 TEST(NetworkStatusLight, ShowsTheStatusLightOneToOne)
 {
     NetworkStatus status;
+    InternetProbe::Configuration targets;
+    targets.configured = InternetProbe::Configuration::Targets::all();
+    status.setConfiguration(targets);
     NetworkStatusLight light(status, 18);
     EXPECT_EQ(light.light()->state(), State::Problem) << "no network before the first snapshot";
     EXPECT_EQ(light.toolTip(), QStringLiteral("Offline"));
@@ -42,6 +45,11 @@ TEST(NetworkStatusLight, ShowsTheStatusLightOneToOne)
         EXPECT_EQ(light.light()->state(), step.state) << step.summary.toStdString();
         EXPECT_EQ(light.toolTip(), step.summary);
     }
+    // With no target configured no check runs: the light shows the path alone.
+    status.setConfiguration(InternetProbe::Configuration());
+    status.setKind(PrimaryNetworkKind::wiredEthernet);
+    EXPECT_EQ(light.light()->state(), State::Ready);
+    EXPECT_EQ(light.toolTip(), QStringLiteral("Ethernet"));
     EXPECT_EQ(NetworkStatusLight::lightState(NetworkStatus::Light::busy), State::Busy);
     EXPECT_EQ(NetworkStatusLight::style().fill, QColor(0, 0, 0, 115));
     EXPECT_FALSE(NetworkStatusLight::style().shadow);

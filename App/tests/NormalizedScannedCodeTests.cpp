@@ -24,6 +24,11 @@ TEST(NormalizedScannedCode, TurnsTypedAndScannedTextIntoACode)
         {QStringLiteral("x/%FF12"), QStringLiteral("FF12")},          // not UTF-8: kept undecoded
         {QStringLiteral("file:///AB12"), QStringLiteral("")},        // the only piece counts as the host
         {QStringLiteral("Ab c"), QStringLiteral("Ab c")},            // no "/": only trimmed
+        {QStringLiteral("x/AB%2"), QStringLiteral("AB2")},            // an escape needs two hex digits
+        {QStringLiteral("x/AB%"), QStringLiteral("AB")},
+        {QStringLiteral("x/%2F%2e%2E"), QString()},                    // decoded separators and dots go too
+        {QStringLiteral("x/A%2FB"), QStringLiteral("AB")},
+        {QStringLiteral("x/A%00B"), QStringLiteral("AB")},
     };
     for (const auto &[input, code] : cases) {
         SCOPED_TRACE(input.toStdString());
@@ -43,4 +48,19 @@ TEST(NormalizedScannedCode, CountsDroppedScalarsInOneInfoLine)
     EXPECT_EQ(log.messages(QStringLiteral("scan")),
               (QStringList{QStringLiteral("normalizedScannedCode: dropped 3 key/control character(s)"),
                            QStringLiteral("extractingCodeFromURL: 'h://host/p/C3' → 'C3'")}));
+}
+
+TEST(NormalizedScannedCode, TextWithASlashGivesOnlyAsciiLettersAndDigits)
+{
+    const QString inputs[] = {
+        QStringLiteral("../../etc/passwd"), QStringLiteral("a/..%2F..%2Fx"), QStringLiteral("h://host/%2F/"),
+        QStringLiteral("//\\server/share/C%2F1"), QStringLiteral("a/\u0661\u0662/"), QStringLiteral("a/b c\td"),
+        QStringLiteral("x/%E2%80%8Bq"), QStringLiteral("/"), QStringLiteral("a/%C0%AF"),
+    };
+    for (const QString &input : inputs) {
+        SCOPED_TRACE(input.toStdString());
+        const QString code = normalizedScannedCode(input);
+        for (const QChar c : code)
+            EXPECT_TRUE((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'));
+    }
 }

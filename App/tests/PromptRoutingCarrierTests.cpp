@@ -1,5 +1,6 @@
 #include "CameraStation/Operator/CustomerEntryForm.h"
 #include "CameraStation/Window/PromptRoutingCarrier.h"
+#include "Common/EncoderCheck.h"
 #include "Common/StandalonePromptPanel.h"
 #include "Common/StandalonePrompts.h"
 
@@ -28,6 +29,8 @@ struct Station {
     bool hidden = false;
     bool compact = false;
     QStringList events;
+    std::optional<EncoderCheck::Problem> encoderProblem;
+    EncoderCheck encoder{[this] { return encoderProblem; }};
     StandalonePrompts prompts;
     QWidget window;
     PromptRoutingCarrier carrier{sources(), prompts};
@@ -37,6 +40,7 @@ struct Station {
         window.resize(640, 480);
         window.show();
         carrier.setWindow(&window);
+        QObject::connect(&encoder, &EncoderCheck::alertPendingChanged, &window, [this] { changed(); });
     }
 
     PromptRoutingCarrier::Sources sources()
@@ -60,7 +64,9 @@ struct Station {
             notice.reset();
             changed();
         };
-        s.encoderPrompt = [] { return std::optional<OperatorPrompt>(); };
+        s.encoderPrompt = [this] { return encoder.prompt(EncoderCheck::Busy::No); };
+        s.encoderCheck = &encoder;
+        s.stationBusy = [] { return false; };
         s.showHiddenWindow = [this](const QString &reason) { events << QStringLiteral("show ") + reason; };
         s.growToFull = [this](const QString &reason) { events << QStringLiteral("grow ") + reason; };
         return s;
@@ -82,6 +88,8 @@ struct Station {
         s.trimDue = trimDue;
         s.confirmation = confirmation ? std::optional(confirmation->id) : std::nullopt;
         s.interruptedNotice = notice.has_value();
+        s.encoderAlertPending = encoder.alertPending();
+        s.encoderProblem = encoder.problem().has_value();
         s.hidden = hidden;
         s.compact = compact;
         carrier.update(s);
@@ -263,6 +271,34 @@ TEST(PromptRoutingCarrier, InWindowConfirmationMovesToThePanelOrMakesWayForANewe
     EXPECT_TRUE(waitFor([&] { return secondAlert.isNull(); }));
     EXPECT_TRUE(station.prompts.isShowing(OperatorPromptKind::confirmation(second)));
     EXPECT_TRUE(station.events.isEmpty());
+}
+
+TEST(PromptRoutingCarrier, AMissingEncoderIsAnAlertInTheFullWindowAndMovesToThePanelWhenItGoesSmall)
+{
+    Station station;
+    station.encoderProblem = EncoderCheck::Problem{false, true, {QStringLiteral("/usr/bin/ffmpeg")}};
+    station.encoder.check(QStringLiteral("Camera Station start"));
+    QPointer<QMessageBox> alert = station.carrier.encoderAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(waitFor([&] { return alert->isVisible(); }));
+    EXPECT_EQ(alert->text(), QStringLiteral("WARNING! lumeWard.sh not found"));
+    EXPECT_TRUE(alertButtons(alert).contains(QStringLiteral("Quit and Fix Problem")));
+    EXPECT_FALSE(station.prompts.current());
+
+    // Made compact: the window takes its alert down, still unanswered, and the panel shows it.
+    station.compact = true;
+    station.changed();
+    EXPECT_TRUE(waitFor([&] { return alert.isNull(); }));
+    EXPECT_TRUE(station.encoder.alertPending());
+    EXPECT_TRUE(station.prompts.isShowing(OperatorPromptKind::encoderMissing()));
+    EXPECT_EQ(station.carrier.encoderAlert(), nullptr);
+
+    station.clickInPanel(QStringLiteral("Continue with Built-in Encoder"));
+    EXPECT_FALSE(station.encoder.alertPending());
+    station.compact = false;
+    station.changed();
+    ASSERT_TRUE(Station::turn());
+    EXPECT_EQ(station.carrier.encoderAlert(), nullptr);
 }
 
 } // namespace

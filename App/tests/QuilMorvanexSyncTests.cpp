@@ -1,4 +1,4 @@
-#include "Jobs/QuilMorvanexSync.h"
+#include "Settings/QuilMorvanexSync.h"
 
 #include <QuilPlatform/PropertyList.h>
 #include <QuilPlatform/StandardPaths.h>

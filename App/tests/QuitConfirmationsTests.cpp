@@ -7,6 +7,9 @@
 
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QLabel>
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 using namespace quil;
@@ -68,29 +71,80 @@ TEST(QuitConfirmations, CloseWindowIsOfferedOnlyWithAWayBack)
     EXPECT_EQ(noWindow.keys.size(), 3);
 }
 
+namespace {
+
+// The quit guard's answer, once it comes.
+struct QuitAnswer {
+    std::optional<TerminateReply> reply;
+    int calls = 0;
+    TerminateAnswer callback()
+    {
+        return [this](TerminateReply value) {
+            reply = value;
+            ++calls;
+        };
+    }
+};
+
+} // namespace
+
 TEST(QuitConfirmations, NothingPendingQuitsWithoutAlertOrLogLine)
 {
     LogCapture log;
-    EXPECT_EQ(confirmQuit(PendingWork{false, 0}), TerminateReply::Now);
+    QuitAnswer answer;
+    confirmQuit([] { return PendingWork{false, 0}; }, answer.callback());
+    EXPECT_EQ(answer.reply, TerminateReply::Now);
     EXPECT_TRUE(log.messages().isEmpty());
 }
 
 TEST(QuitConfirmations, KeepRunningDeclinesTheQuit)
 {
     LogCapture log;
-    AlertAnswer answer(QStringLiteral("Keep Running"));
-    EXPECT_EQ(confirmQuit(PendingWork{false, 1}), TerminateReply::Cancel);
-    EXPECT_TRUE(answer.answered);
-    EXPECT_EQ(answer.buttons, (QStringList{"Keep Running", "Quit Anyway"}));
+    AlertAnswer alert(QStringLiteral("Keep Running"));
+    QuitAnswer answer;
+    confirmQuit([] { return PendingWork{false, 1}; }, answer.callback());
+    ASSERT_TRUE(waitFor([&] { return answer.reply.has_value(); }));
+    EXPECT_EQ(answer.reply, TerminateReply::Cancel);
+    EXPECT_TRUE(alert.answered);
+    EXPECT_EQ(alert.buttons, (QStringList{"Keep Running", "Quit Anyway"}));
     EXPECT_EQ(log.messages(QStringLiteral("jobs")), QStringList{"Quit asked (recording: no, 1 still processing): kept running"});
 }
 
 TEST(QuitConfirmations, QuitAnywayQuits)
 {
     LogCapture log;
-    AlertAnswer answer(QStringLiteral("Quit Anyway"));
-    EXPECT_EQ(confirmQuit(PendingWork{true, 2}), TerminateReply::Now);
+    AlertAnswer alert(QStringLiteral("Quit Anyway"));
+    QuitAnswer answer;
+    confirmQuit([] { return PendingWork{true, 2}; }, answer.callback());
+    ASSERT_TRUE(waitFor([&] { return answer.reply.has_value(); }));
+    EXPECT_EQ(answer.reply, TerminateReply::Now);
     EXPECT_EQ(log.messages(QStringLiteral("jobs")), QStringList{"Quit asked (recording: yes, 2 still processing): quit anyway"});
+}
+
+TEST(QuitConfirmations, TheQuestionReturnsAtOnceAndReadsThePendingWorkWhenAnswered)
+{
+    LogCapture log;
+    PendingWork work{true, 1};
+    QuitAnswer answer;
+    confirmQuit([&work] { return work; }, answer.callback());
+    // Asked, not answered: the call came back without running an event loop of its own.
+    EXPECT_FALSE(answer.reply);
+    QPointer<QWidget> question = QApplication::activeModalWidget();
+    ASSERT_TRUE(waitFor([&] { return (question = QApplication::activeModalWidget()) != nullptr; }));
+    EXPECT_TRUE(question->findChild<QLabel *>() != nullptr);
+
+    // A second quit request while it is open stacks no second question.
+    QuitAnswer second;
+    confirmQuit([&work] { return work; }, second.callback());
+    EXPECT_EQ(second.reply, TerminateReply::Cancel);
+
+    // The take ended meanwhile: the answer is logged against the work pending now.
+    work = PendingWork{false, 1};
+    AlertAnswer alert(QStringLiteral("Keep Running"));
+    ASSERT_TRUE(waitFor([&] { return answer.reply.has_value(); }));
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_EQ(log.messages(QStringLiteral("jobs")), QStringList{"Quit asked (recording: no, 1 still processing): kept running"});
+    EXPECT_TRUE(waitFor([&] { return question.isNull(); })) << "the question is gone once answered";
 }
 
 TEST(QuitConfirmations, AnAlertClosedWithoutAButtonCountsAsCancel)
@@ -103,7 +157,28 @@ TEST(QuitConfirmations, AnAlertClosedWithoutAButtonCountsAsCancel)
         }
     });
     closer.start(10);
-    EXPECT_EQ(confirmQuit(PendingWork{false, 1}), TerminateReply::Cancel);
+    QuitAnswer answer;
+    confirmQuit([] { return PendingWork{false, 1}; }, answer.callback());
+    ASSERT_TRUE(waitFor([&] { return answer.reply.has_value(); }));
+    EXPECT_EQ(answer.reply, TerminateReply::Cancel);
+}
+
+TEST(QuitConfirmations, AQuitFromACloseDialogAsksAgainOnlyWhenWorkStartedSinceItOpened)
+{
+    struct Case {
+        PendingWork shown, now;
+        bool skips;
+    };
+    const Case cases[] = {
+        {{false, 0}, {false, 0}, true},  {{true, 1}, {false, 0}, true}, {{false, 2}, {false, 3}, true},
+        {{false, 0}, {true, 0}, false},  {{false, 0}, {false, 1}, false}, {{false, 1}, {true, 1}, false},
+        {{true, 0}, {true, 0}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown.recording << c.shown.processing << " -> " << c.now.recording
+                                        << c.now.processing);
+        EXPECT_EQ(closeAnswerSkipsQuitGuard(c.shown, c.now), c.skips);
+    }
 }
 
 TEST(QuitConfirmations, ClosingTheStationWindowAsksAndCancelKeepsItOpen)

@@ -4,8 +4,10 @@
 #include "Jobs/StationBus.h"
 
 #include <QuilPlatform/DistributedNotificationCenter.h>
+#include <QuilPlatform/ManualClock.h>
 #include <QuilTestSupport/BusPeer.h>
 #include <QuilTestSupport/LogCapture.h>
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
@@ -20,6 +22,9 @@
 
 #include <sys/mount.h>
 
+using quil::test::readFile;
+using quil::test::writeFile;
+
 using namespace quil;
 using namespace quil::test;
 using State = RecordingJob::State;
@@ -28,19 +33,6 @@ namespace {
 
 const QString kMessage = StationBus::kMessageName;
 const QString kNotice = QStringLiteral("NotificationQuilVideoThumbnailCompleted");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeJpeg(const QString &path, QColor color)
 {
@@ -79,7 +71,7 @@ TEST(RecordingJobsProcessing, ATakeBecomesAnAnnouncedMasterWithItsUploadCopyAndN
     EXPECT_NEAR(movieSeconds(master), 1.0, 0.2);
     EXPECT_EQ(JobsFixture::filesBelow(f.uploads),
               (QStringList{QStringLiteral("day1/A1_m001.mp4"), QStringLiteral("day1/A1_m001.mp4.jpg")}));
-    EXPECT_EQ(readBytes(f.uploads + QStringLiteral("/day1/A1_m001.mp4")), readBytes(master));
+    EXPECT_EQ(readFile(f.uploads + QStringLiteral("/day1/A1_m001.mp4")), readFile(master));
     EXPECT_EQ(JobsFixture::filesBelow(f.store), QStringList()) << "take, composed output and ticket are gone";
 
     // The companion hears of it once, message before notice.
@@ -151,19 +143,19 @@ TEST(RecordingJobsProcessing, PlacingMasterAndThumbnail)
         const QString master = f.dayFolder() + QStringLiteral("/A_m001.mp4");
         const QString thumbnail = master + QStringLiteral(".jpg");
         const QString output = f.store + QStringLiteral("/processed_take.mp4");
-        writeBytes(output, "new movie");
+        writeFile(output, "new movie");
         std::optional<QString> engineThumbnail;
         if (c.engineThumbnail) {
             engineThumbnail = output + QStringLiteral(".jpg");
             writeJpeg(*engineThumbnail, Qt::blue);
         }
         if (c.oldPair)
-            writeBytes(master, "old movie");
+            writeFile(master, "old movie");
         if (c.oldPair || c.staleThumbnail)
             writeJpeg(thumbnail, Qt::red);
 
         EXPECT_EQ(RecordingJobs::saveMasterFiles(master, f.store, output, engineThumbnail, c.placement), c.thumbnailInPlace);
-        EXPECT_EQ(readBytes(master), QByteArray("new movie"));
+        EXPECT_EQ(readFile(master), QByteArray("new movie"));
         EXPECT_EQ(QFile::exists(thumbnail), c.thumbnailInPlace);
         if (c.thumbnailInPlace) {
             const QImage placed(thumbnail);
@@ -182,14 +174,14 @@ TEST(RecordingJobsProcessing, AFailedNewNameKeepsTheOldPairWhole)
     JobsFixture f;
     QDir().mkpath(f.dayFolder());
     const QString master = f.dayFolder() + QStringLiteral("/A_m001.mp4");
-    writeBytes(master, "someone else's movie");
+    writeFile(master, "someone else's movie");
     writeJpeg(master + QStringLiteral(".jpg"), Qt::red);
     const QString output = f.store + QStringLiteral("/processed_take.mp4");
-    writeBytes(output, "new movie");
+    writeFile(output, "new movie");
     // A new take never replaces a movie that appeared under its name meanwhile.
     EXPECT_THROW(RecordingJobs::saveMasterFiles(master, f.store, output, std::nullopt, RecordingJobs::Placement::NewName),
                  std::exception);
-    EXPECT_EQ(readBytes(master), QByteArray("someone else's movie"));
+    EXPECT_EQ(readFile(master), QByteArray("someone else's movie"));
     EXPECT_TRUE(QFile::exists(master + QStringLiteral(".jpg")));
     EXPECT_EQ(JobsFixture::filesBelow(f.store), QStringList{QStringLiteral("processed_take.mp4")});
 }
@@ -227,7 +219,7 @@ TEST(RecordingJobsProcessing, AFailedJobKeepsItsTakeAndTicketAndIsTriedAgain)
     RecordingJob job = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("take.mp4")));
     job.scriptPath = QStringLiteral("/nowhere/lumeWard.sh");
     job.pipelineDescription = QStringLiteral("script: lumeWard.sh");
-    const QByteArray take = readBytes(job.rawURL.toLocalFile());
+    const QByteArray take = readFile(job.rawURL.toLocalFile());
     {
         LogCapture log;
         RecordingJobs jobs(f.setup()); // no composing script installed
@@ -243,14 +235,14 @@ TEST(RecordingJobsProcessing, AFailedJobKeepsItsTakeAndTicketAndIsTriedAgain)
         EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(
             QStringLiteral("Processing failed [take.mp4] for [A1]: scriptNotFound(file:///nowhere/lumeWard.sh)")));
     }
-    EXPECT_EQ(readBytes(job.rawURL.toLocalFile()), take);
-    const auto ticket = RecordingJob::fromTicket(readBytes(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
+    EXPECT_EQ(readFile(job.rawURL.toLocalFile()), take);
+    const auto ticket = RecordingJob::fromTicket(readFile(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
     EXPECT_EQ(ticket.state, State::Failed);
     EXPECT_EQ(ticket.failureCount, 1);
 
     // Once the script is back, the next start finishes the job.
     const QString script = f.root + QStringLiteral("/lumeWard.sh");
-    writeBytes(script, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
+    writeFile(script, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
                        "cp \"$in\" \"$out\"\n");
     auto setup = f.setup();
     setup.scriptURL = [script] { return std::optional<QString>(script); };
@@ -258,6 +250,47 @@ TEST(RecordingJobsProcessing, AFailedJobKeepsItsTakeAndTicketAndIsTriedAgain)
     jobs.start();
     ASSERT_TRUE(waitFor([&] { return jobs.isQueueStarted() && jobs.snapshot().isEmpty() && jobs.lastResultText(); }, 60s));
     EXPECT_EQ(jobs.lastResultText(), QStringLiteral("Saved: A1_m001.mp4 — UPLOAD COPY FAILED: no thumbnail"));
+    EXPECT_FALSE(QFile::exists(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
+}
+
+TEST(RecordingJobsProcessing, AFailedJobIsTriedAgainAfterAPauseWhileTheAppRunsAndShowsAsFailedUntilThen)
+{
+    JobsFixture f;
+    ManualClock clock;
+    RecordingJob job = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("take.mp4")));
+    job.scriptPath = QStringLiteral("/nowhere/lumeWard.sh");
+    job.pipelineDescription = QStringLiteral("script: lumeWard.sh");
+    auto script = std::make_shared<std::optional<QString>>(); // not installed yet
+    auto setup = f.setup();
+    setup.clock = &clock;
+    setup.scriptURL = [script] { return *script; };
+    setup.freeSpace = [](const QString &) { return std::optional<qint64>(qint64(100) << 30); };
+    LogCapture log;
+    // Declared first, gone last: the event loop turns once the manager has gone.
+    struct Settle { ~Settle() { JobsFixture::turnEventLoop(); } } settle;
+    RecordingJobs jobs(setup);
+    jobs.start();
+    jobs.finishRecording(job);
+    ASSERT_TRUE(waitFor([&] { return !jobs.snapshot().failed.isEmpty(); }, 60s));
+    EXPECT_EQ(jobs.failureNotice(), QStringLiteral("1 JOB FAILED — take kept, trying again"));
+
+    // The script is installed; within the pause nothing is tried, after it the job composes.
+    const QString path = f.root + QStringLiteral("/lumeWard.sh");
+    writeFile(path, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
+                     "cp \"$in\" \"$out\"\n");
+    *script = path;
+    ASSERT_TRUE(waitFor([&] { return clock.sleeperCount() == 1; }));
+    clock.advance(RecordingJobs::kFailedJobCheckInterval);
+    ASSERT_TRUE(waitFor([&] { return clock.sleeperCount() == 1; })) << "checked once and asleep again";
+    EXPECT_EQ(jobs.snapshot().failed.size(), 1) << "not yet: the pause has not passed";
+    clock.advance(RecordingJobs::kFailedJobRetryPause);
+    ASSERT_TRUE(waitFor([&] { return jobs.snapshot().failed.isEmpty() && jobs.snapshot().isEmpty() &&
+                                     jobs.lastResultText()->startsWith(QStringLiteral("Saved: ")); }, 60s))
+        << jobs.statusLine().value_or(QString()).toStdString();
+    EXPECT_EQ(jobs.lastResultText(), QStringLiteral("Saved: A1_m001.mp4 — UPLOAD COPY FAILED: no thumbnail"));
+    EXPECT_EQ(jobs.failureNotice(), std::nullopt);
+    EXPECT_TRUE(log.messages(QStringLiteral("jobs")).contains(QStringLiteral("Trying 1 failed job(s) again (after a pause): A1 #1")))
+        << log.messages(QStringLiteral("jobs")).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(QFile::exists(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
 }
 
@@ -299,7 +332,7 @@ TEST(RecordingJobsProcessing, AFullDiskWhileComposingOrStagingKeepsTheTakeForALa
         SCOPED_TRACE(c.name);
         JobsFixture f;
         const QString take = MediaFixtures::makeMovie(f.root, QStringLiteral("take.mp4"), MovieRecipe::sized(160, 120, 1));
-        const QByteArray takeBytes = readBytes(take);
+        const QByteArray takeBytes = readFile(take);
         // Room for the take and its ticket, but not for a composed movie beside them.
         SmallVolume volume(c.working ? f.store : f.masters, c.working ? takeBytes.size() + 12 * 1024 : 8 * 1024);
         if (!volume.isMounted())
@@ -316,7 +349,7 @@ TEST(RecordingJobsProcessing, AFullDiskWhileComposingOrStagingKeepsTheTakeForALa
             EXPECT_TRUE(jobs.lastResultText()->startsWith(QStringLiteral("Processing failed (A1): ")));
             EXPECT_TRUE(jobs.statusLine()->endsWith(QStringLiteral("1 failed (take kept)"))) << jobs.statusLine()->toStdString();
         }
-        EXPECT_EQ(readBytes(raw), takeBytes);
+        EXPECT_EQ(readFile(raw), takeBytes);
         EXPECT_TRUE(QFile::exists(raw + QStringLiteral(".ticket")));
         EXPECT_TRUE(JobsFixture::filesBelow(f.masters).filter(QStringLiteral("A1_m")).isEmpty())
             << "no master, whole or partial, under a final name";
@@ -329,4 +362,124 @@ TEST(RecordingJobsProcessing, AFullDiskWhileComposingOrStagingKeepsTheTakeForALa
         EXPECT_EQ(JobsFixture::filesBelow(f.dayFolder()), (QStringList{QStringLiteral("A1_m001.mp4"), QStringLiteral("A1_m001.mp4.jpg")}));
         EXPECT_FALSE(QFile::exists(raw + QStringLiteral(".ticket")));
     }
+}
+
+TEST(RecordingJobsProcessing, AJobThatFailedForWantOfSpaceComposesWithoutARestartOnceThereIsRoom)
+{
+    JobsFixture f;
+    ManualClock clock;
+    const QString take = MediaFixtures::makeMovie(f.root, QStringLiteral("take.mp4"), MovieRecipe::sized(160, 120, 1));
+    SmallVolume volume(f.masters, 8 * 1024);
+    if (!volume.isMounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString raw = f.store + QStringLiteral("/take.mp4");
+    ASSERT_TRUE(QFile::copy(take, raw));
+    const RecordingJob job = f.job(QStringLiteral("A1"), raw);
+    auto setup = f.setup();
+    setup.clock = &clock;
+    LogCapture log;
+    // Declared first, gone last: the event loop turns once the manager has gone.
+    struct Settle { ~Settle() { JobsFixture::turnEventLoop(); } } settle;
+    RecordingJobs jobs(setup);
+    jobs.start();
+    jobs.finishRecording(job);
+    ASSERT_TRUE(waitFor([&] { return !jobs.snapshot().failed.isEmpty(); }, 60s));
+    EXPECT_EQ(jobs.failureNotice(), QStringLiteral("1 JOB FAILED — take kept, trying again"));
+
+    // Still full: looked at, not tried (a try now would only count as another failure).
+    ASSERT_TRUE(waitFor([&] { return clock.sleeperCount() == 1; }));
+    clock.advance(RecordingJobs::kFailedJobRetryPause);
+    ASSERT_TRUE(waitFor([&] { return clock.sleeperCount() == 1; }));
+    EXPECT_EQ(jobs.snapshot().failed.size(), 1);
+
+    ASSERT_TRUE(volume.grow(128 * 1024 * 1024));
+    clock.advance(RecordingJobs::kFailedJobCheckInterval);
+    ASSERT_TRUE(waitFor([&] { return jobs.snapshot().failed.isEmpty() && jobs.snapshot().isEmpty() &&
+                                     jobs.lastResultText()->startsWith(QStringLiteral("Saved: ")); }, 60s))
+        << jobs.statusLine().value_or(QString()).toStdString();
+    EXPECT_TRUE(log.messages(QStringLiteral("jobs")).contains(QStringLiteral("Trying 1 failed job(s) again (there is room again): A1 #1")))
+        << log.messages(QStringLiteral("jobs")).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(JobsFixture::filesBelow(f.dayFolder()), (QStringList{QStringLiteral("A1_m001.mp4"), QStringLiteral("A1_m001.mp4.jpg")}));
+    EXPECT_EQ(jobs.failureNotice(), std::nullopt);
+}
+
+TEST(RecordingJobsProcessing, AFailedUploadCopyKeepsTheJobFailedUntilACopyIsMade)
+{
+    JobsFixture f;
+    ManualClock clock;
+    // A file where the upload folder should be: the copy cannot be placed.
+    ASSERT_TRUE(QDir(f.uploads).removeRecursively());
+    writeFile(f.uploads, "not a folder");
+    auto setup = f.setup();
+    setup.clock = &clock;
+    setup.freeSpace = [](const QString &) { return std::optional<qint64>(qint64(100) << 30); };
+    LogCapture log;
+    // Declared first, gone last: the event loop turns once the manager has gone.
+    struct Settle { ~Settle() { JobsFixture::turnEventLoop(); } } settle;
+    RecordingJobs jobs(setup);
+    const RecordingJob job = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("take.mp4")));
+    jobs.start();
+    jobs.finishRecording(job);
+    ASSERT_TRUE(waitFor([&] { return !jobs.snapshot().failed.isEmpty(); }, 60s)) << "a failed copy is no success";
+    EXPECT_TRUE(jobs.lastResultText()->startsWith(QStringLiteral("Saved: A1_m001.mp4 — UPLOAD COPY FAILED: ")))
+        << jobs.lastResultText()->toStdString();
+    EXPECT_EQ(jobs.failureNotice(), QStringLiteral("1 JOB FAILED — take kept, trying again"));
+    const auto ticket = RecordingJob::fromTicket(readFile(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
+    EXPECT_EQ(ticket.state, State::Failed);
+    EXPECT_EQ(ticket.savedMasterPath, f.dayFolder() + QStringLiteral("/A1_m001.mp4"));
+
+    // The folder is back: the next try copies the saved master and composes nothing.
+    ASSERT_TRUE(QFile::remove(f.uploads));
+    ASSERT_TRUE(QDir().mkpath(f.uploads));
+    ASSERT_TRUE(waitFor([&] { return clock.sleeperCount() == 1; }));
+    clock.advance(RecordingJobs::kFailedJobRetryPause);
+    ASSERT_TRUE(waitFor([&] { return jobs.snapshot().failed.isEmpty() && jobs.snapshot().isEmpty() &&
+                                     jobs.lastResultText() == QStringLiteral("Saved: A1_m001.mp4"); }, 60s))
+        << jobs.lastResultText().value_or(QString()).toStdString();
+    EXPECT_EQ(JobsFixture::filesBelow(f.uploads),
+              (QStringList{QStringLiteral("day1/A1_m001.mp4"), QStringLiteral("day1/A1_m001.mp4.jpg")}));
+    EXPECT_EQ(JobsFixture::filesBelow(f.dayFolder()), (QStringList{QStringLiteral("A1_m001.mp4"), QStringLiteral("A1_m001.mp4.jpg")}));
+    EXPECT_EQ(jobs.failureNotice(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(job.rawURL.toLocalFile() + QStringLiteral(".ticket")));
+}
+
+TEST(RecordingJobsProcessing, EachCompositionOfAJobWritesUnderANameOfItsOwn)
+{
+    JobsFixture f;
+    ManualClock clock;
+    RecordingJob job = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("take.mp4")), false);
+    job.scriptPath = QStringLiteral("/nowhere/lumeWard.sh");
+    job.pipelineDescription = QStringLiteral("script: lumeWard.sh");
+    // Notes the output it is given; fails until the flag is there.
+    const QString outputs = f.root + QStringLiteral("/outputs.txt");
+    const QString flag = f.root + QStringLiteral("/flag");
+    const QString script = f.root + QStringLiteral("/lumeWard.sh");
+    writeFile(script, "#!/bin/bash\nwhile [ $# -gt 0 ]; do case $1 in --outputFile) out=$2; shift;; --inputFile) in=$2; shift;; esac; shift; done\n"
+                       "echo \"$out\" >> '" + outputs.toUtf8() + "'\n[ -e '" + flag.toUtf8() + "' ] || exit 1\ncp \"$in\" \"$out\"\n");
+    auto setup = f.setup();
+    setup.clock = &clock;
+    setup.scriptURL = [script] { return std::optional<QString>(script); };
+    setup.freeSpace = [](const QString &) { return std::optional<qint64>(qint64(100) << 30); };
+    LogCapture log;
+    // Declared first, gone last: the event loop turns once the manager has gone.
+    struct Settle { ~Settle() { JobsFixture::turnEventLoop(); } } settle;
+    RecordingJobs jobs(setup);
+    jobs.start();
+    jobs.finishRecording(job);
+    ASSERT_TRUE(waitFor([&] { return !jobs.snapshot().failed.isEmpty(); }, 60s));
+
+    writeFile(flag, "");
+    ASSERT_TRUE(waitFor([&] { return clock.sleeperCount() == 1; }));
+    clock.advance(RecordingJobs::kFailedJobRetryPause);
+    ASSERT_TRUE(waitFor([&] { return jobs.snapshot().failed.isEmpty() && jobs.snapshot().isEmpty() &&
+                                     jobs.lastResultText()->startsWith(QStringLiteral("Saved: ")); }, 60s))
+        << jobs.lastResultText().value_or(QString()).toStdString();
+    const QStringList names = QString::fromUtf8(readFile(outputs)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_NE(names[0], names[1]);
+    for (const QString &name : names)
+        EXPECT_TRUE(QFileInfo(name).fileName().startsWith(QStringLiteral("processed_"))) << name.toStdString();
+    // Composed twice without chapters: said once.
+    EXPECT_EQ(log.messages(QStringLiteral("pipeline")).filter(QStringLiteral(" composed without its ")),
+              QStringList{QStringLiteral("A1 #1 composed without its lead-in (Chapter1) and lead-out (Chapter3): chapter not found")});
 }

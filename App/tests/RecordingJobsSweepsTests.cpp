@@ -130,6 +130,27 @@ TEST_F(RecordingJobsSweeps, LaunchSweepsEachFolderAndLogsOneLineEach)
     EXPECT_TRUE(waitFor([&] { return jobs.isRolloverTaskStarted(); }));
 }
 
+TEST_F(RecordingJobsSweeps, SoldMoviesOfTheSalesStationGoByTheWorkingFolderRetention)
+{
+    // The Sales Station composes each purchase into the Recording folder as
+    // "sold_" + the movie's name, with its thumbnail beside it.
+    const auto old = clock.now().addDays(-3);
+    makeFile(store + QStringLiteral("/sold_A_m001.mp4"), "data", old);
+    makeFile(store + QStringLiteral("/sold_A_m001.mp4.jpg"), "data", old);
+    makeFile(store + QStringLiteral("/sold_B_m001.mp4"), "data", clock.now());
+    defaults().set(QStringLiteral("prefKeepWorkingFilesDays"), 1);
+
+    RecordingJobs jobs(setup());
+    jobs.setSweepClock(clock);
+    jobs.start();
+
+    EXPECT_EQ(lineStarting(QStringLiteral("Working folder sweep (launch")),
+              QStringLiteral("Working folder sweep (launch, keep 1 day(s)): deleted 2 file(s), 0.0 MB freed, kept 1, 0 protected"));
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/sold_A_m001.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/sold_A_m001.mp4.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/sold_B_m001.mp4")));
+}
+
 TEST_F(RecordingJobsSweeps, TheRolloverRepeatsTheSweepsWhenTheWorkingDayChanges)
 {
     defaults().set(QStringLiteral("prefRQ7UploadDeleteDoneAfterDays"), 0);
@@ -176,6 +197,51 @@ TEST_F(RecordingJobsSweeps, FoldersThatMustNotBeSweptAreRefusedWithALogLine)
               QStringLiteral("Customer Movies sweep (launch): skipped — refused: /usr is a system folder"));
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/canary.txt")));
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/20200101/canary.mp4")));
+}
+
+TEST_F(RecordingJobsSweeps, AFailedJobsTrimmedCutStaysAndTheChapterCachesLeftoversGo)
+{
+    // Two hours on from now: the test's fresh files count as long untouched.
+    ManualClock later{QDateTime::currentDateTime().addSecs(2 * 3600)};
+    const auto old = later.now().addDays(-10);
+    const QString trimmed = AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName));
+    const QString cache = dir.filePath(QStringLiteral("ChapterCache"));
+    makeFile(store + QStringLiteral("/take.mov"), "data", old);
+    makeFile(trimmed + QStringLiteral("/take-trimmed.mov"), "data", old);
+    makeFile(trimmed + QStringLiteral("/other-trimmed.mov"), "data", old);
+    makeFile(cache + QStringLiteral("/.feature-take.mov-0A1B.part"), QByteArray(1000, 'x'), old);
+    makeFile(cache + QStringLiteral("/Chapter1-conformed.mov"), "data", old);
+    // A job that has failed as often as it may: kept, with its cut in "Trimmed".
+    RecordingJob::Setup failed;
+    failed.id = QUuid::createUuid();
+    failed.customerID = QStringLiteral("A1");
+    failed.recordedAt = old;
+    failed.mastersRootPath = dir.filePath(QStringLiteral("Masters"));
+    failed.dayFolderName = QStringLiteral("20200101");
+    failed.rawURL = QUrl::fromLocalFile(store + QStringLiteral("/take.mov"));
+    failed.pipelineDescription = QStringLiteral("AVFoundation");
+    RecordingJob job(failed);
+    job.featureURL = QUrl::fromLocalFile(trimmed + QStringLiteral("/take-trimmed.mov"));
+    job.seq = 1;
+    job.state = RecordingJob::State::Failed;
+    job.failureCount = VideoJobQueue::kMaxAttempts;
+    FileSystem::writeAtomically(store + QStringLiteral("/take.mov.ticket"), job.toTicket());
+
+    auto s = setup();
+    s.chapterCacheFolder = cache;
+    RecordingJobs jobs(s);
+    jobs.setSweepClock(later);
+    jobs.start();
+    EXPECT_FALSE(lineStarting(QStringLiteral("Working folder sweep (launch")).isEmpty());
+    // All three sweeps have run before the manager goes.
+    EXPECT_FALSE(lineStarting(QStringLiteral("doneUpload sweep (launch")).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return jobs.isRolloverTaskStarted(); }));
+    EXPECT_EQ(jobs.snapshot().failed.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(trimmed + QStringLiteral("/take-trimmed.mov"))) << "the failed job's cut";
+    EXPECT_FALSE(QFileInfo::exists(trimmed + QStringLiteral("/other-trimmed.mov")));
+    EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/take.mov"))) << "kept by its ticket";
+    EXPECT_FALSE(QFileInfo::exists(cache + QStringLiteral("/.feature-take.mov-0A1B.part")));
+    EXPECT_TRUE(QFileInfo::exists(cache + QStringLiteral("/Chapter1-conformed.mov"))) << "the cache itself stays";
 }
 
 } // namespace

@@ -67,6 +67,27 @@ TEST(RecordingJobs, StartWaitsForAnOlderInstanceSaysSoAndThenLoadsTheQueueOnce)
     EXPECT_EQ(statusChanges.count(), 2) << "shown once, cleared once";
 }
 
+TEST(RecordingJobs, AStartThatFailsIsLoggedAndHoldsNoJobBack)
+{
+    JobsFixture f;
+    auto setup = f.setup();
+    setup.migrateFolders = [] { throw std::runtime_error("migration broke"); };
+    LogCapture log;
+    RecordingJobs jobs(setup);
+    jobs.start();
+    ASSERT_TRUE(waitFor([&] { return jobs.isQueueStarted(); })) << log.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(log.messages(QStringLiteral("jobs")).contains(QStringLiteral("Folder migration failed: migration broke")));
+
+    // The jobs of the run go through all the same.
+    RecordingJob job = f.job(QStringLiteral("A1"), f.store + QStringLiteral("/myRecordedMovie_a.mp4"));
+    job.wantsTrim = true;
+    job.state = State::AwaitingTrim;
+    jobs.beginRecording(job);
+    jobs.finishRecording(job);
+    await(jobs.chainSettled());
+    ASSERT_TRUE(waitFor([&] { return jobs.pendingJobCount() == 1; }));
+}
+
 TEST(RecordingJobs, TakeEventsReachTheQueueInCallOrder)
 {
     JobsFixture f;
@@ -183,7 +204,11 @@ TEST(RecordingJobs, ALeftOverTakeIsPendingForTheQuitGuard)
     EXPECT_EQ(jobs.pendingJobCount(), 1);
     EXPECT_EQ(jobs.statusLine(), QStringLiteral("Processing A12…"));
     AlertAnswer answer(QStringLiteral("Keep Running"));
-    EXPECT_EQ(confirmQuit(PendingWork{!jobs.recordingPaths().isEmpty(), jobs.pendingJobCount()}), TerminateReply::Cancel);
+    std::optional<TerminateReply> reply;
+    confirmQuit([&jobs] { return PendingWork{!jobs.recordingPaths().isEmpty(), jobs.pendingJobCount()}; },
+                [&reply](TerminateReply value) { reply = value; });
+    ASSERT_TRUE(waitFor([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply, TerminateReply::Cancel);
     ASSERT_TRUE(waitFor([&] { return jobs.snapshot().isEmpty(); }, 60s));
     EXPECT_EQ(jobs.pendingJobCount(), 0);
     EXPECT_EQ(jobs.statusLine(), QStringLiteral("Saved: A12_m001.mp4"));

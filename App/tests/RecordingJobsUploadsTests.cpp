@@ -3,25 +3,19 @@
 #include "Jobs/RecordingJobs.h"
 
 #include <QuilTestSupport/LogCapture.h>
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+using quil::test::writeFile;
+
 using namespace quil;
 using namespace quil::test;
 
 namespace {
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
 
 // A saved master with (or without) its thumbnail in the day folder.
 QString saveMaster(const JobsFixture &f, bool withThumbnail)
@@ -47,11 +41,11 @@ TEST(RecordingJobsUploads, TheUploadCopyPlacesOnePairAndNeverReplacesIt)
 
     LogCapture log;
     // The daily subfolder is made below an existing root.
-    EXPECT_EQ(await(jobs.uploadCopy(QUrl::fromLocalFile(master), job)), std::nullopt);
+    EXPECT_EQ(await(jobs.uploadCopy(QUrl::fromLocalFile(master), job)).problem, std::nullopt);
     EXPECT_EQ(JobsFixture::filesBelow(f.uploads), (QStringList{QStringLiteral("day1/A1_m001.mp4"), QStringLiteral("day1/A1_m001.mp4.jpg")}));
     EXPECT_EQ(log.messages(QStringLiteral("upload")).first(), QStringLiteral("QUIL set \"Web\" site rq7"));
 
-    const auto again = await(jobs.uploadCopy(QUrl::fromLocalFile(master), job));
+    const auto again = await(jobs.uploadCopy(QUrl::fromLocalFile(master), job)).problem;
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->endsWith(QStringLiteral(" already exists in the upload folder — not replaced"))) << again->toStdString();
     EXPECT_TRUE(log.messages(QStringLiteral("upload"))
@@ -86,7 +80,7 @@ TEST(RecordingJobsUploads, TheUploadCopyAnswersItsProblems)
         job.uploadUnavailableReason = c.reason;
         f.defaults.set(QStringLiteral("prefRQ7UploadForUploadFolder"), QStringLiteral("/gone/forUpload"));
         LogCapture log;
-        EXPECT_EQ(await(jobs.uploadCopy(QUrl::fromLocalFile(master), job)), c.answer);
+        EXPECT_EQ(await(jobs.uploadCopy(QUrl::fromLocalFile(master), job)).problem, c.answer);
         EXPECT_EQ(log.messages().isEmpty(), !c.answer);
         EXPECT_TRUE(JobsFixture::filesBelow(f.uploads).isEmpty());
     }
@@ -150,7 +144,7 @@ TEST(RecordingJobsUploads, ATakeWithoutDestinationIsCopiedOnceOneIsThere)
     job.uploadTarget.reset();
     f.defaults.set(QStringLiteral("prefRQ7UploadForUploadFolder"), f.uploads);
     LogCapture log;
-    EXPECT_EQ(await(jobs.uploadCopy(QUrl::fromLocalFile(master), job)), std::nullopt);
+    EXPECT_EQ(await(jobs.uploadCopy(QUrl::fromLocalFile(master), job)).problem, std::nullopt);
     EXPECT_EQ(JobsFixture::filesBelow(f.uploads), (QStringList{QStringLiteral("A1_m001.mp4"), QStringLiteral("A1_m001.mp4.jpg")}));
     EXPECT_EQ(log.messages(QStringLiteral("upload")).first(),
               QStringLiteral("Upload destination unavailable at record start (?), now ") + f.uploads);

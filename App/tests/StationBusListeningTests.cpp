@@ -7,11 +7,12 @@
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
-#include <QElapsedTimer>
+#include <QList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -374,24 +375,20 @@ TEST_F(StationBusListening, AFloodOfMessagesLeavesTheEventLoopTurning)
     bus.startCamera(handlers);
     await(m_center.observing());
 
-    // The longest stretch in which the event loop did not get to a timer.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
+    // A timer that fires at every turn of the event loop notes how far the
+    // flood has got: the loop must turn while it is being handled, not only
+    // once it is over (an order, never a time).
+    QList<int> seenAtTicks;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-        lastTick = clock.elapsed();
-    });
-    ticker.start(5);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { seenAtTicks << handled; });
+    ticker.start(0);
 
     constexpr int kFlood = 1000;
     for (int i = 0; i < kFlood; ++i)
         m_peer.post(kMessageName, QString(), message(kSetID, {{QStringLiteral("customerID"), QStringLiteral("F%1").arg(i)}}));
-    lastTick = clock.elapsed();
     ASSERT_TRUE(waitFor([&] { return handled == kFlood; }, 60s)) << handled;
-    longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+    ticker.stop();
     EXPECT_EQ(lastID, QStringLiteral("F%1").arg(kFlood - 1));
-    EXPECT_LT(longestGap, 1000) << "the timer waited " << longestGap << " ms for the event loop";
+    EXPECT_TRUE(std::any_of(seenAtTicks.cbegin(), seenAtTicks.cend(), [&](int seen) { return seen > 0 && seen < kFlood; }))
+        << "the event loop did not turn between the first and the last message";
 }

@@ -17,10 +17,29 @@ TEST(VersionFooterLink, ShowsTheBuildAndItsProcessorFamily)
     VersionFooterLink footer(QStringLiteral("Camera Station"), VersionFooterLink::Style::system, {});
     EXPECT_EQ(footer.text(), AppVersionInfo::current().shortDescription() + QStringLiteral(" - Running On ") +
                                  VersionFooterLink::processorFamily());
-#if defined(__x86_64__)
-    EXPECT_EQ(VersionFooterLink::processorFamily(), QStringLiteral("Intel"));
-#endif
     EXPECT_EQ(footer.modeName(), QStringLiteral("Camera Station"));
+}
+
+TEST(VersionFooterLink, TheProcessorWordIsTheMakerLinuxReports)
+{
+    struct Case {
+        const char *cpuInfo;
+        const char *arch;
+        const char *word;
+    };
+    const Case cases[] = {
+        {"processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\n", "x86_64", "Intel"},
+        {"processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: 25\n", "x86_64", "AMD"},
+        {"vendor_id\t: CentaurHauls\n", "x86_64", "CentaurHauls"},
+        {"", "x86_64", "Intel"},
+        {"processor\t: 0\nCPU implementer\t: 0x41\n", "arm64", "Apple Silicon"},
+        {"", "riscv64", "riscv64"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cpuInfo);
+        EXPECT_EQ(VersionFooterLink::processorFamily(QString::fromLatin1(c.cpuInfo), QString::fromLatin1(c.arch)),
+                  QString::fromLatin1(c.word));
+    }
 }
 
 // Taps in a row, each with the clock's time before it; then whether the line

@@ -61,10 +61,14 @@ TEST(WorkingFolderSweep, TicketsAndGivenPathsAreProtected)
         {QStringLiteral("/w/take.mov"), old, 1},        {QStringLiteral("/w/take.mov.ticket"), old, 1},
         {QStringLiteral("/w/recording.mov"), old, 1},   {QStringLiteral("/w/sub/feature.mov"), old, 1},
         {QStringLiteral("/w/leftover.mov"), old, 1},
+        {QStringLiteral("/w/bad.mov"), old, 1},         {QStringLiteral("/w/bad.mov.ticket.damaged"), old, 1},
+        {QStringLiteral("/w/worse.mov"), old, 1},       {QStringLiteral("/w/worse.mov.ticket.damaged-2"), old, 1},
+        {QStringLiteral("/w/notes.ticket.txt"), old, 1}, {QStringLiteral("/w/x.mov.ticket.damagedx"), old, 1},
     };
     const QSet<QString> given{QStringLiteral("/w/./recording.mov"), QStringLiteral("/w/x/../sub/feature.mov")};
     EXPECT_EQ(paths(WorkingFolderSweep::expiredItems(items, given, at(15, 12), 0, 120)),
-              QStringList{QStringLiteral("/w/leftover.mov")});
+              (QStringList{QStringLiteral("/w/leftover.mov"), QStringLiteral("/w/notes.ticket.txt"),
+                           QStringLiteral("/w/x.mov.ticket.damagedx")}));
 }
 
 TEST(WorkingFolderSweep, SweepDeletesOldFilesAndEmptyFoldersButNeverTheFolder)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Reading the X server's and the window manager's view of our windows, for the
-// tests that run under Xvfb with a window manager (run-on-x11.sh).
+// tests that run under Xvfb with a window manager (QuilTestSupport's run-on-x11.sh).
 #include <QGuiApplication>
 #include <QWidget>
 

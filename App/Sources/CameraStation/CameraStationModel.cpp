@@ -69,6 +69,10 @@ CameraStationModel::CameraStationModel(Setup setup, QObject *parent)
       m_statusText(QStringLiteral("Starting…")),
       m_elapsedText(QStringLiteral("00:00:00.0"))
 {
+    connect(m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
+        if (key == QLatin1String(kAllowBarcodeScanKey))
+            barcodeScanSettingChanged();
+    });
 }
 
 CameraStationModel::~CameraStationModel()
@@ -82,10 +86,20 @@ void CameraStationModel::startFlow(std::function<QCoro::Task<>(CancelToken)> flo
 {
     m_flows.remove_if([](const Flow &running) { return running.started && !running.task.isRunning(); });
     Flow &added = m_flows.emplace_back();
-    added.task.start(std::move(flow), [](std::exception_ptr error) {
-        Log::shared().error("camera", QStringLiteral("Camera Station task failed: ") + AsyncTask::describe(error));
+    added.task.start(std::move(flow), [self = QPointer<CameraStationModel>(this)](std::exception_ptr error) {
+        if (self)
+            self->flowFailed(AsyncTask::describe(error));
+        else
+            Log::shared().error("camera", QStringLiteral("Camera Station task failed: ") + AsyncTask::describe(error));
     });
     added.started = true;
+}
+
+void CameraStationModel::flowFailed(const QString &error)
+{
+    // The operator sees it where the station's state shows, not only in the log.
+    Log::shared().error("camera", QStringLiteral("Camera Station task failed: ") + error);
+    setStatusText(QStringLiteral("Camera Station task failed: ") + error);
 }
 
 // --- Observed state ---

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -127,6 +128,9 @@ public:
     static constexpr auto kKeepWorkingFilesDaysKey = "prefKeepWorkingFilesDays";
     static constexpr auto kKeepCustomerMovieDaysKey = "prefKeepCustomerMovieDays";
     static constexpr auto kSystemReadyMessageKey = "prefSystemReadyMessage";
+    static constexpr auto kAllowBarcodeScanKey = "preDoAllowBarcodeScan";
+    // Why a start without a customer ID is refused, and how to give one with the settings of the moment.
+    static QString missingCustomerMessage(const UserDefaults &defaults);
     static constexpr auto kShowVideoStatusWindowKey = "prefShowVideoStatusWindow";
 
     // The scanner's inter-key time-out and the elapsed clock's step.
@@ -232,11 +236,16 @@ public:
     // The trim sheet of the job `jobID` closed; without a movie the job goes
     // on with its untrimmed take.
     void trimSheetDismissed(const QUuid &jobID, const std::optional<QUrl> &movie);
+    // A flow of the model failed: logged and shown in the status line.
+    void flowFailed(const QString &error);
     // The station's cancel action (CameraStationModelCancel.cpp): throws a running take away.
     void cancelTake();
 
     // --- Customer IDs (CameraStationModelCustomerIDs.cpp) ---
     void installKeyMonitor();
+    // The scanner setting changed: a running station takes scanner input, or
+    // stops taking it, at once.
+    void barcodeScanSettingChanged();
     // Feeds the scanner; the event goes on unchanged to the focused control.
     QKeyEvent *handleKeyEvent(QKeyEvent *event);
     void handleScannedCode(const QString &code);
@@ -247,6 +256,8 @@ public:
     void busNewCustomerSitting(const QString &value);
     void busStartRecording();
     void busStopRecording();
+    // A stop with no take recording: the start under way, if any, starts nothing.
+    void cancelStartUnderway(const QString &reason);
     void busGetStatus();
     void busBurnVideoInWrongMode();
     void busUnknownAction(const QString &action);
@@ -316,6 +327,15 @@ private:
     QCoro::Task<> stopAfterTail(QString reason, double seconds, CancelToken token);
     QCoro::Task<> settleFailedTake(QString file, PlatformError error, RecordingJob job, CancelToken token);
     void throwAwayCancelledTake(const QString &file, const RecordingJob &job);
+    // What a take's end needs once the model that began it has gone.
+    struct TakeEndServices {
+        QPointer<RecordingJobs> jobs;
+        QPointer<DistributedNotificationCenter> notifications;
+        QPointer<UserDefaults> defaults;
+        QPointer<CameraStatus> cameraStatus;
+    };
+    static void takeEndedAfterStationWent(const TakeEndServices &services, const QString &file,
+                                          const std::optional<PlatformError> &error, const RecordingJob &job);
     QCoro::Task<> stopCapture(CancelToken token);
 
     UserDefaults *m_defaults;
@@ -352,9 +372,13 @@ private:
     bool m_activeMicLost = false;
     bool m_isStopped = false;
     bool m_statusPanelChangePending = false;
-    // Raised by cancelTake: a countdown begun before it starts nothing, and
-    // the take that ends next is thrown away.
+    // Raised by cancelTake and by a stop that comes while a take is still
+    // starting: a start (its movie count, its question, its countdown) begun
+    // before it starts nothing, and after cancelTake the take that ends next
+    // is thrown away.
     quint64 m_countdownGeneration = 0;
+    // The question asked before a start, while it is open.
+    std::optional<QUuid> m_startQuestion;
     bool m_takeCancelled = false;
 
     // A flow of the model's own; `started` once its first run up to an

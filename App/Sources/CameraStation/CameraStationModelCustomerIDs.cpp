@@ -9,9 +9,11 @@
 #include <QuilPlatform/Clock.h>
 #include <QuilPlatform/LocalKeyMonitor.h>
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilVideoCore/DailyFolderManager.h>
 #include <QuilVideoCore/EntryValidation.h>
 #include <QuilVideoCore/QuilVideoNaming.h>
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -19,7 +21,7 @@ namespace quil {
 
 namespace {
 
-const QString kAllowBarcodeScanKey = QStringLiteral("preDoAllowBarcodeScan");
+const QString kAllowBarcodeScanKey = QString::fromLatin1(CameraStationModel::kAllowBarcodeScanKey);
 const QString kPromptToConfirmScanKey = QStringLiteral("preDoPromptToConfirmScan");
 const QString kStartupModeKey = QStringLiteral("prefStartupMode");
 const QString kStopCurrentRecording = QStringLiteral("STOP Current Recording");
@@ -78,6 +80,20 @@ void CameraStationModel::installKeyMonitor()
         if (self)
             self->handleKeyEvent(event);
     }));
+}
+
+void CameraStationModel::barcodeScanSettingChanged()
+{
+    // Only while the station runs: start() installs the monitor, stop() removes it.
+    if (m_isStopped || !m_elapsedTimer)
+        return;
+    if (storedTruth(defaults(), kAllowBarcodeScanKey)) {
+        if (!keyMonitor())
+            installKeyMonitor();
+    } else {
+        removeKeyMonitor();
+        m_barcode.reset();
+    }
 }
 
 QKeyEvent *CameraStationModel::handleKeyEvent(QKeyEvent *event)
@@ -176,7 +192,20 @@ void CameraStationModel::busSetCustomerID(const QString &customerID, const std::
         return;
     }
     session().begin(*id);
-    setQuilDayFolder(folderPath ? std::optional<QuilDayFolder>(QuilDayFolder{*id, *folderPath}) : std::nullopt);
+    std::optional<QString> dayFolder = folderPath;
+    if (dayFolder) {
+        QString announced = *dayFolder;
+        while (announced.size() > 1 && announced.endsWith(QLatin1Char('/')))
+            announced.chop(1);
+        if (!DailyFolderManager::isDayFolderName(QFileInfo(announced).fileName())) {
+            // Refused here rather than when the take is saved: the take goes to the station's own day folder.
+            Log::shared().error("bus", QStringLiteral("QUIL SetCustomerID [") + *id +
+                                           QStringLiteral("]: day folder [") + shownID(QFileInfo(announced).fileName()) +
+                                           QStringLiteral("] refused, the station's own is used"));
+            dayFolder.reset();
+        }
+    }
+    setQuilDayFolder(dayFolder ? std::optional<QuilDayFolder>(QuilDayFolder{*id, *dayFolder}) : std::nullopt);
     setStatusText(customerStatus(*id) + QStringLiteral(" (from QUIL)"));
     const bool autoStart = autoStartRecording(defaults());
     Log::shared().info("bus", QStringLiteral("QUIL SetCustomerID [") + *id + QStringLiteral("] — auto-start ") +
@@ -214,6 +243,25 @@ void CameraStationModel::busStopRecording()
 {
     if (capture().isRecording())
         requestStop(QStringLiteral("QUIL stopRecording"));
+    else
+        cancelStartUnderway(QStringLiteral("QUIL stopRecording"));
+}
+
+void CameraStationModel::cancelStartUnderway(const QString &reason)
+{
+    // A stop always wins: the companion's SetCustomerID (auto-start) and its
+    // StopRecording may both arrive while the start still counts the
+    // customer's movies, asks its question or counts down.
+    ++m_countdownGeneration;
+    if (m_startQuestion && m_confirmation && m_confirmation->id == *m_startQuestion) {
+        Log::shared().info("camera", QStringLiteral("Start question withdrawn: ") + reason);
+        setConfirmation(std::nullopt);
+    }
+    m_startQuestion.reset();
+    if (statusText().startsWith(QStringLiteral("Recording starts in "))) {
+        Log::shared().info("camera", QStringLiteral("Countdown cancelled: ") + reason + QStringLiteral(" — no take"));
+        setStatusText(systemReadyMessage(defaults()));
+    }
 }
 
 void CameraStationModel::busGetStatus()

@@ -6,6 +6,7 @@
 #include "Common/AppPrefs.h"
 #include "Common/CameraStatus.h"
 #include "Common/EncoderCheck.h"
+#include "Common/StoredValue.h"
 #include "Uploads/UploadCopyDestination.h"
 
 #include <QuilCaptureKit/CaptureError.h>
@@ -86,6 +87,19 @@ QString freeWorkingFile(const QString &folder, const QString &name)
 
 // --- Start/Stop and the start checks ---
 
+QString CameraStationModel::missingCustomerMessage(const UserDefaults &defaults)
+{
+    const bool scanning = StoredValue::truthValue(defaults.value(QString::fromLatin1(kAllowBarcodeScanKey))).value_or(false);
+    if (scanning)
+        return QStringLiteral("There is no valid Customer ID. Scan an ID first.");
+    // Neither the scanner nor the ID prompt is on (as on a first run): "scan"
+    // would send the operator looking for a scanner the station ignores.
+    if (!defaults.boolValue(kPromptForIDKey, false))
+        return QStringLiteral("There is no valid Customer ID. Send one from QUIL, or turn on \"Allow barcode scan\" or "
+                              "\"Prompt for ID before recording\" in Settings (Pref) to give one here.");
+    return QStringLiteral("There is no valid Customer ID. Press Start to enter one first.");
+}
+
 void CameraStationModel::toggleRecording()
 {
     if (capture().isRecording()) {
@@ -105,8 +119,7 @@ void CameraStationModel::requestStart()
 {
     if (AppPrefs::interfaceWithQuil(defaults()) && !session().hasCustomer()) {
         Log::shared().info("camera", QStringLiteral("Record refused: no customer ID (QUIL interface on)"));
-        setConfirmation(makeConfirmation(QStringLiteral("CANNOT Start Recording"),
-                                         QStringLiteral("There is no valid Customer ID. Scan an ID first."),
+        setConfirmation(makeConfirmation(QStringLiteral("CANNOT Start Recording"), missingCustomerMessage(defaults()),
                                          QStringLiteral("OK"), {}));
         return;
     }
@@ -119,6 +132,7 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
         startCountdown();
         co_return;
     }
+    const quint64 generation = m_countdownGeneration;
     const QString customer = session().customerCode();
     const QString dateFormat = AppPrefs::dailyDateFormat(defaults());
     int total = 0;
@@ -138,6 +152,11 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
     }
     if (token.isCancelled())
         co_return;
+    if (generation != m_countdownGeneration) {
+        Log::shared().info("camera", QStringLiteral("Start for [") + customer +
+                                         QStringLiteral("] cancelled by a stop before the take began — no take"));
+        co_return;
+    }
     total += int(jobs().snapshot().pendingJobs(customer).size());
     if (total == 0) {
         startCountdown();
@@ -145,19 +164,28 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
     }
     Log::shared().info("camera", QLatin1Char('[') + customer + QStringLiteral("] already has ") + QString::number(total) +
                                      QStringLiteral(" movie(s) — asking before recording"));
-    const auto startCounting = [](CameraStationModel &model) { model.startCountdown(); };
+    const auto startCounting = [generation](CameraStationModel &model) {
+        model.m_startQuestion.reset();
+        if (generation != model.m_countdownGeneration) {
+            Log::shared().info("camera", QStringLiteral("Start confirmed after a stop — no take"));
+            return;
+        }
+        model.startCountdown();
+    };
+    Confirmation question;
     if (defaults().boolValue(kOverwriteKey, false)) {
-        setConfirmation(makeConfirmation(QStringLiteral("WARNING! A video already exists for [") + customer +
-                                             QLatin1Char(']'),
-                                         QStringLiteral("Are you sure you want to overwrite it?"),
-                                         QStringLiteral("YES — Record Over"), startCounting));
+        question = makeConfirmation(QStringLiteral("WARNING! A video already exists for [") + customer + QLatin1Char(']'),
+                                    QStringLiteral("Are you sure you want to overwrite it?"),
+                                    QStringLiteral("YES — Record Over"), startCounting);
     } else {
-        setConfirmation(makeConfirmation(QStringLiteral("Customer [") + customer + QStringLiteral("] already has ") +
-                                             QString::number(total) +
-                                             (total == 1 ? QStringLiteral(" movie") : QStringLiteral(" movies")),
-                                         QStringLiteral("Record ANOTHER movie for this customer?"),
-                                         QStringLiteral("YES — Record Another Movie"), startCounting));
+        question = makeConfirmation(QStringLiteral("Customer [") + customer + QStringLiteral("] already has ") +
+                                        QString::number(total) +
+                                        (total == 1 ? QStringLiteral(" movie") : QStringLiteral(" movies")),
+                                    QStringLiteral("Record ANOTHER movie for this customer?"),
+                                    QStringLiteral("YES — Record Another Movie"), startCounting);
     }
+    m_startQuestion = question.id;
+    setConfirmation(question);
 }
 
 void CameraStationModel::startCountdown()
@@ -224,10 +252,13 @@ void CameraStationModel::beginRecording()
     jobs().beginRecording(job);
 
     QPointer<CameraStationModel> self(this);
+    TakeEndServices services{&jobs(), &notifications(), &defaults(), &cameraStatus()};
     try {
-        capture().startRecording(file, [self, job](const QString &path, const std::optional<PlatformError> &error) {
+        capture().startRecording(file, [self, job, services](const QString &path, const std::optional<PlatformError> &error) {
             if (self)
                 self->recordingEnded(path, error, job);
+            else
+                takeEndedAfterStationWent(services, path, error, job);
         });
     } catch (const CaptureError &error) {
         jobs().discardRecording(job);
@@ -306,7 +337,7 @@ QString CameraStationModel::dayFolderForTake(const std::optional<QString> &custo
     if (QuilPrintToFileSets::normalizedPath(folder.path()) != QuilPrintToFileSets::normalizedPath(masters))
         return ownName;
     const QString name = folder.fileName();
-    if (!FileSystem::isSafeChildName(name)) {
+    if (!DailyFolderManager::isDayFolderName(name)) {
         // The path came over the bus: ".." would put the masters one level up.
         Log::shared().error("camera", QStringLiteral("Day folder for [") + *customerID + QStringLiteral("] from QUIL refused: ") +
                                           m_quilDayFolder->path);
@@ -400,6 +431,40 @@ void CameraStationModel::recordingEnded(const QString &file, const std::optional
     }
     jobs().finishRecording(job);
     setStatusText(systemReadyMessage(defaults()));
+}
+
+void CameraStationModel::takeEndedAfterStationWent(const TakeEndServices &services, const QString &file,
+                                                   const std::optional<PlatformError> &error, const RecordingJob &job)
+{
+    // The station went (a mode switch) while its take was being stopped: the
+    // take still ends through the job manager, so it is composed now rather
+    // than recovered at the next launch, and is no longer counted as recording.
+    const QString name = QFileInfo(file).fileName();
+    if (error) {
+        Log::shared().error("camera", QStringLiteral("Recording ended with error [") + name +
+                                          QStringLiteral("] after the Camera Station closed: ") + error->domain() +
+                                          QLatin1Char(' ') + QString::number(error->code()) + QLatin1Char(' ') +
+                                          error->description());
+    } else {
+        Log::shared().info("camera", QStringLiteral("Recording ended [") + name +
+                                         QStringLiteral("] after the Camera Station closed — handed to the job manager"));
+    }
+    if (services.notifications && services.defaults) {
+        StationBus::post(*services.notifications, *services.defaults, QStringLiteral("statusNotRecording"));
+        StationBus::postNotice(*services.notifications, *services.defaults,
+                               QStringLiteral("NotificationQuilVideoRecordingDidEnd"));
+    }
+    if (services.cameraStatus)
+        services.cameraStatus->setRecording(false);
+    if (!services.jobs) {
+        Log::shared().error("camera", QStringLiteral("Take [") + name +
+                                          QStringLiteral("] ended with no job manager left — its ticket brings it back at the next launch"));
+        return;
+    }
+    if (error)
+        services.jobs->finishRecordingIfReadable(job);
+    else
+        services.jobs->finishRecording(job);
 }
 
 QCoro::Task<> CameraStationModel::settleFailedTake(QString file, PlatformError error, RecordingJob job, CancelToken token)

@@ -131,9 +131,11 @@ CameraStationRootView::CameraStationRootView(CloseWindow closeWindow, QWidget *p
     };
     sources.entryContent = [this] { return new CustomerEntrySheet(*m_model); };
     sources.cancelEntry = [this] { m_model->setShowEntrySheet(false); };
-    sources.encoderPrompt = [this] {
-        const bool busy = PromptRouting::stationIsBusy(m_model->capture().isRecording(), RecordingJobs::shared().snapshot());
-        return EncoderCheck::shared().prompt(busy ? EncoderCheck::Busy::Yes : EncoderCheck::Busy::No);
+    sources.stationBusy = [this] {
+        return PromptRouting::stationIsBusy(m_model->capture().isRecording(), RecordingJobs::shared().snapshot());
+    };
+    sources.encoderPrompt = [busy = sources.stationBusy] {
+        return EncoderCheck::shared().prompt(busy() ? EncoderCheck::Busy::Yes : EncoderCheck::Busy::No);
     };
     m_prompts = new PromptRoutingCarrier(std::move(sources), StandalonePrompts::shared(), this);
     m_prompts->setInWindowPresenter([this](const PromptRouting::InWindow &inWindow) { presentEntrySheet(inWindow.entrySheet); });
@@ -143,6 +145,7 @@ CameraStationRootView::CameraStationRootView(CloseWindow closeWindow, QWidget *p
     connect(&RecordingJobs::shared(), &RecordingJobs::snapshotChanged, this, routeAgain);
     connect(&RecordingJobs::shared(), &RecordingJobs::interruptedNoticeChanged, this, routeAgain);
     connect(&EncoderCheck::shared(), &EncoderCheck::alertPendingChanged, this, routeAgain);
+    connect(&EncoderCheck::shared(), &EncoderCheck::problemChanged, this, routeAgain);
     connect(&StationNavigation::shared(), &StationNavigation::stationWindowHiddenChanged, this, routeAgain);
     connect(&StationNavigation::shared(), &StationNavigation::stationCompactChanged, this, routeAgain);
 

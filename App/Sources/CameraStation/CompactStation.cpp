@@ -43,7 +43,15 @@ constexpr const char *kResizeName = "compactStationResize";
 struct SavedBar {
     bool decorated = true;  // the window manager drew its frame and title bar
     bool titleShown = true; // our title strip showed its title text
+    bool menuShown = false; // the window's own menu bar showed
 };
+
+// The window's menu bar, where it has one.
+QWidget *menuBarOf(QWidget *window)
+{
+    auto *main = qobject_cast<QMainWindow *>(window);
+    return main ? main->menuWidget() : nullptr;
+}
 
 struct State {
     StationSizeClass sizeClass = StationSizeClass::full;
@@ -238,9 +246,16 @@ void CompactStation::applyChrome(StationSizeClass sizeClass, QWidget *window)
         s.compactWindows.removeIf([](const QPointer<QWidget> &held) { return held.isNull(); });
         if (const auto saved = s.savedBar(window); saved == s.savedBars.end()) {
             // Kept while the window moves between compact and mini.
-            s.savedBars.append({window, SavedBar{WindowDecorations::isDecorated(window), title && !title->isHidden()}});
+            QWidget *menu = menuBarOf(window);
+            s.savedBars.append({window, SavedBar{WindowDecorations::isDecorated(window), title && !title->isHidden(),
+                                                 menu && !menu->isHidden()}});
         }
         WindowDecorations::setDecorated(window, false);
+        // The compact and mini shapes are measured for the picture and the
+        // controls alone (the other system's menu bar was never inside the
+        // window): an in-window menu bar would clip them.
+        if (QWidget *menu = menuBarOf(window); menu && !menu->isHidden())
+            menu->hide();
         if (title)
             title->hide();
         if (strip && !strip->isHidden()) {
@@ -264,6 +279,10 @@ void CompactStation::applyChrome(StationSizeClass sizeClass, QWidget *window)
             WindowDecorations::setDecorated(window, saved->second.decorated);
             if (title)
                 title->setVisible(saved->second.titleShown);
+            // The menu bar setting may have changed meanwhile: it has the last word.
+            const QVariant wanted = window->property(kMenuBarWantedProperty);
+            if (QWidget *menu = menuBarOf(window))
+                menu->setVisible(wanted.isValid() ? wanted.toBool() : saved->second.menuShown);
             s.savedBars.erase(saved);
         }
         for (QToolBar *bar : toolBars(window, strip)) {

@@ -38,6 +38,10 @@ public:
     // The height that separates compact from mini; each side is 10 points away from it.
     static constexpr qreal kCompactHeightBoundary = 114.0;
     static constexpr const char *kLastFullFrameKey = "uiCameraLastFullWindowFrame";
+    // A window property: whether its menu bar should show at full size (the
+    // application's menu bar setting). The compact chrome hides the menu bar
+    // and the full chrome shows it again as this says.
+    static constexpr const char *kMenuBarWantedProperty = "quilMenuBarWanted";
 
     // The class the Camera Station window is in; full until a window was measured.
     static StationSizeClass currentSizeClass();

@@ -1,6 +1,6 @@
 #include "CameraStation/StationSizeClass.h"
 
-#include "Common/RawValueChoice.h"
+#include <QuilPlatform/RawValueChoice.h>
 
 #include <QHash>
 

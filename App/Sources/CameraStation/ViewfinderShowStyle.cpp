@@ -1,6 +1,6 @@
 #include "CameraStation/ViewfinderShowStyle.h"
 
-#include "Common/RawValueChoice.h"
+#include <QuilPlatform/RawValueChoice.h>
 
 namespace quil {
 

@@ -2,6 +2,7 @@
 
 #include "Common/StoredValue.h"
 
+#include <QuilPlatform/RawValueChoice.h>
 #include <QuilLog/Log.h>
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/StandardPaths.h>
@@ -59,11 +60,7 @@ QString AppPrefs::rawValue(Appearance appearance)
 
 std::optional<AppPrefs::Appearance> AppPrefs::appearanceFromRaw(const QString &raw)
 {
-    for (const auto appearance : allAppearances()) {
-        if (rawValue(appearance) == raw)
-            return appearance;
-    }
-    return std::nullopt;
+    return choiceFromRawValue(allAppearances(), raw, [](Appearance appearance) { return rawValue(appearance); });
 }
 
 bool AppPrefs::interfaceWithQuil(const UserDefaults &defaults)

@@ -99,7 +99,9 @@ void moveOldWorkingFiles(const QString &appFolder, const QString &recording)
             // Refuse: an item that appears under the name meanwhile is never replaced.
             FileSystem::rename(oldFolder + u'/' + name, target, FileSystem::Overwrite::Refuse);
             ++moved;
-        } catch (const PlatformError &) {
+        } catch (const PlatformError &error) {
+            logMigration(QStringLiteral("Could not move %1 to %2: %3")
+                             .arg(name, QLatin1String(AppPrefs::kRecordingFolderName), error.description()));
             ++left;
         }
     }
@@ -140,8 +142,9 @@ void rewriteOldJobRecords(const QString &appFolder, const QString &recording)
         const auto output = rewritten.isArray() ? QJsonDocument(rewritten.toArray()) : QJsonDocument(rewritten.toObject());
         try {
             FileSystem::writeAtomically(path, output.toJson(QJsonDocument::Compact));
-        } catch (const PlatformError &) {
+        } catch (const PlatformError &error) {
             // Left unchanged; the next start tries again.
+            logMigration(QStringLiteral("Could not rewrite job record %1: %2").arg(name, error.description()));
         }
     }
 }

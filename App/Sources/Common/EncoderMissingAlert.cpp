@@ -7,14 +7,32 @@
 
 namespace quil {
 
-EncoderMissingAlert::EncoderMissingAlert(QWidget *window, EncoderCheck &check)
+EncoderMissingAlert::EncoderMissingAlert(QWidget *window, EncoderCheck &check, bool busy, bool inWindow)
     : QObject(window)
     , m_window(window)
     , m_check(check)
+    , m_busy(busy)
+    , m_inWindow(inWindow)
 {
     connect(&check, &EncoderCheck::alertPendingChanged, this, &EncoderMissingAlert::refresh);
     connect(&check, &EncoderCheck::problemChanged, this, &EncoderMissingAlert::refresh);
     refresh();
+}
+
+EncoderMissingAlert::~EncoderMissingAlert()
+{
+    withdraw();
+}
+
+void EncoderMissingAlert::withdraw()
+{
+    // Taken down because it may no longer show here (the window went small or
+    // away): the alert stays pending, so the prompt panel shows it instead.
+    if (QMessageBox *alert = m_alert) {
+        m_alert.clear();
+        alert->disconnect(this);
+        OperatorPromptAlert::withdraw(alert);
+    }
 }
 
 void EncoderMissingAlert::setBusy(bool busy)
@@ -34,8 +52,7 @@ void EncoderMissingAlert::refresh()
 {
     const bool presented = m_inWindow && m_check.alertPending() && m_check.problem().has_value();
     if (!presented) {
-        if (m_alert)
-            m_alert->close();
+        withdraw();
         return;
     }
     if (m_alert)

@@ -12,12 +12,14 @@ class EncoderCheck;
 
 // Presents the encoder check's alert over one window (window-modal) while the
 // window may show it, an alert is pending and there is a problem; the alert's
-// buttons are the check's prompt. Dismissing it clears the pending alert.
+// buttons are the check's prompt. Dismissing it clears the pending alert;
+// taking it down because the window may no longer show it does not.
 // Owned by the window it serves; main thread.
 class EncoderMissingAlert : public QObject {
     Q_OBJECT
 public:
-    EncoderMissingAlert(QWidget *window, EncoderCheck &check);
+    EncoderMissingAlert(QWidget *window, EncoderCheck &check, bool busy = false, bool inWindow = true);
+    ~EncoderMissingAlert() override;
 
     // A take is recording or jobs are queued: quitting is not offered.
     void setBusy(bool busy);
@@ -29,6 +31,7 @@ public:
 
 private:
     void refresh();
+    void withdraw();
 
     QWidget *m_window;
     EncoderCheck &m_check;

@@ -1,6 +1,6 @@
 #include "Common/ViewfinderPosition.h"
 
-#include "Common/RawValueChoice.h"
+#include <QuilPlatform/RawValueChoice.h>
 
 namespace quil {
 

@@ -15,10 +15,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include <sys/statvfs.h>
 
 namespace quil {
 
@@ -82,6 +86,7 @@ RecordingJobs::~RecordingJobs()
 {
     // The queue goes first, so a job whose work ends now is not taken as done: its ticket stays.
     m_startTask.cancel();
+    m_retryTask.cancel();
     m_chainTask.cancel();
     m_queue.reset();
     m_alive.cancel();
@@ -153,7 +158,12 @@ void RecordingJobs::start()
     if (m_started)
         return;
     m_started = true;
-    m_startTask.start([this](CancelToken token) { return runStart(std::move(token)); });
+    m_startTask.start([this](CancelToken token) { return runStart(std::move(token)); },
+                      [this](std::exception_ptr error) {
+                          // Said, and no job is left waiting for a start report that never comes.
+                          Log::shared().error("jobs", QStringLiteral("Job manager start failed: ") + AsyncTask::describe(error));
+                          m_startReported.resolve();
+                      });
 }
 
 QCoro::Task<> RecordingJobs::waitForOlderInstance(CancelToken token)
@@ -181,7 +191,14 @@ QCoro::Task<> RecordingJobs::runStart(CancelToken token)
             // Moves and rewrites files: off the main thread (README, Conventions: temporaries in co_await).
             auto migrate = m_setup.migrateFolders;
             auto migrating = runInBackground(std::move(migrate));
-            co_await std::move(migrating);
+            try {
+                co_await std::move(migrating);
+            } catch (const CancellationError &) {
+                throw;
+            } catch (const std::exception &error) {
+                // The old folders stay as they are; the jobs of this run go on.
+                Log::shared().error("jobs", QStringLiteral("Folder migration failed: ") + QString::fromUtf8(error.what()));
+            }
             if (token.isCancelled())
                 co_return;
         }
@@ -204,6 +221,13 @@ QCoro::Task<> RecordingJobs::runStart(CancelToken token)
         reportStart(result);
         m_startReported.resolve();
         Q_EMIT queueStarted();
+        // The sweeps protect the jobs the queue holds: they read the queue's
+        // state as it is now, not as the observer's hand-over may still be.
+        QCoro::Task<VideoJobQueue::Snapshot> taking = m_queue->snapshot();
+        const VideoJobQueue::Snapshot current = co_await std::move(taking);
+        if (token.isCancelled())
+            co_return;
+        setSnapshot(current);
         co_await sweepAfterStart(token);
     } catch (const CancellationError &) {
     }
@@ -329,10 +353,138 @@ QCoro::Task<> RecordingJobs::queueFinishRecording(RecordingJob job)
     Log::shared().info("jobs", line);
 }
 
+void RecordingJobs::finishRecordingIfReadable(const RecordingJob &job)
+{
+    enqueue([this, job]() -> QCoro::Task<> { return queueFinishIfReadable(job); });
+}
+
+QCoro::Task<> RecordingJobs::queueFinishIfReadable(RecordingJob job)
+{
+    const CancelToken alive = m_alive;
+    const bool readable = co_await rawTakeIsReadable(job.rawURL);
+    if (alive.isCancelled())
+        co_return;
+    if (readable) {
+        Log::shared().info("jobs", QStringLiteral("Take [") + fileName(job.rawURL) +
+                                       QStringLiteral("] ended with an error but is readable — kept for composing"));
+        co_await queueFinishRecording(job);
+        co_return;
+    }
+    Log::shared().error("jobs", QStringLiteral("Take [") + fileName(job.rawURL) +
+                                    QStringLiteral("] ended with an error and cannot be read — discarded"));
+    m_recordingPaths.remove(standardized(job.rawURL));
+    QCoro::Task<> discarding = m_queue->discardRecording(job.id);
+    co_await std::move(discarding);
+}
+
 void RecordingJobs::finishTrim(const QUuid &jobID, const QUrl &featureURL)
 {
     VideoJobQueue *queue = m_queue.get();
     enqueue([queue, jobID, featureURL] { return queue->finishTrim(jobID, featureURL); });
+}
+
+// --- Failed jobs, tried again ----------------------------------------------------
+
+bool RecordingJobs::hasRetryableFailures() const
+{
+    return std::any_of(m_snapshot.failed.cbegin(), m_snapshot.failed.cend(), [](const RecordingJob &job) {
+        return job.failureCount.value_or(0) < VideoJobQueue::kMaxAttempts;
+    });
+}
+
+std::optional<QString> RecordingJobs::failureNotice() const
+{
+    const int failed = int(m_snapshot.failed.size());
+    if (failed == 0)
+        return std::nullopt;
+    return (failed == 1 ? QStringLiteral("1 JOB FAILED") : QStringLiteral("%1 JOBS FAILED").arg(failed)) +
+           (hasRetryableFailures() ? QStringLiteral(" — take kept, trying again") : QStringLiteral(" — take kept"));
+}
+
+QStringList RecordingJobs::failedJobFolders() const
+{
+    QStringList folders{m_setup.storeFolder};
+    for (const RecordingJob &job : m_snapshot.failed) {
+        if (!job.mastersRootPath.isEmpty() && !folders.contains(job.mastersRootPath))
+            folders << job.mastersRootPath;
+    }
+    return folders;
+}
+
+std::optional<qint64> RecordingJobs::leastFreeSpace(const QStringList &folders) const
+{
+    std::optional<qint64> least;
+    for (const QString &folder : folders) {
+        std::optional<qint64> free;
+        if (m_setup.freeSpace) {
+            free = m_setup.freeSpace(folder);
+        } else {
+            struct statvfs volume{};
+            if (::statvfs(QFile::encodeName(folder).constData(), &volume) == 0)
+                free = qint64(volume.f_bavail) * qint64(volume.f_frsize);
+        }
+        if (free && (!least || *free < *least))
+            least = free;
+    }
+    return least;
+}
+
+QCoro::Task<> RecordingJobs::noteFailure(RecordingJob job)
+{
+    const CancelToken alive = m_alive;
+    QStringList folders{m_setup.storeFolder};
+    if (!job.mastersRootPath.isEmpty())
+        folders << job.mastersRootPath;
+    auto measure = [this, folders] { return leastFreeSpace(folders); };
+    auto measuring = runInBackground(std::move(measure));
+    const std::optional<qint64> free = co_await std::move(measuring);
+    if (alive.isCancelled())
+        co_return;
+    m_lastFailureAt = clock().steadyNow();
+    m_freeAtFailure = free && *free < kLowSpaceBytes ? free : std::nullopt;
+    if (m_freeAtFailure)
+        Log::shared().error("jobs", job.logLabel() + QStringLiteral(" failed with %1 MB free — tried again once there is room")
+                                        .arg(*m_freeAtFailure >> 20));
+    // The retries start once the queue's snapshot lists the job as failed.
+}
+
+QCoro::Task<> RecordingJobs::runFailedRetries(CancelToken token)
+{
+    for (;;) {
+        co_await clock().sleep(kFailedJobCheckInterval, token);
+        if (token.isCancelled() || !hasRetryableFailures())
+            co_return;
+        bool due = false;
+        QString why;
+        if (m_freeAtFailure) {
+            auto measure = [this, folders = failedJobFolders()] { return leastFreeSpace(folders); };
+            auto measuring = runInBackground(std::move(measure));
+            const std::optional<qint64> free = co_await std::move(measuring);
+            if (token.isCancelled())
+                co_return;
+            due = free && *free >= *m_freeAtFailure + kSpaceBackBytes;
+            why = QStringLiteral("there is room again");
+        } else {
+            due = clock().steadyNow() - m_lastFailureAt >= kFailedJobRetryPause;
+            why = QStringLiteral("after a pause");
+        }
+        if (!due)
+            continue;
+        QCoro::Task<QList<RecordingJob>> retrying = m_queue->retryFailed();
+        const QList<RecordingJob> retried = co_await std::move(retrying);
+        if (token.isCancelled())
+            co_return;
+        QStringList labels;
+        for (const RecordingJob &job : retried)
+            labels << job.logLabel();
+        if (!retried.isEmpty())
+            Log::shared().info("jobs", QStringLiteral("Trying %1 failed job(s) again (%2): %3")
+                                           .arg(retried.size())
+                                           .arg(why, labels.join(QStringLiteral(", "))));
+        // A job that fails again notes its failure anew.
+        m_freeAtFailure.reset();
+        m_lastFailureAt = clock().steadyNow();
+    }
 }
 
 // --- Published state ------------------------------------------------------------
@@ -344,6 +496,13 @@ void RecordingJobs::setSnapshot(const VideoJobQueue::Snapshot &snapshot)
     m_snapshot = snapshot;
     Q_EMIT snapshotChanged();
     updateDerived();
+    if (hasRetryableFailures() && !m_retryTask.isRunning()) {
+        m_retryTask.start([this](CancelToken token) { return runFailedRetries(std::move(token)); },
+                          [](std::exception_ptr error) {
+                              Log::shared().error("jobs", QStringLiteral("Retrying failed jobs stopped: ") +
+                                                              AsyncTask::describe(error));
+                          });
+    }
 }
 
 void RecordingJobs::setLastResultText(const std::optional<QString> &text)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QUuid>
 #include <QString>
 #include <QUrl>
 
@@ -36,7 +37,9 @@ class UserDefaults;
 // and publishes the queue's state for the windows and the quit guard.
 //
 // A job that fails keeps its take and its ticket (state failed) and is tried
-// again at a later start; nothing a passing fault does ever deletes a take.
+// again while the app runs (once its volumes have room again when it failed
+// short of space, else after a pause) and at a later start; nothing a passing
+// fault does ever deletes a take.
 //
 // Lives on the main thread; shared() is made on first use and kept for the run.
 class RecordingJobs : public QObject {
@@ -69,6 +72,9 @@ public:
         // "masterPlaced", "thumbnailPlaced", "announced", "uploadCopied", "done"),
         // possibly off the main thread; crash tests stop the process there.
         std::function<void(const char *step)> checkpoint;
+        // The bytes free for us on the volume of a folder; none when it cannot
+        // be read. Blocking, called off the main thread. statvfs when null.
+        std::function<std::optional<qint64>(const QString &folder)> freeSpace;
     };
 
     explicit RecordingJobs(Setup setup, QObject *parent = nullptr);
@@ -87,6 +93,9 @@ public:
     void discardRecording(const RecordingJob &job);
     void finishRecording(const RecordingJob &job);
     void finishTrim(const QUuid &jobID, const QUrl &featureURL);
+    // A take that ended with an error when nobody is left to look at it: it
+    // is finished when its movie reads, else discarded, in call order.
+    void finishRecordingIfReadable(const RecordingJob &job);
 
     const VideoJobQueue::Snapshot &snapshot() const { return m_snapshot; }
     // Standardized paths of the takes being recorded now.
@@ -103,6 +112,19 @@ public:
     bool isWaitingForOlderInstance() const { return m_waitingForOlderInstance; }
     // Resolves once every take event made so far has reached the queue.
     QCoro::Task<> chainSettled();
+
+    // Failed jobs: how often the volumes are looked at, how long a failure
+    // not caused by a lack of space waits, and what counts as short of space
+    // and as room again.
+    static constexpr std::chrono::seconds kFailedJobCheckInterval{10};
+    static constexpr std::chrono::seconds kFailedJobRetryPause{120};
+    static constexpr qint64 kLowSpaceBytes = qint64(256) << 20;
+    static constexpr qint64 kSpaceBackBytes = qint64(64) << 20;
+    // The failed jobs that are tried again while the app runs.
+    bool hasRetryableFailures() const;
+    // What the station shows in place of its ready message while jobs have
+    // failed (until they succeed); none while no job has.
+    std::optional<QString> failureNotice() const;
 
     static constexpr std::chrono::milliseconds kOlderInstancePoll{500};
     static constexpr std::chrono::seconds kOlderInstanceNoticeAfter{5};
@@ -144,8 +166,14 @@ public:
 
     // --- Upload copy, clean-up and the readability test (RecordingJobsUploads.cpp) ---
 
-    // Nothing when no copy was wanted or it succeeded; else the problem in one sentence.
-    QCoro::Task<std::optional<QString>> uploadCopy(QUrl master, RecordingJob job);
+    struct UploadCopyAnswer {
+        // Nothing when no copy was wanted or it succeeded; else the problem in one sentence.
+        std::optional<QString> problem;
+        // The copy itself failed (not skipped for want of a thumbnail or a
+        // destination): the job is kept and tried again.
+        bool failed = false;
+    };
+    QCoro::Task<UploadCopyAnswer> uploadCopy(QUrl master, RecordingJob job);
     void deleteWorkingFiles(const QList<QUrl> &candidates, const QUrl &keep);
     // Whether a take still opens as a movie with a duration above zero; a
     // fragmented take cut short by a crash reads up to its last whole fragment.
@@ -185,6 +213,7 @@ private:
     QCoro::Task<> drainChain(CancelToken token);
     void enqueue(std::function<QCoro::Task<>()> call);
     QCoro::Task<> queueFinishRecording(RecordingJob job);
+    QCoro::Task<> queueFinishIfReadable(RecordingJob job);
     void reportStart(const VideoJobQueue::StartResult &result);
     void setSnapshot(const VideoJobQueue::Snapshot &snapshot);
     void setLastResultText(const std::optional<QString> &text);
@@ -201,7 +230,21 @@ private:
     QCoro::Task<bool> placeLeftoverThumbnail(QString master);
     void reportFailure(const RecordingJob &job, const QString &error);
     QList<QUrl> workingFilesOf(const RecordingJob &job, const std::optional<PipelineResult> &result) const;
+    // A name of its own for each composition: a writer a killed run left
+    // behind can never write over (or rename onto) this run's output.
     QString composedOutputPath(const RecordingJob &job) const;
+    // What earlier compositions of the job left in the working folder.
+    QList<QUrl> composedLeftovers(const RecordingJob &job) const;
+
+    // Failed jobs tried again while the app runs.
+    QCoro::Task<> noteFailure(RecordingJob job);
+    QCoro::Task<> runFailedRetries(CancelToken token);
+    std::optional<qint64> leastFreeSpace(const QStringList &folders) const;
+    QStringList failedJobFolders() const;
+    Clock::SteadyTime m_lastFailureAt{};
+    std::optional<qint64> m_freeAtFailure; // set when the failure came short of space
+    AsyncTask m_retryTask;
+    QSet<QUuid> m_chapterNoticeGiven; // jobs whose missing chapters have been logged
 
     // Sweeps (RecordingJobsSweeps.cpp).
     QCoro::Task<> sweepAfterStart(CancelToken token);

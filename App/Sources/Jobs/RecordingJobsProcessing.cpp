@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <cmath>
 
@@ -70,7 +71,28 @@ QString elapsedText(std::chrono::nanoseconds elapsed)
 
 QString RecordingJobs::composedOutputPath(const RecordingJob &job) const
 {
-    return workingFolder() + QStringLiteral("/processed_") + fileName(job.featureURL);
+    const QString run = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    return workingFolder() + QStringLiteral("/processed_") + run + QLatin1Char('_') + fileName(job.featureURL);
+}
+
+QList<QUrl> RecordingJobs::composedLeftovers(const RecordingJob &job) const
+{
+    const QString name = fileName(job.featureURL);
+    QList<QUrl> found;
+    if (name.isEmpty())
+        return found;
+    // "processed_<name>" as older versions wrote it, "processed_<run>_<name>" now; each with its thumbnail.
+    const QDir folder(workingFolder());
+    for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (!entry.startsWith(QLatin1String("processed_")))
+            continue;
+        const QString movie = entry.endsWith(kThumbnailSuffix) ? entry.chopped(kThumbnailSuffix.size()) : entry;
+        const QString rest = movie.mid(int(qstrlen("processed_")));
+        const bool ours = rest == name || (rest.size() == 9 + name.size() && rest.at(8) == QLatin1Char('_') && rest.endsWith(name));
+        if (ours)
+            found << QUrl::fromLocalFile(folder.filePath(entry));
+    }
+    return found;
 }
 
 std::shared_ptr<const RecordingPipeline> RecordingJobs::pipelineFor(const RecordingJob &job) const
@@ -111,6 +133,7 @@ QCoro::Task<bool> RecordingJobs::processJob(RecordingJob job)
         if (placed)
             announceSavedMaster(master, true);
     } else {
+        bool failed = false;
         try {
             QCoro::Task<PipelineResult> composing = runPipeline(job, QUrl::fromLocalFile(composedOutputPath(job)));
             result = co_await std::move(composing);
@@ -123,6 +146,11 @@ QCoro::Task<bool> RecordingJobs::processJob(RecordingJob job)
             if (alive.isCancelled())
                 co_return false;
             reportFailure(job, PipelineError::describe(std::current_exception()));
+            failed = true;
+        }
+        if (failed) {
+            QCoro::Task<> noting = noteFailure(job);
+            co_await std::move(noting);
             co_return false;
         }
         if (alive.isCancelled())
@@ -133,14 +161,21 @@ QCoro::Task<bool> RecordingJobs::processJob(RecordingJob job)
         deleteWorkingFiles(workingFilesOf(job, result), master);
     setLastSavedMasterURL(master);
 
-    QCoro::Task<std::optional<QString>> copying = uploadCopy(master, job);
-    const std::optional<QString> problem = co_await std::move(copying);
+    QCoro::Task<UploadCopyAnswer> copying = uploadCopy(master, job);
+    const UploadCopyAnswer copy = co_await std::move(copying);
     if (alive.isCancelled())
         co_return false;
     QString line = QStringLiteral("Saved: ") + fileName(master);
-    if (problem)
-        line += QStringLiteral(" — UPLOAD COPY FAILED: ") + *problem;
+    if (copy.problem)
+        line += QStringLiteral(" — UPLOAD COPY FAILED: ") + *copy.problem;
     setLastResultText(line);
+    if (copy.failed) {
+        // Not done: the ticket holds the saved master, so another try only copies.
+        Log::shared().error("jobs", job.logLabel() + QStringLiteral(" kept: its upload copy failed; tried again"));
+        QCoro::Task<> noting = noteFailure(job);
+        co_await std::move(noting);
+        co_return false;
+    }
     checkpoint("done");
     co_return true;
 }
@@ -154,8 +189,7 @@ QList<QUrl> RecordingJobs::workingFilesOf(const RecordingJob &job, const std::op
             candidates << *result->thumbnailURL;
     } else {
         // A master saved by an earlier run: what that run's composition left.
-        const QString output = composedOutputPath(job);
-        candidates << QUrl::fromLocalFile(output) << QUrl::fromLocalFile(output + kThumbnailSuffix);
+        candidates << composedLeftovers(job);
     }
     return candidates;
 }
@@ -174,6 +208,10 @@ QCoro::Task<PipelineResult> RecordingJobs::runPipeline(RecordingJob job, QUrl ou
 {
     if (!fileExists(job.featureURL.toLocalFile()))
         throw PipelineError::inputNotFound(job.featureURL);
+    // What earlier compositions of this job left goes; a writer that may
+    // still hold one of them writes to a name this composition never uses.
+    for (const QUrl &leftover : composedLeftovers(job))
+        removeQuietly(leftover.toLocalFile());
     removeQuietly(outputURL.toLocalFile());
     const std::shared_ptr<const RecordingPipeline> pipeline = pipelineFor(job);
 
@@ -183,6 +221,20 @@ QCoro::Task<PipelineResult> RecordingJobs::runPipeline(RecordingJob job, QUrl ou
     std::optional<QUrl> outro;
     if (job.outroPath)
         outro = QUrl::fromLocalFile(*job.outroPath);
+    // A master without its lead-in or lead-out is still a master, but someone
+    // should hear of it: once per job, not at every try.
+    if (!m_chapterNoticeGiven.contains(job.id)) {
+        QStringList missing;
+        if (!job.introPath || !fileExists(*job.introPath))
+            missing << QStringLiteral("lead-in (Chapter1)") + (job.introPath ? QStringLiteral(" ") + *job.introPath : QString());
+        if (!job.outroPath || !fileExists(*job.outroPath))
+            missing << QStringLiteral("lead-out (Chapter3)") + (job.outroPath ? QStringLiteral(" ") + *job.outroPath : QString());
+        if (!missing.isEmpty()) {
+            m_chapterNoticeGiven.insert(job.id);
+            Log::shared().error("pipeline", job.logLabel() + QStringLiteral(" composed without its ") +
+                                                missing.join(QStringLiteral(" and ")) + QStringLiteral(": chapter not found"));
+        }
+    }
     std::optional<QSizeF> size;
     if (job.outputWidth && job.outputHeight)
         size = QSizeF(*job.outputWidth, *job.outputHeight);
@@ -278,7 +330,9 @@ QCoro::Task<bool> RecordingJobs::placeLeftoverThumbnail(QString master)
             return false;
         try {
             FileSystem::rename(staged.thumbnail, thumbnail, FileSystem::Overwrite::Replace);
-        } catch (const PlatformError &) {
+        } catch (const PlatformError &error) {
+            Log::shared().error("camera", QStringLiteral("Could not place the staged thumbnail of [") + fileName(master) +
+                                              QStringLiteral("]: ") + error.description());
             return false;
         }
         return true;
@@ -324,7 +378,9 @@ RecordingJobs::StagedFiles RecordingJobs::stageMasterFiles(const QString &master
             // The picture without its button is still the movie's thumbnail.
             PlayButtonOverlay::overlayPlayButton(staged.thumbnail);
             staged.thumbnailStaged = true;
-        } catch (const PlatformError &) {
+        } catch (const PlatformError &error) {
+            Log::shared().error("camera", QStringLiteral("Could not stage the thumbnail of [") + fileName(master) +
+                                              QStringLiteral("]: ") + error.description());
             removeQuietly(staged.thumbnail);
         }
     }
@@ -349,7 +405,9 @@ bool RecordingJobs::placeMasterFiles(const StagedFiles &staged, const QString &m
     if (staged.thumbnailStaged) {
         try {
             FileSystem::rename(staged.thumbnail, thumbnail, FileSystem::Overwrite::Replace);
-        } catch (const PlatformError &) {
+        } catch (const PlatformError &error) {
+            Log::shared().error("camera", QStringLiteral("Could not place the thumbnail of [") + fileName(master) +
+                                              QStringLiteral("]: ") + error.description());
             removeQuietly(staged.thumbnail);
             removeQuietly(thumbnail);
         }

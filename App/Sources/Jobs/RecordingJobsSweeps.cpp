@@ -11,6 +11,7 @@
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>
 #include <QuilPlatform/CancellationError.h>
+#include <QuilPlatform/FileSystem.h>
 #include <QuilRQ7Upload/RQ7UploadStation.h>
 #include <QuilVideoCore/QuilVideoNaming.h>
 
@@ -81,6 +82,9 @@ QCoro::Task<> RecordingJobs::workingFolderSweep(QString reason)
         addJobFiles(protectedPaths, *m_snapshot.processing);
     for (const RecordingJob &job : m_snapshot.waiting)
         addJobFiles(protectedPaths, job);
+    // A failed job is tried again: its trimmed cut must still be there.
+    for (const RecordingJob &job : m_snapshot.failed)
+        addJobFiles(protectedPaths, job);
 
     // Trimmed takes pile up like raw ones; the same rule clears both working folders.
     const QStringList folders{m_setup.storeFolder, AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName))};
@@ -95,10 +99,38 @@ QCoro::Task<> RecordingJobs::workingFolderSweep(QString reason)
         }
     }
 
-    auto sweeping = [folders, protectedPaths, now, days, context] {
+    // A composition killed part-way leaves its temporaries in the chapter
+    // cache; only the next built-in composition would clear them otherwise.
+    const std::optional<QString> cache = m_setup.chapterCacheFolder;
+    Clock *sweepClock = &clock();
+    auto sweeping = [folders, protectedPaths, now, days, context, cache, sweepClock] {
         WorkingFolderSweep::Outcome total;
         for (const auto &folder : folders)
             total = adding(total, WorkingFolderSweep::sweep(folder, protectedPaths, now, days, context));
+        if (cache && QFileInfo(*cache).isDir()) {
+            const auto leftover = [](const QString &name) {
+                return FileSystem::isTemporaryName(name) || name.startsWith(QLatin1String("feature-"));
+            };
+            const auto leftovers = [&] {
+                QList<WorkingFolderSweep::Item> found;
+                for (const auto &item : WorkingFolderSweep::listItems(*cache)) {
+                    if (QFileInfo(item.path).absolutePath() == QDir::cleanPath(*cache) && leftover(QFileInfo(item.path).fileName()))
+                        found << item;
+                }
+                return found;
+            };
+            const QList<WorkingFolderSweep::Item> before = leftovers();
+            FileSystem::removeStaleTemporaries(*cache, leftover, *sweepClock);
+            const QList<WorkingFolderSweep::Item> after = leftovers();
+            for (const auto &item : before) {
+                if (after.contains(item)) {
+                    ++total.kept;
+                } else {
+                    ++total.deleted;
+                    total.bytes += item.size;
+                }
+            }
+        }
         return total;
     };
     const WorkingFolderSweep::Outcome outcome = co_await runInBackground(std::move(sweeping));
@@ -128,6 +160,8 @@ QCoro::Task<> RecordingJobs::customerMoviesSweep(QString reason)
     if (m_snapshot.processing)
         protectJob(*m_snapshot.processing);
     for (const RecordingJob &job : m_snapshot.waiting)
+        protectJob(job);
+    for (const RecordingJob &job : m_snapshot.failed)
         protectJob(job);
     const QString forUpload = UploadsController::folderPath(kForUploadKey, StandardDefaults::shared());
     const QString format = AppPrefs::dailyDateFormat();

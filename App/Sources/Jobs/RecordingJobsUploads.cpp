@@ -85,17 +85,17 @@ QString copyErrorText(const std::exception_ptr &error)
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> RecordingJobs::uploadCopy(QUrl master, RecordingJob job)
+QCoro::Task<RecordingJobs::UploadCopyAnswer> RecordingJobs::uploadCopy(QUrl master, RecordingJob job)
 {
     if (!job.prepareForUpload)
-        co_return std::nullopt;
+        co_return UploadCopyAnswer{};
     Log &log = Log::shared();
     const QString masterPath = master.toLocalFile();
     const QString name = fileName(masterPath);
     const auto thumbnail = FileSystem::findIgnoringCase(QFileInfo(masterPath).absolutePath(), name + QStringLiteral(".jpg"));
     if (!thumbnail) {
         log.error("upload", QStringLiteral("Upload copy skipped [") + name + QStringLiteral("]: no thumbnail"));
-        co_return QStringLiteral("no thumbnail");
+        co_return UploadCopyAnswer{QStringLiteral("no thumbnail")};
     }
 
     UploadFolder destination;
@@ -111,7 +111,7 @@ QCoro::Task<std::optional<QString>> RecordingJobs::uploadCopy(QUrl master, Recor
         const auto resolution = UploadCopyDestination::resolve(defaults(), job.recordedAt);
         if (!resolution.isReady()) {
             log.error("upload", QStringLiteral("Upload copy skipped [") + name + QStringLiteral("]: ") + resolution.reason());
-            co_return resolution.reason();
+            co_return UploadCopyAnswer{resolution.reason()};
         }
         const auto &ready = resolution.destination();
         destination.root = ready.root;
@@ -134,16 +134,16 @@ QCoro::Task<std::optional<QString>> RecordingJobs::uploadCopy(QUrl master, Recor
         const QString text = copyErrorText(std::current_exception());
         log.error("upload", QStringLiteral("Upload copy failed [") + name + QStringLiteral("] → ") + destination.path() +
                                 QStringLiteral(": ") + text);
-        co_return text;
+        co_return UploadCopyAnswer{text, true};
     }
     checkpoint("uploadCopied");
     if (copied == Copied::Before) {
         log.info("upload", QStringLiteral("Already copied for upload [") + name + QStringLiteral("] → ") + destination.path());
-        co_return std::nullopt;
+        co_return UploadCopyAnswer{};
     }
     log.info("upload", QStringLiteral("Copied for upload [") + name + QStringLiteral("] f=") + destination.site +
                            QStringLiteral(" → ") + destination.path());
-    co_return std::nullopt;
+    co_return UploadCopyAnswer{};
 }
 
 void RecordingJobs::deleteWorkingFiles(const QList<QUrl> &candidates, const QUrl &keep)

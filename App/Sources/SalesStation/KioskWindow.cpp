@@ -34,12 +34,6 @@ std::optional<QRect> savedFrame(const UserDefaults &defaults)
 
 } // namespace
 
-bool runSalesWindowInKioskMode(const UserDefaults &defaults)
-{
-    const QVariant value = defaults.value(QStringLiteral("prefRunSalesWindowInKioskMode"));
-    return value.typeId() == QMetaType::Bool ? value.toBool() : true;
-}
-
 void restoreWindowLeftKioskSized(QWidget *window, UserDefaults &defaults)
 {
     if (!window)

@@ -6,9 +6,6 @@ namespace quil {
 
 class UserDefaults;
 
-// "prefRunSalesWindowInKioskMode": true when missing or not a Boolean.
-bool runSalesWindowInKioskMode(const UserDefaults &defaults);
-
 // Gives a station window that the Sales Station kiosk left screen-sized or
 // frameless its saved frame and frame back, and forgets the saved values.
 // Nothing when no pre-kiosk frame was saved and the window looks normal.

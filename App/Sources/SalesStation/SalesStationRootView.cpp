@@ -1,5 +1,7 @@
 #include "SalesStation/SalesStationRootView.h"
 
+#include "SalesStation/SalesStationModel.h"
+
 #include "Common/ScaledLabel.h"
 #include "Common/StationNavigation.h"
 
@@ -7,7 +9,7 @@
 namespace quil {
 
 SalesStationRootView::SalesStationRootView(QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_model(std::make_unique<SalesStationModel>())
 {
     setObjectName(QStringLiteral("salesStationRootView"));
     addStationHeading(this, QStringLiteral("Sales Station"), QStringLiteral("Finding, playing and selling movies arrives in a later version of QuilVideo."));
@@ -15,6 +17,7 @@ SalesStationRootView::SalesStationRootView(QWidget *parent)
 
 SalesStationRootView::~SalesStationRootView()
 {
+    m_model->stop();
     StationNavigation::shared().setSalesStationShown(false);
 }
 
@@ -23,13 +26,17 @@ void SalesStationRootView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     StationNavigation::shared().setSalesStationShown(true);
     StationNavigation::closeSettingsAndStatusWindows();
+    m_model->start();
 }
 
 void SalesStationRootView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (!StationNavigation::shared().stationWindowHidden())
+    // A station window hidden to the tray keeps its station running.
+    if (!StationNavigation::shared().stationWindowHidden()) {
         StationNavigation::shared().setSalesStationShown(false);
+        m_model->stop();
+    }
 }
 
 } // namespace quil

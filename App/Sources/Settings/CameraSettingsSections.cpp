@@ -64,7 +64,8 @@ QLabel *caption(const QString &text)
 
 QFormLayout *section(QVBoxLayout *layout, const QString &title, QWidget *parent)
 {
-    auto *box = new QGroupBox(title, parent);
+    // A group title shows an "&" as it is, never as a shortcut letter.
+    auto *box = new QGroupBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
     box->setObjectName(title);
     layout->addWidget(box);
     return new QFormLayout(box);

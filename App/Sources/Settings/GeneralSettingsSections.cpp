@@ -37,12 +37,13 @@ GeneralSettingsSections::GeneralSettingsSections(UserDefaults &defaults, QWidget
     }, station));
     layout->addWidget(station);
 
-    auto *appearance = new QGroupBox(QStringLiteral("Appearance, Menu Bar & Dock"), this);
+    // "&&": a group title shows its "&" (a single one marks a shortcut letter).
+    auto *appearance = new QGroupBox(QStringLiteral("Appearance, Menu Bar && Dock"), this);
     auto *appearanceLayout = new QVBoxLayout(appearance);
     appearanceLayout->addWidget(new ShowMenuBarToggle(defaults, appearance));
     layout->addWidget(appearance);
 
-    auto *about = new QGroupBox(QStringLiteral("About & Log"), this);
+    auto *about = new QGroupBox(QStringLiteral("About && Log"), this);
     auto *aboutForm = new QFormLayout(about);
     const auto sink = Log::shared().fileSink();
     auto *logFile = new QLabel(sink ? sink->currentFilePath() : QStringLiteral("(not written to a file)"), about);

@@ -2,6 +2,8 @@
 
 #include "Settings/GeneralSettingsSections.h"
 
+#include <QuilPlatform/WheelNeedsFocus.h>
+
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +19,8 @@ SettingsView::SettingsView(UserDefaults &defaults, QWidget *parent)
     tabs->setObjectName(QStringLiteral("settingsTabs"));
     tabs->addTab(new GeneralSettingsSections(defaults, tabs), QStringLiteral("General"));
     layout->addWidget(tabs);
+    // Scrolling the page over a choice must not change it.
+    WheelNeedsFocus::install(tabs);
 }
 
 } // namespace quil

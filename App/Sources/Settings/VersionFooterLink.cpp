@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QFile>
 #include <QSysInfo>
 
 namespace quil {
@@ -34,7 +35,30 @@ QString VersionFooterLink::text() const
 
 QString VersionFooterLink::processorFamily()
 {
-    const QString arch = QSysInfo::buildCpuArchitecture();
+    static const QString family = [] {
+        QFile cpuInfo(QStringLiteral("/proc/cpuinfo"));
+        const QString text = cpuInfo.open(QIODevice::ReadOnly) ? QString::fromLatin1(cpuInfo.read(64 * 1024)) : QString();
+        return processorFamily(text, QSysInfo::buildCpuArchitecture());
+    }();
+    return family;
+}
+
+QString VersionFooterLink::processorFamily(const QString &cpuInfo, const QString &arch)
+{
+    static const std::pair<const char *, const char *> kVendors[] = {
+        {"GenuineIntel", "Intel"}, {"AuthenticAMD", "AMD"}, {"HygonGenuine", "Hygon"}};
+    for (const QString &line : cpuInfo.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("vendor_id")))
+            continue;
+        const QString vendor = line.section(QLatin1Char(':'), 1).trimmed();
+        for (const auto &[id, word] : kVendors) {
+            if (vendor == QLatin1String(id))
+                return QString::fromLatin1(word);
+        }
+        if (!vendor.isEmpty())
+            return vendor;
+        break;
+    }
     if (arch == QStringLiteral("x86_64"))
         return QStringLiteral("Intel");
     if (arch == QStringLiteral("arm64"))

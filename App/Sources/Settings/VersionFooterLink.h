@@ -35,8 +35,12 @@ public:
 
     // The line: the build's short description + " - Running On " + the processor family.
     static QString lineText();
-    // "Intel" for x86-64 builds, "Apple Silicon" for 64-bit ARM, else the CPU architecture name.
+    // The processor's maker as Linux reports it (/proc/cpuinfo), read once.
     static QString processorFamily();
+    // From the text of /proc/cpuinfo: "Intel" or "AMD" by its vendor_id, else
+    // the build's rule ("Intel" for x86-64, "Apple Silicon" for 64-bit ARM,
+    // else the architecture name `buildArchitecture`).
+    static QString processorFamily(const QString &cpuInfo, const QString &buildArchitecture);
 
     // One tap: toggles the enlargement; enlarging starts the 10 seconds anew.
     void tap();

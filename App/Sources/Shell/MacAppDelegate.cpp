@@ -66,7 +66,7 @@ void MacAppDelegate::applicationDidFinishLaunching()
 
 TerminateReply MacAppDelegate::applicationShouldTerminate()
 {
-    return confirmQuit();
+    return confirmQuitBeforeSessionEnds();
 }
 
 bool MacAppDelegate::applicationShouldHandleReopen()

@@ -1,17 +1,22 @@
 #include "Shell/QuilVideoApp.h"
 
+#include "CameraStation/CompactStation.h"
 #include "CameraStation/RemoveRetiredSingleWindowMode.h"
 #include "SalesStation/KioskWindow.h"
+#include "SalesStation/RunSalesWindowInKioskMode.h"
 #include "Settings/SettingsImportStore.h"
 #include "Shell/SettingsWindow.h"
 #include "CameraStation/Window/StationMenus.h"
+#include "Shell/AboutPanel.h"
 #include "Shell/AppMenuBarContent.h"
+#include "Common/AppResources.h"
 #include "Common/CameraStatus.h"
 #include "Shell/CrashMarker.h"
 #include "Shell/MacAppDelegate.h"
 #include "Shell/MenuBarExtraWindow.h"
 #include "Shell/MenuBarPanelOpenMonitor.h"
 #include "Shell/QuitConfirmations.h"
+#include "Shell/SettingsFileAlerts.h"
 #include "Common/StandardDefaults.h"
 #include "Common/StationNavigation.h"
 #include "Shell/StationWindow.h"
@@ -21,15 +26,19 @@
 #include <QuilCore/AppVersionInfo.h>
 #include <QuilCore/BuildStamp.h>
 #include <QuilLog/RotatingFileLogSink.h>
+#include <QuilNetKit/NetworkCheckSettings.h>
+#include <QuilNetKit/NetworkStatus.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/SettingsBinding.h>
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/SystemImage.h>
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilPlatform/Workspace.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,6 +62,21 @@ QString logsFolder()
     }
 }
 
+// A Reveal or Open Folder that no file manager can carry out: say so, and where the folder is.
+void showRevealFailure(const QString &folder)
+{
+    Log::shared().error("app", QStringLiteral("No file manager could show ") + folder);
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("No File Manager"),
+                                QStringLiteral("No file manager could show this folder."), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("noFileManagerAlert"));
+    box->setInformativeText(QStringLiteral("The folder is:\n") + folder +
+                            QStringLiteral("\n\nInstall a file manager (for example: sudo apt install nautilus) or open "
+                                           "the folder yourself."));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void configureLogging()
 {
     Log &log = Log::shared();
@@ -60,6 +84,7 @@ void configureLogging()
     log.setSinks({std::make_shared<ConsoleLogSink>(),
                   std::make_shared<RotatingFileLogSink>(logsFolder(), std::nullopt, QuilVideoApp::kLogFileSize,
                                                         QuilVideoApp::kLogFiles)});
+    Log::routeQtMessages();
 }
 
 } // namespace
@@ -76,12 +101,27 @@ QuilVideoApp::QuilVideoApp()
             Log::shared().info("prefs", *line);
     }
     CrashMarker::install();
+    // Before any view asks for an icon: a desktop that names no icon theme still shows ours.
+    SystemImage::installFallbackTheme();
+    Workspace::setRevealFailureHandler([](const QString &folder) { showRevealFailure(folder); });
+    // Our own icon on every window, the installed one first.
+    const auto ownIcon = AppResources::path(QStringLiteral("org.quil.QuilVideo"), QStringLiteral("svg"), QStringLiteral("Desktop"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quil.QuilVideo"), ownIcon ? QIcon(*ownIcon) : QIcon()));
+    new SettingsFileAlerts(m_defaults, this);
     removeRetiredSingleWindowMode(m_defaults);
+    // The internet check's targets are settings, so a site can use its own servers.
+    NetworkStatus::shared().setConfiguration(NetworkCheckSettings::read(m_defaults));
     m_delegate = new MacAppDelegate(this);
 }
 
 QuilVideoApp::~QuilVideoApp()
 {
+    // The tray icon's own window is a widget: it must go while the widget
+    // machinery still stands, and before the menu it shows.
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
+    delete m_trayMenu;
+    m_trayMenu = nullptr;
     delete m_trayPanel.data();
     delete m_settingsWindow.data();
     delete m_stationWindow.data();
@@ -95,6 +135,11 @@ StationWindow *QuilVideoApp::stationWindow() const
 MenuBarExtraWindow *QuilVideoApp::trayPanel() const
 {
     return m_trayPanel;
+}
+
+AboutPanel *QuilVideoApp::aboutPanel() const
+{
+    return m_aboutPanel;
 }
 
 int QuilVideoApp::run()
@@ -136,6 +181,8 @@ void QuilVideoApp::buildCommands()
 
     m_quitAction = new QAction(QStringLiteral("Quit QuilVideo"), this);
     m_quitAction->setObjectName(QStringLiteral("quitCommand"));
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quitAction->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_quitAction, &QAction::triggered, this, [] { terminateApplication(); });
 
     m_aboutAction = new QAction(QStringLiteral("About ") + AppVersionInfo::current().appName, this);
@@ -174,7 +221,7 @@ void QuilVideoApp::buildScenes()
         };
         actions.quit = [] { terminateApplication(); };
         m_trayPanel = new MenuBarExtraWindow(new AppMenuBarContent(CameraStatus::shared(), m_defaults, std::move(actions)));
-        m_trayIcon = new QSystemTrayIcon(SystemImage::icon(QStringLiteral("film")), qApp);
+        m_trayIcon = new QSystemTrayIcon(SystemImage::icon(QStringLiteral("film")));
         m_trayIcon->setObjectName(QStringLiteral("menuBarExtra"));
         m_trayIcon->setToolTip(QStringLiteral("QuilVideo"));
         m_trayMenu = new QMenu;
@@ -190,7 +237,6 @@ void QuilVideoApp::buildScenes()
             MenuBarPanelOpenMonitor::shared().noteStatusBarClick();
             m_trayPanel->toggle(MenuBarExtraWindow::anchorFor(m_trayIcon->geometry(), QCursor::pos()));
         });
-        connect(this, &QObject::destroyed, m_trayMenu, [menu = m_trayMenu] { delete menu; });
     }
     applyPresentationOptions();
 }
@@ -212,7 +258,7 @@ void QuilVideoApp::addMenus(QMainWindow *window)
     windowMenu->addAction(m_videoStatusAction);
     windowMenu->addAction(m_fullAction);
     // Shortcuts keep working while the menu bar is hidden.
-    window->addActions({m_settingsAction, m_videoStatusAction, m_fullAction});
+    window->addActions({m_settingsAction, m_videoStatusAction, m_fullAction, m_quitAction});
 }
 
 void QuilVideoApp::openSettingsWindow()
@@ -232,8 +278,11 @@ void QuilVideoApp::applyPresentationOptions()
     // Hiding the menu bar hides our menus and the tray icon with it; windows keep their size.
     const bool shown = m_defaults.boolValue(kShowMenuBarKey, false);
     for (QMainWindow *window : {static_cast<QMainWindow *>(m_stationWindow.data()), static_cast<QMainWindow *>(m_settingsWindow.data())}) {
-        if (window)
-            window->menuBar()->setVisible(shown);
+        if (!window)
+            continue;
+        window->setProperty(CompactStation::kMenuBarWantedProperty, shown);
+        // A compact or mini window shows it again when it grows to full.
+        window->menuBar()->setVisible(shown && !CompactStation::isCompactWindow(window));
     }
     if (m_trayIcon)
         m_trayIcon->setVisible(shown && QSystemTrayIcon::isSystemTrayAvailable());
@@ -249,14 +298,13 @@ void QuilVideoApp::configureMainWindow(QMainWindow *window, UserDefaults &defaul
 
 void QuilVideoApp::showAbout()
 {
-    const AppVersionInfo &version = AppVersionInfo::current();
-    QMessageBox about(m_stationWindow);
-    about.setObjectName(QStringLiteral("aboutPanel"));
-    about.setWindowTitle(QStringLiteral("About ") + version.appName);
-    about.setIconPixmap(SystemImage::icon(QStringLiteral("film")).pixmap(64));
-    about.setText(QStringLiteral("<b>") + version.appName.toHtmlEscaped() + QStringLiteral("</b>"));
-    about.setInformativeText(version.aboutPanelCredits());
-    about.exec();
+    // One at a time, and no nested event loop: the panel closes itself.
+    if (!m_aboutPanel) {
+        m_aboutPanel = new AboutPanel(AppVersionInfo::current(), m_stationWindow);
+        m_aboutPanel->open();
+    }
+    m_aboutPanel->raise();
+    m_aboutPanel->activateWindow();
 }
 
 } // namespace quil

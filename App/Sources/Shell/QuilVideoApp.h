@@ -10,6 +10,7 @@ class QMenu;
 
 namespace quil {
 
+class AboutPanel;
 class MacAppDelegate;
 class MenuBarExtraWindow;
 class SettingsWindow;
@@ -32,6 +33,8 @@ public:
     StationWindow *stationWindow() const;
     // The tray icon's panel; null until the scenes are built.
     MenuBarExtraWindow *trayPanel() const;
+    // The About box, while it is open.
+    AboutPanel *aboutPanel() const;
     // The settings scene: opens or fronts the Settings window.
     void openSettingsWindow();
     // Shows or hides our menus and the tray icon, as "prefDoShowMenuBar" says.
@@ -53,6 +56,7 @@ private:
     MacAppDelegate *m_delegate;
     QPointer<StationWindow> m_stationWindow;
     QPointer<SettingsWindow> m_settingsWindow;
+    QPointer<AboutPanel> m_aboutPanel;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_trayMenu = nullptr;
     QPointer<MenuBarExtraWindow> m_trayPanel;

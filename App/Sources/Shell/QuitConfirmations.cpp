@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+
+#include <memory>
 
 namespace quil {
 
@@ -147,62 +150,161 @@ bool quitConfirmationSkipped()
     return g_quitConfirmationSkipped;
 }
 
-std::optional<int> runAlert(const QString &message, const QString &informative, const QStringList &buttons, QWidget *parent,
-                            int cancelIndex)
+bool closeAnswerSkipsQuitGuard(PendingWork shown, PendingWork now)
 {
-    QMessageBox box(parent);
-    box.setObjectName(QStringLiteral("quilAlert"));
-    box.setIcon(QMessageBox::Warning);
-    box.setText(message);
-    box.setInformativeText(informative);
-    QList<QAbstractButton *> added;
+    const bool recordingStarted = now.recording && !shown.recording;
+    const bool processingStarted = now.processing > 0 && shown.processing == 0;
+    return !recordingStarted && !processingStarted;
+}
+
+namespace {
+
+QMessageBox *buildAlert(const QString &message, const QString &informative, const QStringList &buttons, QWidget *parent,
+                        int cancelIndex, QList<QAbstractButton *> &added)
+{
+    auto *box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("quilAlert"));
+    box->setIcon(QMessageBox::Warning);
+    box->setText(message);
+    box->setInformativeText(informative);
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        QPushButton *button = box.addButton(buttons[i], i == cancelIndex ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        // A title's "&" shows as it is ("Review & Import…"), never as a shortcut letter.
+        QPushButton *button = box->addButton(QString(buttons[i]).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                             i == cancelIndex ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
         added << button;
         if (i == 0)
-            box.setDefaultButton(button);
+            box->setDefaultButton(button);
         if (i == cancelIndex)
-            box.setEscapeButton(button);
+            box->setEscapeButton(button);
     }
-    box.exec();
-    const auto index = added.indexOf(box.clickedButton());
+    return box;
+}
+
+// The one open quit question: a second quit request brings it forward instead of stacking another.
+QPointer<QWidget> g_openQuitQuestion;
+
+void logQuitAnswer(PendingWork work, bool quit)
+{
+    Log::shared().info("jobs", QStringLiteral("Quit asked") + pendingWorkSummary(work) +
+                                   (quit ? QStringLiteral(": quit anyway") : QStringLiteral(": kept running")));
+}
+
+void bringForward(QWidget *widget)
+{
+    widget->raise();
+    widget->activateWindow();
+}
+
+} // namespace
+
+QWidget *openAlert(const QString &message, const QString &informative, const QStringList &buttons, QWidget *parent,
+                   int cancelIndex, std::function<void(std::optional<int>)> answered)
+{
+    QList<QAbstractButton *> added;
+    QMessageBox *box = buildAlert(message, informative, buttons, parent, cancelIndex, added);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, [box, added, answered = std::move(answered)] {
+        const auto index = added.indexOf(box->clickedButton());
+        if (answered)
+            answered(index < 0 ? std::nullopt : std::optional<int>(int(index)));
+    });
+    box->open();
+    return box;
+}
+
+std::optional<int> runAlert(const QString &message, const QString &informative, const QStringList &buttons, QWidget *parent,
+                            int cancelIndex)
+{
+    QList<QAbstractButton *> added;
+    std::unique_ptr<QMessageBox> box(buildAlert(message, informative, buttons, parent, cancelIndex, added));
+    box->exec();
+    const auto index = added.indexOf(box->clickedButton());
     if (index < 0)
         return std::nullopt;
     return int(index);
 }
 
-TerminateReply confirmQuit()
+void confirmQuit(TerminateAnswer answer)
 {
-    if (g_quitConfirmationSkipped)
-        return TerminateReply::Now;
-    return confirmQuit(PendingWork::current());
+    confirmQuit(&PendingWork::current, std::move(answer));
 }
 
-TerminateReply confirmQuit(PendingWork work)
+void confirmQuit(const PendingWorkSource &pending, TerminateAnswer answer)
+{
+    const auto reply = [&answer](TerminateReply value) {
+        if (answer)
+            answer(value);
+    };
+    if (g_quitConfirmationSkipped)
+        return reply(TerminateReply::Now);
+    if (g_openQuitQuestion) {
+        bringForward(g_openQuitQuestion);
+        return reply(TerminateReply::Cancel);
+    }
+    const auto question = quitQuestion(pending());
+    if (!question)
+        return reply(TerminateReply::Now);
+    g_openQuitQuestion = openAlert(
+        question->message, question->informative,
+        {QString::fromUtf8(QuitQuestion::kKeepRunning), QString::fromUtf8(QuitQuestion::kQuitAnyway)}, nullptr, 0,
+        [pending, answer = std::move(answer)](std::optional<int> chosen) {
+            const bool quit = chosen == 1;
+            logQuitAnswer(pending(), quit);
+            if (answer)
+                answer(quit ? TerminateReply::Now : TerminateReply::Cancel);
+        });
+}
+
+TerminateReply confirmQuitBeforeSessionEnds()
 {
     if (g_quitConfirmationSkipped)
         return TerminateReply::Now;
-    const auto question = quitQuestion(work);
+    const auto question = quitQuestion(PendingWork::current());
     if (!question)
         return TerminateReply::Now;
     const auto chosen = runAlert(question->message, question->informative,
                                  {QString::fromUtf8(QuitQuestion::kKeepRunning), QString::fromUtf8(QuitQuestion::kQuitAnyway)});
     const bool quit = chosen == 1;
-    Log::shared().info("jobs", QStringLiteral("Quit asked") + pendingWorkSummary(work) +
-                                   (quit ? QStringLiteral(": quit anyway") : QStringLiteral(": kept running")));
+    logQuitAnswer(PendingWork::current(), quit);
     return quit ? TerminateReply::Now : TerminateReply::Cancel;
 }
 
-bool terminateApplication()
+void terminateApplication(std::function<void(bool quitting)> done)
 {
-    if (confirmQuit() != TerminateReply::Now)
-        return false;
-    // exit(), not quit(): quit() first asks every window to close, and the
-    // station window answers a close with its own dialog.
-    QCoreApplication::exit(0);
-    return true;
+    confirmQuit([done = std::move(done)](TerminateReply reply) {
+        const bool quitting = reply == TerminateReply::Now;
+        // exit(), not quit(): quit() first asks every window to close, and the
+        // station window answers a close with its own dialog.
+        if (quitting)
+            QCoreApplication::exit(0);
+        if (done)
+            done(quitting);
+    });
 }
+
+namespace {
+
+// The close dialogs' answer, carried out against the work pending now.
+void carryOutCloseAnswer(const QString &key, PendingWork shown, const QString &logPrefix, const std::function<void()> &close)
+{
+    const PendingWork now = PendingWork::current();
+    Log::shared().info("app", logPrefix + key + pendingWorkSummary(now));
+    if (key == kCloseWindow || key == kCloseSettings) {
+        if (close)
+            close();
+    } else if (key == kQuit || key == kRelaunch) {
+        if (closeAnswerSkipsQuitGuard(shown, now)) {
+            quitSkippingGuard(key);
+        } else if (key == kRelaunch) {
+            relaunchAfterQuit(QString(), {});
+        } else {
+            terminateApplication();
+        }
+    }
+}
+
+} // namespace
 
 void confirmCloseWindow(QWidget *stationWindow)
 {
@@ -210,26 +312,28 @@ void confirmCloseWindow(QWidget *stationWindow)
     const bool panel = StationNavigation::videoStatusPanel() != nullptr;
     const auto waysBack = StationNavigation::waysBackText(panel);
     const CloseDialog dialog = closeWindowDialog(work, stationWindow != nullptr, waysBack, panel);
-    const QString key = keyAt(dialog.keys, runAlert(dialog.message, dialog.informative, dialog.buttons, stationWindow));
-    Log::shared().info("app", QStringLiteral("✕ pressed: ") + key + pendingWorkSummary(work));
-    if (key == kCloseWindow)
-        StationNavigation::hideStationWindow(stationWindow);
-    else if (key == kQuit || key == kRelaunch)
-        quitSkippingGuard(key);
+    QPointer<QWidget> window(stationWindow);
+    openAlert(dialog.message, dialog.informative, dialog.buttons, stationWindow, 0,
+              [keys = dialog.keys, work, window](std::optional<int> chosen) {
+                  carryOutCloseAnswer(keyAt(keys, chosen), work, QStringLiteral("✕ pressed: "), [window] {
+                      if (window)
+                          StationNavigation::hideStationWindow(window);
+                  });
+              });
 }
 
 void confirmCloseSettings(QWidget *settingsWindow)
 {
     const PendingWork work = PendingWork::current();
     const CloseDialog dialog = closeSettingsDialog(work);
-    const QString key = keyAt(dialog.keys, runAlert(dialog.message, dialog.informative, dialog.buttons, settingsWindow));
-    Log::shared().info("app", QStringLiteral("Settings ✕ pressed: ") + key + pendingWorkSummary(work));
-    if (key == kCloseSettings) {
-        if (settingsWindow)
-            settingsWindow->hide();
-    } else if (key == kQuit || key == kRelaunch) {
-        quitSkippingGuard(key);
-    }
+    QPointer<QWidget> window(settingsWindow);
+    openAlert(dialog.message, dialog.informative, dialog.buttons, settingsWindow, 0,
+              [keys = dialog.keys, work, window](std::optional<int> chosen) {
+                  carryOutCloseAnswer(keyAt(keys, chosen), work, QStringLiteral("Settings ✕ pressed: "), [window] {
+                      if (window)
+                          window->hide();
+                  });
+              });
 }
 
 } // namespace quil

@@ -33,8 +33,11 @@ void relaunchAfterQuit(const QString &extraStep, const QStringList &extraArgumen
         QApplication::beep();
         return;
     }
-    if (!terminateApplication() && shellPid > 0)
-        ::kill(pid_t(shellPid), SIGTERM);
+    // A quit declined at the guard leaves the waiting shell nothing to relaunch.
+    terminateApplication([shellPid](bool quitting) {
+        if (!quitting && shellPid > 0)
+            ::kill(pid_t(shellPid), SIGTERM);
+    });
 }
 
 } // namespace quil

@@ -1,6 +1,6 @@
 #include "Uploads/UploadCopySource.h"
 
-#include "Common/RawValueChoice.h"
+#include <QuilPlatform/RawValueChoice.h>
 
 namespace quil {
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -17,6 +18,16 @@ namespace quil {
 namespace {
 
 const QString kTicketSuffix = QStringLiteral(".ticket");
+
+// The take a job ticket names: "<take>.ticket", or a ticket the queue could not
+// use and kept aside, "<take>.ticket.damaged" or "<take>.ticket.damaged-<n>".
+// Empty for any other file.
+QString ticketTake(const QString &path)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.+)\\.ticket(?:\\.damaged(?:-\\d+)?)?$"));
+    const auto match = pattern.match(path);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
 
 // Walks `folder` without following a symbolic link below it (the folder itself
 // may be one) and calls `visit` for every entry but the folder.
@@ -74,9 +85,9 @@ QList<WorkingFolderSweep::Item> WorkingFolderSweep::expiredItems(const QList<Ite
         keep.insert(QDir::cleanPath(path));
     for (const auto &item : items) {
         const auto path = QDir::cleanPath(item.path);
-        if (path.endsWith(kTicketSuffix)) {
+        if (const QString take = ticketTake(path); !take.isEmpty()) {
             keep.insert(path);
-            keep.insert(path.chopped(kTicketSuffix.size()));
+            keep.insert(take);
         }
     }
     QList<Item> expired;

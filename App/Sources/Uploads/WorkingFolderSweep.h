@@ -47,7 +47,9 @@ public:
 
     // The items not protected whose working day lies more than max(daysToKeep, 0)
     // working days before the one of `now`. A "<name>.ticket" protects itself
-    // and "<name>", the job's take.
+    // and "<name>", the job's take; so does a ticket kept aside as unusable
+    // ("<name>.ticket.damaged", "<name>.ticket.damaged-<n>"), which someone
+    // has yet to look at.
     static QList<Item> expiredItems(const QList<Item> &items, const QSet<QString> &protectedPaths, const QDateTime &now,
                                     int daysToKeep, int cutoffMinutes);
 

@@ -87,7 +87,8 @@ BuildInfoView::BuildInfoView(std::optional<SigningInfo> info, AppVersionInfo ver
 
 QGroupBox *BuildInfoView::addSection(const QString &title, const QString &objectName, QFormLayout **form)
 {
-    auto *section = new QGroupBox(title, this);
+    // A group title shows an "&" as it is, never as a shortcut letter.
+    auto *section = new QGroupBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     section->setObjectName(objectName);
     auto *layout = new QVBoxLayout(section);
     *form = new QFormLayout;

@@ -3,12 +3,15 @@
 
 #include <QuilPlatform/PropertyList.h>
 #include <QuilTestSupport/SignedDataFixtures.h>
+#include <QuilTestSupport/TestFiles.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+using quil::test::writeFile;
 
 using namespace quil;
 
@@ -34,14 +37,6 @@ SigningInfo withAppID(std::optional<QString> appID, std::optional<QString> team,
     info.teamID = std::move(team);
     info.bundleIdentifier = std::move(bundleID);
     return info;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace

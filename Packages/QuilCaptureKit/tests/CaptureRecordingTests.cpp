@@ -367,18 +367,13 @@ TEST(CaptureRecording, ACameraFasterThanTheTakeKeepsThePictureOnTime)
     Finish finish;
     controller.startRecording(path, recordInto(finish));
     ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= 1; }));
-    QElapsedTimer wall;
-    wall.start();
 
     // The camera now delivers twice the take's rate: the take keeps its own.
     test::await(controller.configure(test::virtualCamera(), test::virtualMicrophone(), QStringLiteral("high"),
         CaptureSize{320, 240}, 30.0));
     const quint64 before = recordedFrames(controller);
     ASSERT_TRUE(test::waitFor([&] { return recordedFrames(controller) >= before + 30; }));
-    const double elapsedBeforeStop = double(wall.elapsed()) / 1000.0;
     EXPECT_TRUE(test::await(controller.stopRecordingAndWait(5.0)));
-    // The take goes on until the stop is through, which a busy machine makes late.
-    const double elapsedAfterStop = double(wall.elapsed()) / 1000.0;
     ASSERT_EQ(finish.calls, 1);
     EXPECT_FALSE(finish.error);
     test::await(controller.stop());
@@ -387,9 +382,14 @@ TEST(CaptureRecording, ACameraFasterThanTheTakeKeepsThePictureOnTime)
     ASSERT_TRUE(probe);
     const auto video = test::streamOfType(*probe, QStringLiteral("video"));
     EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")).toString(), QStringLiteral("15/1"));
-    // Recording every frame would have made a second of camera time two of video.
-    EXPECT_GE(number(video, "duration"), elapsedBeforeStop - 0.45);
-    EXPECT_LE(number(video, "duration"), elapsedAfterStop + 0.45);
+    // Recording every frame would have made a second of camera time two of
+    // video; the sound, which the camera's rate does not touch, tells how long
+    // the take really was, however slowly a busy machine ran it.
+    const auto audio = test::streamOfType(*probe, QStringLiteral("audio"));
+    ASSERT_FALSE(audio.isEmpty());
+    const double soundSeconds = number(audio, "duration");
+    EXPECT_GE(soundSeconds, (double(before) + 30) / 15.0 - 0.5);
+    EXPECT_NEAR(number(video, "duration"), soundSeconds, 0.5);
 }
 
 TEST(CaptureMovieFileOutput, OddSizesAreEncodedRoundedDownToEven)

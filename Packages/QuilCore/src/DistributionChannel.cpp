@@ -2,6 +2,7 @@
 
 #include "QuilCore/Bundle.h"
 
+#include <QuilPlatform/RawValueChoice.h>
 #include <QuilPlatform/CodeSigning.h>
 
 #include <QFileInfo>
@@ -36,11 +37,7 @@ QString rawValue(DistributionChannel channel)
 
 std::optional<DistributionChannel> distributionChannelFromRaw(const QString &raw)
 {
-    for (const DistributionChannel channel : allDistributionChannels()) {
-        if (rawValue(channel) == raw)
-            return channel;
-    }
-    return std::nullopt;
+    return choiceFromRawValue(allDistributionChannels(), raw);
 }
 
 const QList<DistributionChannel> &allDistributionChannels()

@@ -1,5 +1,7 @@
 #include "QuilCore/ProvisionedDevice.h"
 
+#include <QuilPlatform/RawValueChoice.h>
+
 namespace quil {
 
 namespace {
@@ -102,11 +104,7 @@ QString rawValue(ProvisionedDevice::DeviceClass deviceClass)
 std::optional<ProvisionedDevice::DeviceClass> deviceClassFromRaw(const QString &raw)
 {
     using Class = ProvisionedDevice::DeviceClass;
-    for (const Class deviceClass : {Class::IPad, Class::IPhone, Class::Either, Class::IPadOrMac, Class::Unknown}) {
-        if (rawValue(deviceClass) == raw)
-            return deviceClass;
-    }
-    return std::nullopt;
+    return choiceFromRawValue({Class::IPad, Class::IPhone, Class::Either, Class::IPadOrMac, Class::Unknown}, raw);
 }
 
 QString label(ProvisionedDevice::DeviceClass deviceClass)

@@ -2,6 +2,7 @@
 
 #include "QuilCore/Bundle.h"
 
+#include <QuilPlatform/RawValueChoice.h>
 #include <QuilPlatform/CmsSignedData.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/PropertyList.h>
@@ -220,11 +221,7 @@ QString rawValue(ProvisioningProfile::Kind kind)
 std::optional<ProvisioningProfile::Kind> profileKindFromRaw(const QString &raw)
 {
     using Kind = ProvisioningProfile::Kind;
-    for (const Kind kind : {Kind::AdHoc, Kind::Development, Kind::AppStore, Kind::Enterprise}) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
+    return choiceFromRawValue({Kind::AdHoc, Kind::Development, Kind::AppStore, Kind::Enterprise}, raw);
 }
 
 size_t qHash(ProvisioningProfile::Kind kind, size_t seed)

@@ -5,6 +5,7 @@
 #include <QuilPlatform/CmsSignedData.h>
 #include <QuilPlatform/PropertyList.h>
 #include <QuilTestSupport/SignedDataFixtures.h>
+#include <QuilTestSupport/TestFiles.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 
 #include <chrono>
 #include <random>
+
+using quil::test::writeFile;
 
 using namespace quil;
 using Class = ProvisionedDevice::DeviceClass;
@@ -49,14 +52,6 @@ QByteArray xml(const QVariant &value)
 QByteArray signedProfile(const QVariantMap &dictionary = sampleDictionary())
 {
     return test::makeSignedData(xml(dictionary));
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace

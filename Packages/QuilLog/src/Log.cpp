@@ -9,7 +9,10 @@
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/StandardPaths.h>
 
+#include <QtGlobal>
+
 #include <array>
+#include <atomic>
 #include <algorithm>
 #include <cstring>
 
@@ -22,13 +25,69 @@ Log::Log(std::shared_ptr<LogSink> firstSink) : Log()
     m_sinks.push_back(std::move(firstSink));
 }
 
-Log::~Log() = default;
+namespace {
+
+// The shared log while it lives; Qt's messages are routed only into it.
+std::atomic<Log *> sharedLog{nullptr};
+std::atomic<QtMessageHandler> handlerBefore{nullptr};
+std::atomic<bool> routing{false};
+thread_local bool insideRoutedMessage = false;
+
+void passOn(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (const QtMessageHandler before = handlerBefore.load())
+        before(type, context, message);
+}
+
+void routeQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    Log *log = sharedLog.load();
+    // A sink that raises a message while logging would come back here.
+    if (!log || insideRoutedMessage) {
+        passOn(type, context, message);
+        return;
+    }
+    insideRoutedMessage = true;
+    LogLevel level = LogLevel::Error;
+    if (type == QtDebugMsg)
+        level = LogLevel::Debug;
+    else if (type == QtInfoMsg)
+        level = LogLevel::Info;
+    const char *category = context.category;
+    const bool qtDefault = !category || std::strcmp(category, "default") == 0;
+    log->log(level, qtDefault ? QAnyStringView("qt") : QAnyStringView(category), message,
+             Log::Source(context.file ? context.file : "", context.line));
+    insideRoutedMessage = false;
+    if (type == QtFatalMsg)
+        passOn(type, context, message); // which ends the process
+}
+
+} // namespace
+
+Log::~Log()
+{
+    Log *self = this;
+    sharedLog.compare_exchange_strong(self, nullptr);
+}
 
 Log &Log::shared()
 {
     // Destroyed at exit, so that the file sink writes out what is queued.
     static Log instance(std::make_shared<ConsoleLogSink>());
+    static const bool registered = [] {
+        sharedLog.store(&instance);
+        return true;
+    }();
+    (void)registered;
     return instance;
+}
+
+void Log::routeQtMessages()
+{
+    shared();
+    if (routing.exchange(true))
+        return;
+    handlerBefore.store(qInstallMessageHandler(&routeQtMessage));
 }
 
 void Log::setSinks(std::vector<std::shared_ptr<LogSink>> sinks)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,13 +86,14 @@ qint64 logFileOrder(const QString &fileName, const QString &baseName, const QStr
 } // namespace
 
 RotatingFileLogSink::RotatingFileLogSink(QString folder, std::optional<QString> baseName, qint64 maxFileSize,
-                                         qint64 maxFiles, Clock &clock)
+                                         qint64 maxFiles, Clock &clock, std::size_t maxPendingLines)
     : m_folder(QDir::cleanPath(folder)),
       m_baseName(baseName ? *baseName : defaultBaseName()),
       m_maxFileSize(maxFileSize),
       m_maxFiles(maxFiles),
       m_clock(clock),
       m_osLog(std::make_unique<SystemJournal>(journalSubsystem(), QStringLiteral("QuilLog"))),
+      m_maxPendingLines(std::max<std::size_t>(maxPendingLines, 1)),
       m_queue(QStringLiteral("RotatingFileLogSink.serial"))
 {
     for (auto *text : {&m_pendingText, &m_drainText})
@@ -163,6 +165,12 @@ void RotatingFileLogSink::write(const LogEntry &entry)
     bool schedule = false;
     {
         std::lock_guard lock(m_pendingLock);
+        // Bounded: a disk that stalls must not let the waiting lines eat the memory.
+        if (m_pendingLines.size() >= m_maxPendingLines) {
+            ++m_droppedSinceDrain;
+            ++m_droppedLines;
+            return;
+        }
         m_pendingText.insert(m_pendingText.end(), category.utf16(), category.utf16() + category.size());
         m_pendingText.insert(m_pendingText.end(), message.utf16(), message.utf16() + message.size());
         if (deferred)
@@ -182,24 +190,31 @@ void RotatingFileLogSink::drainPending()
         m_drainLines.clear();
         m_drainClears.clear();
         m_drainMessages.clear();
+        qint64 dropped = 0;
         {
             std::lock_guard lock(m_pendingLock);
             m_pendingText.swap(m_drainText);
             m_pendingLines.swap(m_drainLines);
             m_pendingClears.swap(m_drainClears);
             m_pendingMessages.swap(m_drainMessages);
-            if (m_drainLines.empty() && m_drainClears.empty()) {
+            dropped = std::exchange(m_droppedSinceDrain, 0);
+            if (m_drainLines.empty() && m_drainClears.empty() && dropped == 0) {
                 m_drainScheduled = false;
                 return;
             }
         }
-        // Still one write and one flush per line, in the order handed over,
-        // with each clearing at its place among them.
+        // The lines go out in the order handed over, as few writes and syncs
+        // as the rotations and clearings among them allow.
+        if (dropped > 0) {
+            m_batch += noteLine(QStringLiteral("%1 lines dropped: too many lines were waiting to be written").arg(dropped));
+            ++m_batchLines;
+        }
         const char16_t *text = m_drainText.data();
         auto clear = m_drainClears.cbegin();
         auto deferred = m_drainMessages.cbegin();
         for (std::size_t index = 0;; ++index) {
             for (; clear != m_drainClears.cend() && clear->afterLines == index; ++clear) {
+                writeBatch();
                 removeLogFiles();
                 clear->done->set_value();
             }
@@ -215,8 +230,14 @@ void RotatingFileLogSink::drainPending()
             }
             m_drainLine.resize(0);
             detail::appendLogLineUtf8(m_drainLine, line.msecsSinceEpoch, QChar(line.letter), category, message);
-            writeOnQueue(m_drainLine);
+            // A line that would pass the size limit starts a new file: what
+            // is gathered goes into the current one first.
+            if (m_batchLines > 0 && m_currentSize + m_batch.size() + m_drainLine.size() > m_maxFileSize)
+                writeBatch();
+            m_batch += m_drainLine;
+            ++m_batchLines;
         }
+        writeBatch();
         m_drainMessages.clear(); // the arguments they keep go now, not at the next drain
         // A burst on a slow disk may have grown the buffers; give back what
         // is more than the room kept.
@@ -228,6 +249,8 @@ void RotatingFileLogSink::drainPending()
         }
         if (m_drainLine.capacity() > (1 << 20))
             m_drainLine.squeeze();
+        if (m_batch.capacity() > (4 << 20))
+            m_batch.squeeze();
     }
 }
 
@@ -295,7 +318,25 @@ std::optional<QString> RotatingFileLogSink::fileLoggingError() const
     return m_fileLoggingError;
 }
 
-void RotatingFileLogSink::writeOnQueue(QByteArrayView line)
+void RotatingFileLogSink::writeBatch()
+{
+    if (m_batchLines == 0)
+        return;
+    writeOnQueue(m_batch, m_batchLines);
+    m_batch.resize(0);
+    m_batchLines = 0;
+}
+
+RotatingFileLogSink::Counts RotatingFileLogSink::counts() const
+{
+    Counts counts;
+    counts.syncs = m_syncs.load();
+    std::lock_guard lock(m_pendingLock);
+    counts.droppedLines = m_droppedLines;
+    return counts;
+}
+
+void RotatingFileLogSink::writeOnQueue(QByteArrayView line, qint64 lineCount)
 {
     if (m_currentSize + line.size() > m_maxFileSize)
         rotate();
@@ -307,7 +348,7 @@ void RotatingFileLogSink::writeOnQueue(QByteArrayView line)
             reopen();
         }
         if (m_handle < 0) {
-            ++m_lostLines;
+            m_lostLines += lineCount;
             return;
         }
     }
@@ -341,8 +382,8 @@ void RotatingFileLogSink::writeOnQueue(QByteArrayView line)
         createFolder();
         m_lastReopenAttempt = m_clock.steadyNow();
         reopen();
-        if (m_handle < 0) { // a failing period has started; this line is its first loss
-            ++m_lostLines;
+        if (m_handle < 0) { // a failing period has started; these lines are its first loss
+            m_lostLines += lineCount;
             return;
         }
         QByteArray again = noteLine(text);
@@ -354,7 +395,7 @@ void RotatingFileLogSink::writeOnQueue(QByteArrayView line)
     if (failure) {
         noteFailure(QStringLiteral("log file write failed: ") + currentFilePath() + QStringLiteral(" — ")
                     + errorText(posixError(failure)));
-        ++m_lostLines;
+        m_lostLines += lineCount;
         return;
     }
 
@@ -394,8 +435,11 @@ int RotatingFileLogSink::writeAndFlush(QByteArrayView bytes)
         data += written;
         left -= written;
     }
-    if (!failure && ::fdatasync(m_handle) != 0)
-        failure = errno;
+    if (!failure) {
+        m_syncs.fetch_add(1, std::memory_order_relaxed);
+        if (::fdatasync(m_handle) != 0)
+            failure = errno;
+    }
     if (failure)
         cutBack(bytes.size() - left);
     return failure;

@@ -419,3 +419,43 @@ TEST(Log, FormattedCallsWriteTheLinesOfChainedArgInCallOrder)
         }
     }
 }
+
+TEST(Log, QtMessagesReachTheLogAndItsFile)
+{
+    QTemporaryDir dir;
+    auto file = std::make_shared<RotatingFileLogSink>(dir.path(), QStringLiteral("qt"), 1'000'000, 2);
+    auto recorded = std::make_shared<test::RecordingLogSink>();
+    const auto previous = Log::shared().sinks();
+    Log::shared().setSinks({recorded, file});
+    Log::routeQtMessages();
+    Log::routeQtMessages(); // once is enough; twice changes nothing
+
+    qWarning("bus message refused: %d arguments", 2);
+    qCritical() << "critical";
+    qInfo("an info");
+    qDebug("below the level");
+    {
+        // A message raised by a sink while it logs goes to the earlier handler, not round again.
+        class Raising final : public LogSink {
+        public:
+            void write(const LogEntry &) override { qWarning("raised inside a sink"); }
+        };
+        Log::shared().setSinks({recorded, std::make_shared<Raising>()});
+        qWarning("outer");
+    }
+    Log::shared().setSinks(previous);
+
+    const auto entries = recorded->entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].level, LogLevel::Error);
+    EXPECT_EQ(entries[0].category, QStringLiteral("qt"));
+    EXPECT_EQ(entries[0].message, QStringLiteral("bus message refused: 2 arguments"));
+    EXPECT_EQ(entries[1].level, LogLevel::Error);
+    EXPECT_EQ(entries[1].message, QStringLiteral("critical"));
+    EXPECT_EQ(entries[2].level, LogLevel::Info);
+    EXPECT_EQ(entries[3].message, QStringLiteral("outer"));
+    file->flush();
+    QFile written(file->currentFilePath());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("[E] [qt] bus message refused: 2 arguments"));
+}

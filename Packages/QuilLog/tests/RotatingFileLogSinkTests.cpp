@@ -2,6 +2,7 @@
 #include <QuilLog/RotatingFileLogSink.h>
 
 #include <QuilPlatform/ManualClock.h>
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -22,6 +25,9 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using quil::test::readFile;
+using quil::test::writeFile;
 
 using namespace quil;
 using namespace std::chrono_literals;
@@ -45,21 +51,6 @@ LogEntry entryOfSize(int bytes, char fill = 'x')
 QByteArray lineOf(const LogEntry &entry)
 {
     return (entry.lineText() + QLatin1Char('\n')).toUtf8();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 QStringList names(const QStringList &paths)
@@ -113,11 +104,11 @@ TEST(RotatingFileLogSink, RotatesExactlyWhenALineWouldPassTheLimit)
         sink.write(entry);
         sink.flush();
         if (c.rotates) {
-            EXPECT_EQ(readAll(dir.path() + QStringLiteral("/q-1.log")), existing);
-            EXPECT_EQ(readAll(dir.path() + QStringLiteral("/q.log")), lineOf(entry));
+            EXPECT_EQ(readFile(dir.path() + QStringLiteral("/q-1.log")), existing);
+            EXPECT_EQ(readFile(dir.path() + QStringLiteral("/q.log")), lineOf(entry));
         } else {
             EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/q-1.log")));
-            EXPECT_EQ(readAll(dir.path() + QStringLiteral("/q.log")), existing + lineOf(entry));
+            EXPECT_EQ(readFile(dir.path() + QStringLiteral("/q.log")), existing + lineOf(entry));
         }
         EXPECT_EQ(sink.fileLoggingError(), std::nullopt);
     }
@@ -130,8 +121,8 @@ TEST(RotatingFileLogSink, ALineLongerThanTheLimitIsWrittenWhole)
     const LogEntry big = entryOfSize(120);
     sink.write(big);
     sink.flush();
-    EXPECT_EQ(readAll(dir.path() + QStringLiteral("/q-1.log")), QByteArray());
-    EXPECT_EQ(readAll(dir.path() + QStringLiteral("/q.log")), lineOf(big));
+    EXPECT_EQ(readFile(dir.path() + QStringLiteral("/q-1.log")), QByteArray());
+    EXPECT_EQ(readFile(dir.path() + QStringLiteral("/q.log")), lineOf(big));
 }
 
 TEST(RotatingFileLogSink, ShiftsNumberedFilesAndDropsTheOldest)
@@ -147,11 +138,11 @@ TEST(RotatingFileLogSink, ShiftsNumberedFilesAndDropsTheOldest)
     const LogEntry entry = entryOfSize(40);
     sink.write(entry);
     sink.flush();
-    EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), lineOf(entry));
-    EXPECT_EQ(readAll(d + QStringLiteral("/q-1.log")), QByteArray(90, 'c'));
-    EXPECT_EQ(readAll(d + QStringLiteral("/q-2.log")), "one");
-    EXPECT_EQ(readAll(d + QStringLiteral("/q-3.log")), "two");
-    EXPECT_EQ(readAll(d + QStringLiteral("/q-4.log")), "three");
+    EXPECT_EQ(readFile(d + QStringLiteral("/q.log")), lineOf(entry));
+    EXPECT_EQ(readFile(d + QStringLiteral("/q-1.log")), QByteArray(90, 'c'));
+    EXPECT_EQ(readFile(d + QStringLiteral("/q-2.log")), "one");
+    EXPECT_EQ(readFile(d + QStringLiteral("/q-3.log")), "two");
+    EXPECT_EQ(readFile(d + QStringLiteral("/q-4.log")), "three");
     EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/q-5.log")));
     EXPECT_EQ(names(sink.logFiles()),
               (QStringList{"q.log", "q-1.log", "q-2.log", "q-3.log", "q-4.log"}));
@@ -167,10 +158,10 @@ TEST(RotatingFileLogSink, AMissingNumberedFileDoesNotStopTheRotation)
     RotatingFileLogSink sink(d, QStringLiteral("q"), 100, 5);
     sink.write(entryOfSize(40));
     sink.flush();
-    EXPECT_EQ(readAll(d + QStringLiteral("/q-1.log")), QByteArray(90, 'c'));
-    EXPECT_EQ(readAll(d + QStringLiteral("/q-2.log")), "one");
+    EXPECT_EQ(readFile(d + QStringLiteral("/q-1.log")), QByteArray(90, 'c'));
+    EXPECT_EQ(readFile(d + QStringLiteral("/q-2.log")), "one");
     EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/q-3.log")));
-    EXPECT_EQ(readAll(d + QStringLiteral("/q-4.log")), "three");
+    EXPECT_EQ(readFile(d + QStringLiteral("/q-4.log")), "three");
 }
 
 TEST(RotatingFileLogSink, FewFilesKeepOnlyWhatTheyMay)
@@ -186,9 +177,9 @@ TEST(RotatingFileLogSink, FewFilesKeepOnlyWhatTheyMay)
         for (const LogEntry &entry : {a, b, c})
             sink.write(entry);
         sink.flush();
-        EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), lineOf(c));
+        EXPECT_EQ(readFile(d + QStringLiteral("/q.log")), lineOf(c));
         if (maxFiles == 2) {
-            EXPECT_EQ(readAll(d + QStringLiteral("/q-1.log")), lineOf(b));
+            EXPECT_EQ(readFile(d + QStringLiteral("/q-1.log")), lineOf(b));
             EXPECT_EQ(names(sink.logFiles()), (QStringList{"q.log", "q-1.log"}));
         } else {
             EXPECT_EQ(names(sink.logFiles()), QStringList{"q.log"});
@@ -230,14 +221,14 @@ TEST(RotatingFileLogSink, ClearRemovesListedFilesOnlyAndStartsAnEmptyFile)
     sink.write(entryOfSize(90));
     sink.clearLogs();
     EXPECT_EQ(names(sink.logFiles()), QStringList{"q.log"});
-    EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), QByteArray());
-    EXPECT_EQ(readAll(d + QStringLiteral("/q.txt")), "keep");
-    EXPECT_EQ(readAll(d + QStringLiteral("/.q-2.log")), "hidden");
+    EXPECT_EQ(readFile(d + QStringLiteral("/q.log")), QByteArray());
+    EXPECT_EQ(readFile(d + QStringLiteral("/q.txt")), "keep");
+    EXPECT_EQ(readFile(d + QStringLiteral("/.q-2.log")), "hidden");
     // The size starts again from 0: 90 more bytes fit without a rotation.
     const LogEntry next = entryOfSize(90);
     sink.write(next);
     sink.flush();
-    EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), lineOf(next));
+    EXPECT_EQ(readFile(d + QStringLiteral("/q.log")), lineOf(next));
     EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/q-1.log")));
 }
 
@@ -281,7 +272,7 @@ TEST(RotatingFileLogSink, LinesLoggedWhileAClearWaitsForTheQueueGoToTheNewFile)
     ::close(reader);
     ASSERT_TRUE(done);
     sink.flush();
-    const QList<QByteArray> lines = linesOf(readAll(d + QStringLiteral("/q.log")));
+    const QList<QByteArray> lines = linesOf(readFile(d + QStringLiteral("/q.log")));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.last() + '\n', lineOf(after));
 }
@@ -294,7 +285,67 @@ TEST(RotatingFileLogSink, ReleaseWritesWhatIsQueued)
         for (int i = 0; i < 200; ++i)
             sink.write(entryOfSize(40));
     }
-    EXPECT_EQ(linesOf(readAll(dir.path() + QStringLiteral("/q.log"))).size(), 200);
+    EXPECT_EQ(linesOf(readFile(dir.path() + QStringLiteral("/q.log"))).size(), 200);
+}
+
+namespace {
+
+// A message whose text is made only when the test lets it: while the sink's
+// queue formats it, the queue takes no other line, as on a disk that stalls.
+class HeldMessage final : public DeferredLogMessage {
+public:
+    QString text() const override
+    {
+        m_reached.set_value();
+        m_release.wait();
+        return QStringLiteral("held");
+    }
+    void waitUntilReached() const { m_reachedFuture.wait(); }
+    void release() { m_go.set_value(); }
+
+private:
+    mutable std::promise<void> m_reached;
+    std::shared_future<void> m_reachedFuture = m_reached.get_future().share();
+    std::promise<void> m_go;
+    std::shared_future<void> m_release = m_go.get_future().share();
+};
+
+LogEntry heldEntry(const std::shared_ptr<HeldMessage> &message)
+{
+    LogEntry entry = entryOfSize(40);
+    entry.message.clear();
+    entry.deferredMessage = message;
+    return entry;
+}
+
+} // namespace
+
+TEST(RotatingFileLogSink, LinesWaitingTogetherShareOneSyncAndAFullQueueCountsWhatItDrops)
+{
+    QTemporaryDir dir;
+    RotatingFileLogSink sink(dir.path(), QStringLiteral("g"), 1'000'000, 5, Clock::system(), 100);
+    const auto held = std::make_shared<HeldMessage>();
+    sink.write(heldEntry(held));
+    held->waitUntilReached();
+    const qint64 syncsBefore = sink.counts().syncs;
+    for (int i = 0; i < 130; ++i)
+        sink.write(entryOfSize(40 + i % 10));
+    EXPECT_EQ(sink.counts().droppedLines, 30);
+    held->release();
+    sink.flush();
+    // The held line, then the note and the 100 lines kept: two syncs, not 102.
+    EXPECT_EQ(sink.counts().syncs - syncsBefore, 2);
+    const QList<QByteArray> lines = linesOf(readAll(sink.currentFilePath()));
+    ASSERT_EQ(lines.size(), 102);
+    EXPECT_TRUE(lines[0].endsWith("[t] held"));
+    EXPECT_TRUE(lines[1].contains("[log] 30 lines dropped")) << lines[1].toStdString();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(lines[2 + i] + '\n', lineOf(entryOfSize(40 + i % 10))) << i;
+    // Room again once the queue took them.
+    sink.write(entryOfSize(40));
+    sink.flush();
+    EXPECT_EQ(sink.counts().droppedLines, 30);
+    EXPECT_EQ(linesOf(readAll(sink.currentFilePath())).size(), 103);
 }
 
 TEST(RotatingFileLogSink, LinesFromManyThreadsAreTheirEntriesLinesInEachThreadsOrder)
@@ -326,7 +377,7 @@ TEST(RotatingFileLogSink, LinesFromManyThreadsAreTheirEntriesLinesInEachThreadsO
         for (auto &thread : threads)
             thread.join();
     }
-    const QList<QByteArray> lines = linesOf(readAll(dir.path() + QStringLiteral("/q.log")));
+    const QList<QByteArray> lines = linesOf(readFile(dir.path() + QStringLiteral("/q.log")));
     ASSERT_EQ(lines.size(), kThreads * kLines);
     std::vector<std::size_t> next(kThreads, 0);
     for (const QByteArray &line : lines) {
@@ -377,7 +428,7 @@ TEST(RotatingFileLogSink, OpenFailureLosesCountedLinesRetriesEveryFiveSecondsAnd
     sink.write(written);
     sink.flush();
     EXPECT_EQ(sink.fileLoggingError(), std::nullopt);
-    const QList<QByteArray> lines = linesOf(readAll(folder + QStringLiteral("/q.log")));
+    const QList<QByteArray> lines = linesOf(readFile(folder + QStringLiteral("/q.log")));
     ASSERT_EQ(lines.size(), 2);
     const QString note = QString::fromUtf8(lines[0]);
     const QString stamp = clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
@@ -390,7 +441,7 @@ TEST(RotatingFileLogSink, OpenFailureLosesCountedLinesRetriesEveryFiveSecondsAnd
     // Once recovered, lines go straight in with no further note.
     sink.write(written);
     sink.flush();
-    EXPECT_EQ(linesOf(readAll(folder + QStringLiteral("/q.log"))).size(), 3);
+    EXPECT_EQ(linesOf(readFile(folder + QStringLiteral("/q.log"))).size(), 3);
 }
 
 TEST(RotatingFileLogSink, WriteFailuresKeepTheTextThatStartedThePeriod)
@@ -418,7 +469,7 @@ TEST(RotatingFileLogSink, WriteFailuresKeepTheTextThatStartedThePeriod)
     sink.write(big);
     sink.flush();
     EXPECT_EQ(sink.fileLoggingError(), std::nullopt);
-    const QList<QByteArray> lines = linesOf(readAll(folder + QStringLiteral("/q.log")));
+    const QList<QByteArray> lines = linesOf(readFile(folder + QStringLiteral("/q.log")));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains(" [E] [log] log file was unwritable from "));
     EXPECT_TRUE(lines[0].endsWith(" (2 lines lost): " + openError->toUtf8()));
@@ -451,7 +502,7 @@ TEST(RotatingFileLogSink, AFailedRotationLeavesOneNoteBeforeTheLineAndRetries)
     for (const LogEntry &entry : {a, b, c})
         sink.write(entry);
     sink.flush();
-    const QList<QByteArray> lines = linesOf(readAll(sink.currentFilePath()));
+    const QList<QByteArray> lines = linesOf(readFile(sink.currentFilePath()));
     ASSERT_EQ(lines.size(), 5);
     const QByteArray note = " [E] [log] log rotate failed: " + base.toUtf8() + ".log → " + base.toUtf8()
         + "-1.log — POSIX#36 — File name too long";
@@ -486,10 +537,10 @@ TEST(RotatingFileLogSink, ARotationThatKeepsFailingKeepsTheRotatedFiles)
         for (int i = 0; i < 6; ++i)
             sink.write(entryOfSize(40));
         sink.flush();
-        EXPECT_EQ(readAll(d + QStringLiteral("/q-1.log")), "one");
-        EXPECT_EQ(readAll(d + QStringLiteral("/q-2.log")), "two");
-        EXPECT_EQ(readAll(d + QStringLiteral("/q-3.log")), "three");
-        const QList<QByteArray> lines = linesOf(readAll(d + QStringLiteral("/q.log")));
+        EXPECT_EQ(readFile(d + QStringLiteral("/q-1.log")), "one");
+        EXPECT_EQ(readFile(d + QStringLiteral("/q-2.log")), "two");
+        EXPECT_EQ(readFile(d + QStringLiteral("/q-3.log")), "three");
+        const QList<QByteArray> lines = linesOf(readFile(d + QStringLiteral("/q.log")));
         EXPECT_TRUE(lines.last().endsWith(QByteArray(7, 'x')));
         EXPECT_TRUE(lines[lines.size() - 2].contains("log rotate failed: q.log → q-1.log — POSIX#1 — "));
     }
@@ -526,13 +577,13 @@ TEST(RotatingFileLogSink, AFileLeftAsideByAnInterruptedRotationIsBroughtBack)
     writeFile(d + QStringLiteral("/.q.log.rotating"), "left aside\n");
     {
         RotatingFileLogSink sink(d, QStringLiteral("q"), 1000, 3);
-        EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), "left aside\n");
+        EXPECT_EQ(readFile(d + QStringLiteral("/q.log")), "left aside\n");
         EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("/.q.log.rotating")));
     }
     writeFile(d + QStringLiteral("/.q.log.rotating"), "again\n");
     RotatingFileLogSink sink(d, QStringLiteral("q"), 1000, 3);
-    EXPECT_EQ(readAll(d + QStringLiteral("/q.log")), "left aside\n");
-    EXPECT_EQ(readAll(d + QStringLiteral("/q-interrupted.log")), "again\n");
+    EXPECT_EQ(readFile(d + QStringLiteral("/q.log")), "left aside\n");
+    EXPECT_EQ(readFile(d + QStringLiteral("/q-interrupted.log")), "again\n");
     EXPECT_EQ(names(sink.logFiles()), (QStringList{"q.log", "q-interrupted.log"}));
 }
 
@@ -561,7 +612,7 @@ TEST(RotatingFileLogSink, AWriteStoppedHalfWayLeavesOnlyWholeLines)
     const LogEntry third = entryOfSize(40, 'c');
     sink.write(third);
     sink.flush();
-    const QList<QByteArray> lines = linesOf(readAll(dir.path() + QStringLiteral("/q.log")));
+    const QList<QByteArray> lines = linesOf(readFile(dir.path() + QStringLiteral("/q.log")));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0] + '\n', lineOf(first));
     EXPECT_TRUE(lines[1].startsWith("2024-03-05 07:08:09.010 [E] [log] log file was unwritable from "));
@@ -585,7 +636,7 @@ TEST(RotatingFileLogSink, AFolderDeletedWhileOpenIsMadeAgainAndTheLineWrittenThe
     sink.write(entryOfSize(40, 'c'));
     sink.flush();
 
-    const QList<QByteArray> lines = linesOf(readAll(folder + QStringLiteral("/q.log")));
+    const QList<QByteArray> lines = linesOf(readFile(folder + QStringLiteral("/q.log")));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "2024-03-05 07:08:09.010 [E] [log] log file was deleted while in use: "
                             + QFile::encodeName(folder) + "/q.log; writing to a new one");
@@ -618,7 +669,7 @@ TEST(RotatingFileLogSink, AFolderThatCannotBeMadeAgainStartsACountedFailingPerio
     const LogEntry back = entryOfSize(40, 'd');
     sink.write(back);
     sink.flush();
-    const QList<QByteArray> lines = linesOf(readAll(folder + QStringLiteral("/q.log")));
+    const QList<QByteArray> lines = linesOf(readFile(folder + QStringLiteral("/q.log")));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains(" (2 lines lost): log file cannot be opened: "));
     EXPECT_EQ(lines[1] + '\n', lineOf(back));

@@ -1,16 +1,31 @@
 #include "QuilNetKit/NetworkStatus.h"
 
+#include "QuilNetKit/LocalNetworkInfo.h"
+
+#include <QuilPlatform/CancellationError.h>
+
+#include <QTimer>
 #include <QUuid>
 
 namespace quil {
 
 NetworkStatus::NetworkStatus(QObject *parent)
     : QObject(parent)
+    , m_clock(&Clock::system())
 {
     m_shownLight = light();
     m_shownSummary = summary();
     m_shownSymbol = symbolName();
 }
+
+NetworkStatus::NetworkStatus(LocalNetworkInfo &info, Clock &clock, QObject *parent)
+    : NetworkStatus(parent)
+{
+    m_info = &info;
+    m_clock = &clock;
+}
+
+NetworkStatus::~NetworkStatus() = default;
 
 NetworkStatus &NetworkStatus::shared()
 {
@@ -24,6 +39,196 @@ void NetworkStatus::start()
         return;
     m_isStarted = true;
     Q_EMIT isStartedChanged();
+    if (!m_info)
+        m_info = &LocalNetworkInfo::shared();
+    // Snapshots come back through the event loop, so each is handled on its own turn.
+    m_snapshotSink = connect(m_info, &LocalNetworkInfo::snapshotChanged, this, &NetworkStatus::handleSnapshot,
+                             Qt::QueuedConnection);
+    // The current snapshot first, then a fresh one (Linux has no Wi-Fi event
+    // source here: link changes reach the path monitor, which refreshes).
+    QTimer::singleShot(0, this, [this] { handleSnapshot(m_info->snapshot()); });
+    QTimer::singleShot(0, m_info, [info = m_info] { info->refreshNow(); });
+    schedulePeriodic();
+}
+
+QCoro::Task<> NetworkStatus::checkNow()
+{
+    if (m_info)
+        QTimer::singleShot(0, m_info, [info = m_info] { info->refreshNow(); });
+    m_pendingCheck.cancel();
+    if (!hasTargets())
+        co_return;
+    setVisibleCheck(true);
+    co_await check(QPointer<NetworkStatus>(this));
+}
+
+void NetworkStatus::setConfiguration(const InternetProbe::Configuration &configuration)
+{
+    m_configuration = configuration;
+    // Without targets the light tells only what the path shows.
+    updateDerived();
+}
+
+void NetworkStatus::setRecheckInterval(std::optional<std::chrono::milliseconds> interval)
+{
+    m_recheckInterval = interval;
+    if (m_isStarted)
+        schedulePeriodic();
+}
+
+void NetworkStatus::setSettleDelay(std::chrono::milliseconds delay)
+{
+    m_settleDelay = delay;
+}
+
+void NetworkStatus::handleSnapshot(const LocalNetworkSnapshot &snapshot)
+{
+    const PrimaryNetworkKind next = snapshot.primaryKind;
+    const std::optional<QString> name = next == PrimaryNetworkKind::wifi ? snapshot.ssid : std::nullopt;
+    setKind(next);
+    setSsid(name);
+    setLocalIP(snapshot.ipv4);
+    setInterfaceName(snapshot.interface);
+
+    bool changed = false;
+    if (!m_lastKind) {
+        changed = true;
+    } else if (*m_lastKind == next) {
+        changed = false;
+    } else if (next == PrimaryNetworkKind::unavailable) {
+        emit(NetworkEvent::offline());
+        changed = true;
+    } else if (*m_lastKind == PrimaryNetworkKind::unavailable) {
+        emit(NetworkEvent::online(next));
+        changed = true;
+    } else {
+        emit(NetworkEvent::switched(*m_lastKind, next));
+        changed = true;
+    }
+
+    if (next == PrimaryNetworkKind::wifi) {
+        if (m_lastSSID && name && *m_lastSSID != *name) {
+            emit(NetworkEvent::ssidChanged(m_lastSSID, name));
+            changed = true;
+            m_lastSSID = name;
+        } else if (m_lastSSID && name) {
+            m_lastSSID = name;
+        } else if (!m_lastSSID) {
+            m_lastSSID = name;
+        }
+        // A name missing for a moment keeps the last one and records nothing.
+    } else {
+        m_lastSSID.reset();
+    }
+    m_lastKind = next;
+
+    if (!changed)
+        return;
+    if (next == PrimaryNetworkKind::unavailable) {
+        m_pendingCheck.cancel();
+        applyResult(std::nullopt);
+    } else {
+        scheduleCheck();
+    }
+}
+
+void NetworkStatus::scheduleCheck()
+{
+    m_pendingCheck.cancel();
+    if (!hasTargets())
+        return;
+    setVisibleCheck(true);
+    setIsChecking(true);
+    const auto delay = m_settleDelay;
+    Clock *clock = m_clock;
+    m_pendingCheck.start([this, delay, clock](CancelToken token) {
+        return settleThenCheck(QPointer<NetworkStatus>(this), token, delay, clock);
+    });
+}
+
+QCoro::Task<> NetworkStatus::settleThenCheck(QPointer<NetworkStatus> self, CancelToken token,
+                                             std::chrono::milliseconds delay, Clock *clock)
+{
+    try {
+        co_await clock->sleep(delay, token);
+    } catch (const CancellationError &) {
+        co_return;
+    }
+    if (token.isCancelled() || !self)
+        co_return;
+    co_await check(self);
+}
+
+QCoro::Task<> NetworkStatus::check(QPointer<NetworkStatus> self)
+{
+    if (!self || !self->hasTargets())
+        co_return;
+    self->setIsChecking(true);
+    InternetProbe probe(self->m_configuration, *self->m_clock);
+    if (self->m_pathSource)
+        probe.setPathSource(self->m_pathSource);
+    const InternetCheckResult result = co_await probe.run();
+    // Once begun, a check applies its result even if whoever asked for it is gone.
+    if (!self)
+        co_return;
+    self->setIsChecking(false);
+    self->setVisibleCheck(false);
+    self->applyResult(result);
+}
+
+void NetworkStatus::applyResult(const std::optional<InternetCheckResult> &result)
+{
+    const std::optional<InternetCheckResult::Verdict> previous =
+        m_internet ? std::optional(m_internet->verdict) : std::nullopt;
+    setInternet(result);
+    if (!result)
+        return;
+    switch (result->verdict) {
+    case InternetCheckResult::Verdict::offline:
+        // Losing the network has its own event, from the snapshots.
+        break;
+    case InternetCheckResult::Verdict::online:
+        if (previous != InternetCheckResult::Verdict::online)
+            emit(NetworkEvent::internetVerified(m_kind));
+        break;
+    case InternetCheckResult::Verdict::captivePortal:
+    case InternetCheckResult::Verdict::dnsFailure:
+    case InternetCheckResult::Verdict::noInternet:
+        if (previous != result->verdict)
+            emit(NetworkEvent::internetLost(result->verdict));
+        break;
+    }
+}
+
+void NetworkStatus::schedulePeriodic()
+{
+    m_periodic.cancel();
+    if (!m_recheckInterval)
+        return;
+    const auto interval = *m_recheckInterval;
+    Clock *clock = m_clock;
+    m_periodic.start([this, interval, clock](CancelToken token) {
+        return recheckLoop(QPointer<NetworkStatus>(this), token, interval, clock);
+    });
+}
+
+QCoro::Task<> NetworkStatus::recheckLoop(QPointer<NetworkStatus> self, CancelToken token,
+                                         std::chrono::milliseconds interval, Clock *clock)
+{
+    for (;;) {
+        try {
+            co_await clock->sleep(interval, token);
+        } catch (const CancellationError &) {
+            co_return;
+        }
+        if (token.isCancelled() || !self)
+            co_return;
+        // Never beside a running or settling check: that one counts.
+        if (self->m_kind != PrimaryNetworkKind::unavailable && !self->m_isChecking && self->hasTargets()) {
+            self->setVisibleCheck(false);
+            co_await check(self);
+        }
+    }
 }
 
 void NetworkStatus::setKind(PrimaryNetworkKind kind)
@@ -82,12 +287,29 @@ void NetworkStatus::setChecking(bool checking, CheckVisibility visibility)
     updateDerived();
 }
 
+void NetworkStatus::setIsChecking(bool checking)
+{
+    if (m_isChecking == checking)
+        return;
+    m_isChecking = checking;
+    Q_EMIT isCheckingChanged();
+    updateDerived();
+}
+
+void NetworkStatus::setVisibleCheck(bool visible)
+{
+    if (m_visibleCheck == visible)
+        return;
+    m_visibleCheck = visible;
+    updateDerived();
+}
+
 NetworkStatus::Light NetworkStatus::light() const
 {
     if (m_kind == PrimaryNetworkKind::unavailable)
         return Light::problem;
     if (!m_internet)
-        return Light::busy;
+        return hasTargets() ? Light::busy : Light::ready;
     if (m_isChecking && m_visibleCheck)
         return Light::busy;
     if (m_internet->verdict == InternetCheckResult::Verdict::online)

@@ -14,7 +14,10 @@ using Visibility = NetworkStatus::CheckVisibility;
 
 InternetCheckResult result(Verdict verdict)
 {
-    return InternetCheckResult{verdict, QDateTime::currentDateTime(), std::nullopt, std::nullopt};
+    InternetCheckResult made;
+    made.verdict = verdict;
+    made.checkedAt = QDateTime::currentDateTime();
+    return made;
 }
 
 struct StatusCase {
@@ -27,7 +30,15 @@ struct StatusCase {
     Light light;
     QString summary;
     QString symbol;
+    bool targets = true;
 };
+
+InternetProbe::Configuration everyTarget()
+{
+    InternetProbe::Configuration c;
+    c.configured = InternetProbe::Configuration::Targets::all();
+    return c;
+}
 
 } // namespace
 
@@ -55,10 +66,16 @@ TEST(NetworkStatus, LightSummaryAndSymbolFollowTheState)
          Light::problem, QStringLiteral("Offline \u2014 Cellular"), QStringLiteral("antenna.radiowaves.left.and.right")},
         {"other network", PrimaryNetworkKind::other, {}, Verdict::dnsFailure, false, Visibility::quiet,
          Light::problem, QStringLiteral("DNS not working \u2014 Other network"), QStringLiteral("network")},
+        {"ethernet with no targets configured", PrimaryNetworkKind::wiredEthernet, {}, {}, false, Visibility::quiet,
+         Light::ready, QStringLiteral("Ethernet"), QStringLiteral("point.3.connected.trianglepath.dotted"), false},
+        {"offline with no targets configured", PrimaryNetworkKind::unavailable, {}, {}, false, Visibility::quiet,
+         Light::problem, QStringLiteral("Offline"), QStringLiteral("wifi.slash"), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         NetworkStatus status;
+        if (c.targets)
+            status.setConfiguration(everyTarget());
         status.setKind(c.kind);
         status.setSsid(c.ssid);
         if (c.verdict)
@@ -74,6 +91,7 @@ TEST(NetworkStatus, LightSummaryAndSymbolFollowTheState)
 TEST(NetworkStatus, DerivedSignalsFireOnlyOnARealChange)
 {
     NetworkStatus status;
+    status.setConfiguration(everyTarget());
     QSignalSpy light(&status, &NetworkStatus::lightChanged);
     QSignalSpy summary(&status, &NetworkStatus::summaryChanged);
     QSignalSpy symbol(&status, &NetworkStatus::symbolNameChanged);

@@ -2,11 +2,15 @@
 // platform, with HOME, the XDG folders and the shared folder in a fresh temp
 // folder, so no test reads or writes the real user's files, and a session bus
 // of its own, so tests running side by side never hear each other's posts.
+// Raw connections and name lookups are held to this machine: no test reaches
+// a server beyond it, whatever settings it runs with.
 #include <QuilPlatform/FileSystem.h>
+#include <QuilPlatform/NetworkPolicy.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -84,6 +88,17 @@ pid_t startPrivateBus()
     return child;
 }
 
+// Flows that a test cancels as it ends (its objects going out of scope)
+// resume through the event loop to finish; give them that turn before the
+// next test, or the process's exit, so their frames are not left behind.
+class DrainPostedEvents : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,10 +120,22 @@ int main(int argc, char **argv)
     place("XDG_CACHE_HOME", QStringLiteral("/.cache"));
     place("XDG_STATE_HOME", QStringLiteral("/.local/state"));
     place("QUIL_SHARED_FOLDER", QStringLiteral("/Shared"));
+    // A runtime folder of its own (what lock files and sockets use), private as
+    // the desktop's is; a second launch a test starts may be told to share it.
+    if (qEnvironmentVariableIsEmpty("QUIL_TEST_KEEP_RUNTIME_DIR")) {
+        // The desktop's sound server stays reachable where it was.
+        const QString pulse = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/native");
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER") && !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+            && QFile::exists(pulse))
+            qputenv("PULSE_SERVER", (QStringLiteral("unix:") + pulse).toUtf8());
+        place("XDG_RUNTIME_DIR", QStringLiteral("/.runtime"));
+        QFile::setPermissions(root + QStringLiteral("/.runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     const pid_t bus = startPrivateBus();
+    quil::NetworkPolicy::setLocalOnly(true);
 
     int result = 0;
     {
@@ -118,6 +145,7 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("QuilTests"));
         QCoreApplication::setApplicationName(QStringLiteral("QuilTests"));
+        ::testing::UnitTest::GetInstance()->listeners().Append(new DrainPostedEvents);
         result = RUN_ALL_TESTS();
     }
     if (bus > 0) {

@@ -5,6 +5,12 @@
 #include <QDBusReply>
 #include <QFile>
 #include <QMessageBox>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <unistd.h>
 
@@ -64,9 +70,10 @@ std::optional<QDateTime> startTime(qint64 pid)
 
 } // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(const QDBusConnection &connection, QObject *parent)
+SingleInstanceGuard::SingleInstanceGuard(const QDBusConnection &connection, QObject *parent, const QString &lockFolder)
     : QObject(parent)
     , m_connection(connection)
+    , m_lockFolder(lockFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : lockFolder)
 {
 }
 
@@ -76,6 +83,48 @@ SingleInstanceGuard::~SingleInstanceGuard()
         m_connection.unregisterService(QLatin1String(kServiceName));
         m_connection.unregisterObject(QLatin1String(kObjectPath));
     }
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // releases the lock
+}
+
+QString SingleInstanceGuard::lockFilePath() const
+{
+    return m_lockFolder + QLatin1Char('/') + QLatin1String(kServiceName) + QStringLiteral(".lock");
+}
+
+SingleInstanceGuard::Lock SingleInstanceGuard::takeLock()
+{
+    if (m_lockFd >= 0)
+        return Lock::Taken;
+    if (m_lockFolder.isEmpty())
+        return Lock::Unavailable;
+    // Close-on-exec: a program the application starts must not keep the lock
+    // once the application is gone.
+    const int fd = ::open(QFile::encodeName(lockFilePath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Lock::Unavailable;
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? Lock::HeldElsewhere : Lock::Unavailable;
+    }
+    m_lockFd = fd;
+    // The holder's pid, for a later launch's report.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+    return Lock::Taken;
+}
+
+std::optional<qint64> SingleInstanceGuard::lockHolderPid() const
+{
+    bool ok = false;
+    const qint64 pid = readProcFile(lockFilePath()).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? std::optional<qint64>(pid) : std::nullopt;
 }
 
 SingleInstanceGuard::Outcome SingleInstanceGuard::enforce(const Options &options, const QStringList &arguments)
@@ -84,6 +133,8 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::enforce(const Options &options
         return Outcome::Bypassed;
     if (m_ownsName)
         return Outcome::FirstInstance;
+    if (takeLock() == Lock::HeldElsewhere)
+        return turnAway(options, lockHolderPid());
     if (!m_connection.isConnected() || !m_connection.interface())
         return Outcome::NoBus;
 
@@ -107,13 +158,18 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::enforce(const Options &options
         owner = ownerPid();
     }
     m_connection.unregisterObject(QLatin1String(kObjectPath));
+    return turnAway(options, owner);
+}
 
+SingleInstanceGuard::Outcome SingleInstanceGuard::turnAway(const Options &options, std::optional<qint64> owner)
+{
     const auto report = reportLines(qint64(::getpid()), {describeProcess(owner.value_or(0))});
     if (options.log) {
         for (const auto &line : report)
             options.log(line);
     }
-    askOwnerToShowItsWindow();
+    if (m_connection.isConnected() && m_connection.interface())
+        askOwnerToShowItsWindow();
     if (options.alert == Alert::Show) {
         const auto title = options.title.value_or(QCoreApplication::applicationName() + QStringLiteral(" is already running"));
         QMessageBox alert(QMessageBox::Warning, QCoreApplication::applicationName(), title, QMessageBox::Ok);

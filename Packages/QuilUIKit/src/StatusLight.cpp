@@ -35,9 +35,6 @@ StatusLight::StatusLight(const QString &systemImage, State state, double diamete
     , m_diameter(diameter)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    m_hold.setSingleShot(true);
-    m_hold.setTimerType(Qt::PreciseTimer);
-    connect(&m_hold, &QTimer::timeout, this, [this] { setShown(m_latest); });
     m_frames.setTimerType(Qt::PreciseTimer);
     connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_fade.setDuration(200);
@@ -160,23 +157,41 @@ void StatusLight::apply(State state)
 {
     m_latest = state;
     switch (state) {
-    case State::Busy:
-        m_hold.stop();
+    case State::Busy: {
+        stopHold();
         setShown(State::Busy);
-        m_hold.start(std::chrono::milliseconds(qRound64(std::max(0.0, style().minimumBusyDisplay) * 1000)));
+        const std::chrono::nanoseconds hold(qRound64(std::max(0.0, style().minimumBusyDisplay) * 1e9));
+        m_holding = true;
+        m_hold.start([this, hold](CancelToken token) { return holdBusy(hold, std::move(token)); });
         break;
+    }
     case State::Ready:
         // Busy stays up until its hold ends; the hold then shows the latest wish.
-        if (m_hold.isActive())
+        if (m_holding)
             return;
         setShown(State::Ready);
         break;
     case State::Problem:
     case State::Attention:
-        m_hold.stop();
+        stopHold();
         setShown(state);
         break;
     }
+}
+
+QCoro::Task<> StatusLight::holdBusy(std::chrono::nanoseconds hold, CancelToken token)
+{
+    co_await m_clock->sleep(hold, token);
+    if (token.isCancelled())
+        co_return;
+    m_holding = false;
+    setShown(m_latest);
+}
+
+void StatusLight::stopHold()
+{
+    m_hold.cancel();
+    m_holding = false;
 }
 
 void StatusLight::setShown(State shown)
@@ -495,7 +510,7 @@ void StatusLight::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // A light that goes away drops its pending hold; it starts afresh when shown again.
-    m_hold.stop();
+    stopHold();
     m_frames.stop();
 }
 

@@ -2,6 +2,9 @@
 #include <QuilUIKit/PhotoDetailPreview.h>
 #include <QuilUIKit/PhotoDetailView.h>
 
+#include <QuilCore/ImageFile.h>
+#include <QuilCore/UnifiedPhotoInfo.h>
+#include <QuilPlatform/PropertyList.h>
 #include <QuilPlatform/ReduceMotion.h>
 #include <QuilTestSupport/WaitFor.h>
 
@@ -13,6 +16,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -111,6 +115,40 @@ TEST_F(DetailTest, InfoRowsLeaveOutAbsentOrEmptyFacts)
         {QStringLiteral("Profile"), QStringLiteral("sRGB"), false, true},
     };
     EXPECT_EQ(PhotoDetailView::infoRows(info), expected);
+}
+
+TEST_F(DetailTest, DrawerShowsTheRowsOfAPhotosSidecar)
+{
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("C1234_0001.jpg"));
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    ASSERT_TRUE(image.save(photo));
+    const QString plist = folder.filePath(QStringLiteral("C1234_0001.plist"));
+    PropertyList::writeFile(plist,
+                            QVariantMap{{QStringLiteral("email"), QStringLiteral("a@x.org")},
+                                        {QStringLiteral("compositeMetaData"),
+                                         QVariantMap{{QStringLiteral("template_subfolder"), QStringLiteral("Wedding")},
+                                                     {QStringLiteral("colorSettings"),
+                                                      QVariantMap{{QStringLiteral("warmth"), QStringLiteral("0.2")}}}}}},
+                            PropertyList::Format::Xml);
+
+    PhotoDetailView::Item item;
+    item.info.title = QStringLiteral("C1234_0001.jpg");
+    const QSizeF pixels = ImageFile::imagePixelSize(photo).value();
+    item.info.dimensions = UnifiedPhotoInfo::Dimensions{int(pixels.width()), int(pixels.height())};
+    item.info.fileType = ImageFile::imageContentType(photo)->comment();
+    const UnifiedPhotoInfo::SidecarRows rows = UnifiedPhotoInfo::readSidecar(plist);
+    item.info.extraRows = rows.extraRows;
+    item.info.compositeRows = rows.compositeRows;
+    item.info.colorRows = rows.colorRows;
+    auto detail = view(std::move(item));
+
+    QStringList shown;
+    for (const QLabel *label : detail->findChild<QWidget *>(QStringLiteral("infoRows"))->findChildren<QLabel *>())
+        shown.append(label->text());
+    for (const char *text : {"60 × 40 px", "Email", "a@x.org", "Template", "Wedding", "Warmth", "0.2"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text << " in " << shown.join(u'|').toStdString();
 }
 
 TEST_F(DetailTest, DurationText)

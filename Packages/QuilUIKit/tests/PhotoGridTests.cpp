@@ -165,13 +165,14 @@ TEST(PhotoGrid, TapsAndDoubleTaps)
     const QPoint first = both.slotRect(0).center().toPoint();
     QTest::mouseDClick(both.viewport(), Qt::LeftButton, {}, first);
     EXPECT_EQ(doubles, QStringList{QStringLiteral("item0")});
-    const int interval = QApplication::styleHints()->mouseDoubleClickInterval();
-    test::waitFor([] { return false; }, std::chrono::milliseconds(interval + 100));
+    // The double click took back the single tap its first click began.
+    EXPECT_FALSE(both.isTapPending());
     EXPECT_TRUE(taps.isEmpty());
 
     const QPoint second = both.slotRect(1).center().toPoint();
     QTest::mouseClick(both.viewport(), Qt::LeftButton, {}, second);
     EXPECT_TRUE(taps.isEmpty()); // waits for a possible second click
+    EXPECT_TRUE(both.isTapPending());
     EXPECT_TRUE(test::waitFor([&] { return taps == QStringList{QStringLiteral("item1")}; }, 3s));
 
     // With only a tap handler the tap comes at once; between cells nothing happens.

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,7 +66,8 @@ TEST_F(PillTabsTest, TwoQuickChoicesWriteOnlyTheLast)
     tabs->choose(QStringLiteral("done"));
     tabs->choose(QStringLiteral("failed"));
     ASSERT_TRUE(test::waitFor([&] { return !tabs->isSliding(); }, 3s));
-    test::waitFor([] { return false; }, 100ms); // let any late completion arrive
+    // The first slide was stopped short, so it never completes: nothing of it is pending.
+    QCoreApplication::processEvents();
     ASSERT_EQ(written.count(), 1);
     EXPECT_EQ(written.at(0).at(0), QVariant(QStringLiteral("failed")));
 }

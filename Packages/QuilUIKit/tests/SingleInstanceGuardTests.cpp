@@ -165,6 +165,39 @@ TEST(SecondLaunchProcess, Run)
     std::fflush(stdout);
 }
 
+TEST(SingleInstanceGuard, WithoutABusTheLockFileKeepsASecondCopyOut)
+{
+    const QDBusConnection noBus(QStringLiteral("no-such-connection"));
+    ASSERT_FALSE(noBus.isConnected());
+    QStringList lines;
+    int quits = 0;
+    {
+        SingleInstanceGuard first(noBus);
+        EXPECT_EQ(first.enforce(silentOptions(lines, quits)), SingleInstanceGuard::Outcome::NoBus);
+        EXPECT_TRUE(QFileInfo(first.lockFilePath()).isFile());
+        EXPECT_TRUE(first.lockFilePath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/')));
+        {
+            SingleInstanceGuard second(noBus);
+            EXPECT_EQ(second.enforce(silentOptions(lines, quits)), SingleInstanceGuard::Outcome::Duplicate);
+        }
+        EXPECT_EQ(quits, 1);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[SingleInstanceGuard]   pid=%1 ").arg(::getpid())))
+            << lines[1].toStdString();
+        // One with a bus is kept out as well: the lock holder may have none.
+        SecondLaunch launch;
+        SingleInstanceGuard withBus(launch.connection());
+        EXPECT_EQ(withBus.enforce(silentOptions(lines, quits)), SingleInstanceGuard::Outcome::Duplicate);
+        EXPECT_EQ(quits, 2);
+    }
+    // Released with its guard.
+    lines.clear();
+    SingleInstanceGuard next(noBus);
+    EXPECT_EQ(next.enforce(silentOptions(lines, quits)), SingleInstanceGuard::Outcome::NoBus);
+    EXPECT_EQ(quits, 2);
+    EXPECT_TRUE(lines.isEmpty());
+}
+
 TEST(SingleInstanceGuard, ASecondProcessIsTurnedAway)
 {
     QStringList lines;
@@ -176,6 +209,7 @@ TEST(SingleInstanceGuard, ASecondProcessIsTurnedAway)
     QProcess second;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QUIL_TEST_KEEP_RUNTIME_DIR"), QStringLiteral("1"));
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));
     second.setProcessEnvironment(environment);
     second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SecondLaunchProcess.Run")});

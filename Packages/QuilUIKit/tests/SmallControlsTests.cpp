@@ -113,10 +113,30 @@ TEST(FocusResignLayer, ABackgroundClickCommitsTheFieldAndTakesItsFocus)
 
 TEST(FocusResignLayer, WithoutAnActiveWindowNothingHappens)
 {
+    // A form whose field holds the focus, in a window that is no longer active.
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *field = new QLineEdit(&form);
+    layout->addWidget(field);
+    FocusResignLayer::install(&form);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    field->setFocus();
+    ASSERT_TRUE(test::waitFor([&] { return field->hasFocus(); }, 2s));
     QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    ASSERT_EQ(form.focusWidget(), field);
+    QSignalSpy committed(field, &QLineEdit::editingFinished);
+
     FocusResignLayer::resignActiveWindowFocus();
+    EXPECT_EQ(form.focusWidget(), field);
+
+    // A layer that is a window of its own has no content to take the focus from.
     FocusResignLayer lonely;
-    QTest::mouseClick(&lonely, Qt::LeftButton); // not in a window of its own content: no effect, no crash
+    lonely.show();
+    QTest::mouseClick(&lonely, Qt::LeftButton);
+    EXPECT_EQ(form.focusWidget(), field);
+    EXPECT_EQ(committed.count(), 0);
 }
 
 TEST(CollapsibleDescription, ClickAnywhereFlipsBetweenOneLineAndEveryLine)

@@ -1,9 +1,10 @@
 #include <QuilUIKit/StatusLight.h>
 
+#include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/ReduceMotion.h>
 #include <QuilTestSupport/WaitFor.h>
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLocale>
 #include <QSignalSpy>
@@ -21,7 +22,12 @@ namespace {
 class StatusLightTest : public testing::Test {
 protected:
     void SetUp() override { ReduceMotion::shared().setSettingValue(false); }
-    void TearDown() override { ReduceMotion::shared().setSettingValue(std::nullopt); }
+    void TearDown() override
+    {
+        ReduceMotion::shared().setSettingValue(std::nullopt);
+        // A hold cancelled with its light ends on the event loop.
+        QCoreApplication::processEvents();
+    }
 
     // A light in a container whose style the test picks; shown, so it applies its state.
     std::unique_ptr<QWidget> host(const StatusLightStyle &style, State first = State::Ready)
@@ -41,6 +47,7 @@ protected:
         return style;
     }
     StatusLight *m_light = nullptr;
+    ManualClock m_clock;
 };
 
 } // namespace
@@ -48,32 +55,34 @@ protected:
 TEST_F(StatusLightTest, ShortBusyIsHeldForTheMinimumThenShowsTheLatestWish)
 {
     auto window = host(StatusLightStyle::standard());
-    QElapsedTimer clock;
-    clock.start();
+    m_light->setClock(m_clock);
     m_light->setState(State::Busy);
     EXPECT_EQ(m_light->shown(), State::Busy);
-    ASSERT_TRUE(test::waitFor([&] { return clock.elapsed() >= 200; }, 2s));
+    m_clock.advance(200ms);
     m_light->setState(State::Ready);
     EXPECT_EQ(m_light->shown(), State::Busy);
     EXPECT_TRUE(m_light->isHoldingBusy());
-    ASSERT_TRUE(test::waitFor([&] { return m_light->shown() == State::Ready; }, 3s));
-    EXPECT_GE(clock.elapsed(), 590);
+    m_clock.advance(399ms);
+    EXPECT_EQ(m_light->shown(), State::Busy);
+    m_clock.advance(1ms);
+    EXPECT_EQ(m_light->shown(), State::Ready);
+    EXPECT_FALSE(m_light->isHoldingBusy());
 }
 
 TEST_F(StatusLightTest, BusyAgainWithinTheHoldRestartsIt)
 {
     auto window = host(quickHold(0.4));
-    QElapsedTimer clock;
-    clock.start();
+    m_light->setClock(m_clock);
     m_light->setState(State::Busy);
-    ASSERT_TRUE(test::waitFor([&] { return clock.elapsed() >= 250; }, 2s));
+    m_clock.advance(250ms);
     m_light->setState(State::Ready);
-    QElapsedTimer second;
-    second.start();
     m_light->setState(State::Busy);
     m_light->setState(State::Ready);
-    ASSERT_TRUE(test::waitFor([&] { return m_light->shown() == State::Ready; }, 3s));
-    EXPECT_GE(second.elapsed(), 390);
+    // The first hold would have ended here; the second runs 400 ms from its start.
+    m_clock.advance(390ms);
+    EXPECT_EQ(m_light->shown(), State::Busy);
+    m_clock.advance(10ms);
+    EXPECT_EQ(m_light->shown(), State::Ready);
 }
 
 TEST_F(StatusLightTest, ProblemOrAttentionEndsTheHoldAtOnce)
@@ -81,15 +90,14 @@ TEST_F(StatusLightTest, ProblemOrAttentionEndsTheHoldAtOnce)
     for (State interrupting : {State::Problem, State::Attention}) {
         SCOPED_TRACE(int(interrupting));
         auto window = host(quickHold(0.2));
+        m_light->setClock(m_clock);
         QSignalSpy shown(m_light, &StatusLight::shownChanged);
         m_light->setState(State::Busy);
         m_light->setState(interrupting);
         EXPECT_EQ(m_light->shown(), interrupting);
         EXPECT_FALSE(m_light->isHoldingBusy());
         // The cancelled hold never changes what is shown afterwards.
-        QElapsedTimer clock;
-        clock.start();
-        test::waitFor([&] { return clock.elapsed() > 350; }, 1s);
+        m_clock.advance(1s);
         EXPECT_EQ(m_light->shown(), interrupting);
         EXPECT_EQ(shown.count(), 2);
     }

@@ -26,10 +26,19 @@ namespace {
 QString dayFolderPath(const QString &base, const QString &name)
 {
     // A user-typed pattern may produce "/" or ".."; a day folder is one child of the masters folder.
-    if (name.startsWith(QLatin1Char('.')) || !FileSystem::isSafeChildName(name))
+    if (!DailyFolderManager::isDayFolderName(name))
         throw NamingError(NamingError::Kind::UnsafeFolderName, name);
     return FileSystem::childPath(base, name);
 }
+
+} // namespace
+
+bool DailyFolderManager::isDayFolderName(const QString &name)
+{
+    return !name.startsWith(QLatin1Char('.')) && FileSystem::isSafeChildName(name);
+}
+
+namespace {
 
 QString nextMovie(const QString &folder, const QString &customerID, const QString &extension,
                   DailyFolderManager::Overwrite overwrite)

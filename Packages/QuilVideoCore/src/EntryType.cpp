@@ -1,5 +1,7 @@
 #include "QuilVideoCore/EntryType.h"
 
+#include <QuilPlatform/RawValueChoice.h>
+
 #include <QHash>
 
 namespace quil {
@@ -19,11 +21,7 @@ QString rawValue(EntryType type)
 
 std::optional<EntryType> entryTypeFromRaw(const QString &raw)
 {
-    for (const EntryType type : allEntryTypes()) {
-        if (rawValue(type) == raw)
-            return type;
-    }
-    return std::nullopt;
+    return choiceFromRawValue(allEntryTypes(), raw);
 }
 
 const QList<EntryType> &allEntryTypes()

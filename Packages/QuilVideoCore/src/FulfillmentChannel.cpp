@@ -1,5 +1,7 @@
 #include "QuilVideoCore/FulfillmentChannel.h"
 
+#include <QuilPlatform/RawValueChoice.h>
+
 #include <QHash>
 
 namespace quil {
@@ -21,11 +23,7 @@ QString rawValue(FulfillmentChannel channel)
 
 std::optional<FulfillmentChannel> fulfillmentChannelFromRaw(const QString &raw)
 {
-    for (const FulfillmentChannel channel : allFulfillmentChannels()) {
-        if (rawValue(channel) == raw)
-            return channel;
-    }
-    return std::nullopt;
+    return choiceFromRawValue(allFulfillmentChannels(), raw);
 }
 
 const QList<FulfillmentChannel> &allFulfillmentChannels()

@@ -1,5 +1,7 @@
 #include "QuilVideoCore/StationAction.h"
 
+#include <QuilPlatform/RawValueChoice.h>
+
 #include <QHash>
 
 namespace quil {
@@ -35,11 +37,7 @@ QString rawValue(StationAction action)
 
 std::optional<StationAction> stationActionFromRaw(const QString &raw)
 {
-    for (const StationAction action : allStationActions()) {
-        if (rawValue(action) == raw)
-            return action;
-    }
-    return std::nullopt;
+    return choiceFromRawValue(allStationActions(), raw);
 }
 
 const QList<StationAction> &allStationActions()

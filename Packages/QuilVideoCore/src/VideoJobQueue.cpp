@@ -4,6 +4,7 @@
 
 #include "QuilVideoCore/RecordDecodingError.h"
 
+#include <QuilLog/Log.h>
 #include <QuilPlatform/CancellationError.h>
 #include <QuilPlatform/Completion.h>
 #include <QuilPlatform/FileSystem.h>
@@ -16,6 +17,8 @@
 #include <QObject>
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
 #include <limits>
 
 namespace quil {
@@ -31,6 +34,13 @@ const QString kLegacySuffix = QStringLiteral(".json");
 void sortBySeq(QList<RecordingJob> &jobs)
 {
     std::stable_sort(jobs.begin(), jobs.end(), [](const RecordingJob &a, const RecordingJob &b) { return a.seq < b.seq; });
+}
+
+// Sorts the jobs that wait; a job in processing stays at the head.
+void sortWaiting(QList<RecordingJob> &jobs)
+{
+    const auto from = !jobs.isEmpty() && jobs.first().state == RecordingJob::State::Processing ? jobs.begin() + 1 : jobs.begin();
+    std::stable_sort(from, jobs.end(), [](const RecordingJob &a, const RecordingJob &b) { return a.seq < b.seq; });
 }
 
 // Names of one folder level, hidden ones included; none when it cannot be listed.
@@ -51,18 +61,42 @@ std::optional<QString> child(const QString &folder, const QString &name)
     }
 }
 
-std::optional<RecordingJob> readTicket(const QString &path)
+// A job read from a ticket, or why none could be.
+struct TicketRead {
+    std::optional<RecordingJob> job;
+    QString problem;
+};
+
+TicketRead readTicketExplained(const QString &path)
 {
     // Only regular files: opening a pipe left under a ticket's name would block the queue.
     if (!QFileInfo(path).isFile())
-        return std::nullopt;
+        return {std::nullopt, QStringLiteral("not a regular file")};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTicketBytes)
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, file.errorString()};
+    if (file.size() > kMaxTicketBytes)
+        return {std::nullopt, QStringLiteral("%1 bytes, too large for a ticket").arg(file.size())};
     try {
-        return RecordingJob::fromTicket(file.readAll());
-    } catch (const RecordDecodingError &) {
-        return std::nullopt;
+        return {RecordingJob::fromTicket(file.readAll()), QString()};
+    } catch (const RecordDecodingError &error) {
+        return {std::nullopt, QString::fromUtf8(error.what())};
+    }
+}
+
+std::optional<RecordingJob> readTicket(const QString &path)
+{
+    return readTicketExplained(path).job;
+}
+
+QString describe(const std::exception_ptr &thrown)
+{
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("an unknown exception");
     }
 }
 
@@ -72,6 +106,7 @@ struct VideoJobQueue::State {
     QList<RecordingJob> jobs;
     QList<RecordingJob> failed;
     std::map<QUuid, RecordingJob> recording;
+    QList<QUuid> unsavedTickets;
     qint64 nextSeq = 1;
     Work work;
     Observer observer;
@@ -141,11 +176,13 @@ QCoro::Task<VideoJobQueue::StartResult> VideoJobQueue::start(Work work, Observer
         m_state->observer = observer;
         return loadTickets();
     };
-    const QList<RecordingJob> loaded = co_await m_executor->run(std::move(load));
+    const Loaded loaded = co_await m_executor->run(std::move(load));
     alive.throwIfCancelled();
 
     StartResult result;
-    for (RecordingJob job : loaded) {
+    result.unsavedTickets = loaded.unsavedTickets;
+    result.damagedTickets = loaded.damagedTickets;
+    for (RecordingJob job : loaded.jobs) {
         enum class Next { Done, AskRecovery };
         auto place = [this, job, &result]() mutable {
             // A ticket is outside input: its seq may be the largest number there is.
@@ -195,23 +232,35 @@ QCoro::Task<VideoJobQueue::StartResult> VideoJobQueue::start(Work work, Observer
 
         bool recoverable = true;
         if (canRecover) {
+            std::exception_ptr thrown;
             try {
                 recoverable = co_await canRecover(job);
             } catch (...) {
                 // A check that cannot answer has not shown the take to be usable.
                 recoverable = false;
+                thrown = std::current_exception();
             }
             alive.throwIfCancelled();
+            if (thrown) {
+                const QString why = describe(thrown);
+                Log::shared().error("jobs", u"job [%1]: the recovery check of take %2 failed (%3); the take is marked unrecoverable",
+                                    job.id.toString(QUuid::WithoutBraces), job.rawURL.toLocalFile(), why);
+                result.uncheckedRecoveries.append({job, why});
+            }
         }
         auto settle = [this, job, recoverable, &result]() mutable {
+            const auto save = [&](const RecordingJob &saved) {
+                if (const auto failure = saveTicket(saved))
+                    result.unsavedTickets.append(*failure);
+            };
             if (recoverable) {
                 job.state = RecordingJob::State::Queued;
-                saveTicket(job);
+                save(job);
                 m_state->jobs.append(job);
                 result.recovered.append(job);
             } else {
                 job.interruptedUnrecoverable = true;
-                saveTicket(job);
+                save(job);
                 result.newlyUnrecoverable.append(job);
                 result.unrecoverable.append(job);
             }
@@ -271,7 +320,7 @@ QCoro::Task<RecordingJob> VideoJobQueue::finishRecording(RecordingJob job)
         if (job.state == RecordingJob::State::Recording)
             job.state = job.wantsTrim.value_or(false) ? RecordingJob::State::AwaitingTrim : RecordingJob::State::Queued;
         m_state->jobs.append(job);
-        sortBySeq(m_state->jobs);
+        sortWaiting(m_state->jobs);
         saveTicket(job);
         notifyObserver();
         kickWorker();
@@ -307,6 +356,32 @@ QCoro::Task<> VideoJobQueue::recordSavedMaster(QUuid id, QString savedMasterPath
         saveTicket(*it);
     };
     co_await m_executor->run(std::move(record));
+}
+
+QCoro::Task<QList<RecordingJob>> VideoJobQueue::retryFailed()
+{
+    auto retry = [this] {
+        QList<RecordingJob> retried;
+        auto &failed = m_state->failed;
+        for (auto it = failed.begin(); it != failed.end();) {
+            if (it->failureCount.value_or(0) >= kMaxAttempts) {
+                ++it;
+                continue;
+            }
+            RecordingJob job = *it;
+            it = failed.erase(it);
+            job.state = RecordingJob::State::Queued;
+            m_state->jobs.append(job);
+            retried.append(job);
+        }
+        if (!retried.isEmpty()) {
+            sortWaiting(m_state->jobs);
+            notifyObserver();
+            kickWorker();
+        }
+        return retried;
+    };
+    co_return co_await m_executor->run(std::move(retry));
 }
 
 QCoro::Task<VideoJobQueue::Snapshot> VideoJobQueue::snapshot()
@@ -351,6 +426,7 @@ VideoJobQueue::Snapshot VideoJobQueue::makeSnapshot() const
         snapshot.waiting = jobs;
     }
     snapshot.failed = m_state->failed;
+    snapshot.unsavedTickets = m_state->unsavedTickets;
     return snapshot;
 }
 
@@ -420,26 +496,59 @@ void VideoJobQueue::finishJob(const QUuid &id, bool failed)
     notifyObserver();
 }
 
-void VideoJobQueue::saveTicket(const RecordingJob &job)
+std::optional<QString> VideoJobQueue::saveTicket(const RecordingJob &job)
 {
     const auto path = ticketPath(job);
     if (!path)
-        return;
+        return std::nullopt;
     try {
         FileSystem::createFolder(*m_storeFolder);
         FileSystem::writeAtomically(*path, job.toTicket());
-    } catch (const PlatformError &) {
-        // Only this job's survival across a restart is lost; it stays queued in memory.
+        m_state->unsavedTickets.removeAll(job.id);
+        return std::nullopt;
+    } catch (const PlatformError &error) {
+        // The job stays queued in memory; only its survival across a restart is at stake.
+        if (!m_state->unsavedTickets.contains(job.id))
+            m_state->unsavedTickets.append(job.id);
+        const QString failure = *path + QStringLiteral(": ") + error.description();
+        Log::shared().error("jobs", u"job [%1]: its ticket could not be written: %2", job.id.toString(QUuid::WithoutBraces),
+                            failure);
+        return failure;
     }
+}
+
+void VideoJobQueue::setAside(const QString &ticketPath, const QString &why, QStringList &setAsidePaths)
+{
+    // Renamed, never deleted: whatever it held may still be the only trace of a take.
+    const QString base = ticketPath + QStringLiteral(".damaged");
+    for (int n = 1; n <= 100; ++n) {
+        const QString target = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        try {
+            FileSystem::rename(ticketPath, target, FileSystem::Overwrite::Refuse);
+            Log::shared().error("jobs", u"ticket %1 cannot be used (%2); kept aside as %3", ticketPath, why, target);
+            setAsidePaths.append(target);
+            return;
+        } catch (const PlatformError &error) {
+            if (error.code() == EEXIST)
+                continue;
+            Log::shared().error("jobs", u"ticket %1 cannot be used (%2) nor kept aside: %3", ticketPath, why,
+                                error.description());
+            setAsidePaths.append(ticketPath);
+            return;
+        }
+    }
+    Log::shared().error("jobs", u"ticket %1 cannot be used (%2) nor kept aside: too many kept already", ticketPath, why);
+    setAsidePaths.append(ticketPath);
 }
 
 void VideoJobQueue::deleteTicket(const RecordingJob &job)
 {
+    m_state->unsavedTickets.removeAll(job.id);
     if (const auto path = ticketPath(job))
         QFile::remove(*path);
 }
 
-void VideoJobQueue::migrateLegacyTickets(std::map<QUuid, RecordingJob> &byID)
+void VideoJobQueue::migrateLegacyTickets(std::map<QUuid, RecordingJob> &byID, QStringList &unsaved)
 {
     const QString legacy = *m_legacyStoreFolder;
     const auto names = listNames(legacy);
@@ -462,7 +571,8 @@ void VideoJobQueue::migrateLegacyTickets(std::map<QUuid, RecordingJob> &byID)
                 continue;
         }
         byID[job->id] = *job;
-        saveTicket(*job);
+        if (const auto failure = saveTicket(*job))
+            unsaved.append(*failure);
         if (localfiles::exists(*target))
             QFile::remove(*legacyPath);
     }
@@ -471,31 +581,40 @@ void VideoJobQueue::migrateLegacyTickets(std::map<QUuid, RecordingJob> &byID)
         QDir().rmdir(legacy);
 }
 
-QList<RecordingJob> VideoJobQueue::loadTickets()
+VideoJobQueue::Loaded VideoJobQueue::loadTickets()
 {
+    Loaded loaded;
     if (!m_storeFolder)
-        return {};
+        return loaded;
     std::map<QUuid, RecordingJob> byID;
     if (m_legacyStoreFolder)
-        migrateLegacyTickets(byID);
+        migrateLegacyTickets(byID, loaded.unsavedTickets);
     if (const auto names = listNames(*m_storeFolder)) {
         for (const QString &name : *names) {
             if (!name.endsWith(kTicketSuffix))
                 continue;
             const auto path = child(*m_storeFolder, name);
-            const auto job = path ? readTicket(*path) : std::nullopt;
+            if (!path)
+                continue;
+            const TicketRead read = readTicketExplained(*path);
+            if (!read.job) {
+                setAside(*path, read.problem, loaded.damagedTickets);
+                continue;
+            }
             // A ticket must be the one this queue would write for its job, so
             // that deleting that job's ticket deletes this file and no other.
-            if (!job || ticketPath(*job) != path)
+            if (ticketPath(*read.job) != path) {
+                setAside(*path, QStringLiteral("it names the take %1").arg(read.job->rawURL.toString()),
+                         loaded.damagedTickets);
                 continue;
-            byID[job->id] = *job;
+            }
+            byID[read.job->id] = *read.job;
         }
     }
-    QList<RecordingJob> jobs;
     for (auto &entry : byID)
-        jobs.append(std::move(entry.second));
-    sortBySeq(jobs);
-    return jobs;
+        loaded.jobs.append(std::move(entry.second));
+    sortBySeq(loaded.jobs);
+    return loaded;
 }
 
 // --- Worker (owner's thread) ------------------------------------------------

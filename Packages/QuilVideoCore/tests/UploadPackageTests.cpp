@@ -7,6 +7,7 @@
 #include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilTestSupport/KilledMidWrite.h>
+#include <QuilTestSupport/TestFiles.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,9 @@
 #include <QuilVideoCore/VideoJobQueue.h>
 
 #include <QuilPlatform/Completion.h>
+#include <QuilTestSupport/FileSizeLimit.h>
+#include <QuilTestSupport/LogCapture.h>
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
@@ -13,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
 
 #include <map>
 #include <mutex>
@@ -357,15 +359,104 @@ TEST_F(VideoJobQueueTest, LoadingIsStrictAboutNamesAndDuplicates)
     forged.seq = 3;
     writeFile(store + QStringLiteral("/take-Forged.mp4.ticket"), forged.toTicket());
 
+    // A kept-aside name already taken by an earlier start is not replaced.
+    writeFile(store + QStringLiteral("/garbage.mp4.ticket.damaged"), "older");
+    const QByteArray forgedTicket = readFile(store + QStringLiteral("/take-Forged.mp4.ticket"));
+
+    const test::LogCapture log;
     VideoJobQueue queue(store, std::nullopt);
     const auto result = test::await(queue.start(work(), observed.observer()));
     EXPECT_EQ(ids(result.resumed), (QStringList{QStringLiteral("A"), QStringLiteral("Victim")}));
     test::await(queue.waitUntilIdle());
     EXPECT_EQ(ids(worker.started), QStringList{QStringLiteral("A")});
-    EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/copy.ticket")));
-    EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/garbage.mp4.ticket")));
-    EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/take-Forged.mp4.ticket")));
+    // Each unusable ticket is kept aside under a name no start reads again, and listed.
+    QStringList damaged = result.damagedTickets;
+    damaged.sort();
+    EXPECT_EQ(damaged, (QStringList{store + QStringLiteral("/copy.ticket.damaged"),
+                                    store + QStringLiteral("/garbage.mp4.ticket.damaged-2"),
+                                    store + QStringLiteral("/take-Forged.mp4.ticket.damaged")}));
+    EXPECT_EQ(readFile(store + QStringLiteral("/garbage.mp4.ticket.damaged")), "older");
+    EXPECT_EQ(readFile(store + QStringLiteral("/garbage.mp4.ticket.damaged-2")), "{");
+    EXPECT_EQ(readFile(store + QStringLiteral("/take-Forged.mp4.ticket.damaged")), forgedTicket);
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/copy.ticket")));
     EXPECT_TRUE(QFileInfo::exists(ticketOf(victim)));
+    EXPECT_EQ(log.messages(QStringLiteral("jobs")).filter(QStringLiteral("kept aside")).size(), 3);
+
+    VideoJobQueue again(store, std::nullopt);
+    EXPECT_TRUE(test::await(again.start({}, observed.observer())).damagedTickets.isEmpty());
+}
+
+TEST_F(VideoJobQueueTest, ATicketThatCannotBeWrittenIsReportedAndTheOldOneStaysWhole)
+{
+    const RecordingJob recovered = makeJob(QStringLiteral("Recovered"));
+    putTicket(recovered, 1, State::Recording);
+    const QByteArray before = readFile(ticketOf(recovered));
+    ASSERT_GT(before.size(), 200);
+
+    const test::LogCapture log;
+    VideoJobQueue queue(store, std::nullopt);
+    worker.hold = true;
+    VideoJobQueue::StartResult result;
+    {
+        // A full disk, as far as this process can tell.
+        const test::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        result = test::await(queue.start(work(), observed.observer()));
+    }
+    ASSERT_EQ(result.unsavedTickets.size(), 1);
+    EXPECT_TRUE(result.unsavedTickets[0].startsWith(ticketOf(recovered))) << result.unsavedTickets[0].toStdString();
+    EXPECT_EQ(ids(result.recovered), QStringList{QStringLiteral("Recovered")});
+    EXPECT_EQ(readFile(ticketOf(recovered)), before);
+    // The worker takes the job at once, and that write fails too.
+    EXPECT_GE(log.messages(QStringLiteral("jobs")).filter(QStringLiteral("could not be written")).size(), 1);
+    // A later write that succeeds clears it.
+    release(recovered);
+    test::await(queue.waitUntilIdle());
+    EXPECT_TRUE(test::await(queue.snapshot()).unsavedTickets.isEmpty());
+
+    // After the start: the snapshot lists the job until its ticket is written.
+    RecordingJob later = test::await(queue.beginRecording(makeJob(QStringLiteral("Later"))));
+    const QByteArray recording = readFile(ticketOf(later));
+    later.wantsTrim = true;
+    {
+        const test::FileSizeLimit limit(64);
+        later = test::await(queue.finishRecording(later));
+    }
+    EXPECT_EQ(test::await(queue.snapshot()).unsavedTickets, QList<QUuid>{later.id});
+    EXPECT_EQ(readFile(ticketOf(later)), recording);
+    test::await(queue.finishTrim(later.id, QUrl::fromLocalFile(store + QStringLiteral("/take-Later-trimmed.mp4"))));
+    EXPECT_TRUE(test::await(queue.snapshot()).unsavedTickets.isEmpty());
+    // Written again: the worker may already have taken it.
+    EXPECT_EQ(ticketOnDisk(later)->featureURL, QUrl::fromLocalFile(store + QStringLiteral("/take-Later-trimmed.mp4")));
+    release(later);
+    test::await(queue.waitUntilIdle());
+}
+
+namespace {
+
+QCoro::Task<bool> throwingCheck(RecordingJob)
+{
+    throw std::runtime_error("cannot open the take");
+    co_return true;
+}
+
+} // namespace
+
+TEST_F(VideoJobQueueTest, ATakeWhoseRecoveryCheckThrowsIsMarkedReportedAndLogged)
+{
+    const RecordingJob take = makeJob(QStringLiteral("Unchecked"));
+    putTicket(take, 1, State::Recording);
+    const test::LogCapture log;
+    VideoJobQueue queue(store, std::nullopt);
+    const auto result = test::await(queue.start(work(), observed.observer(), &throwingCheck));
+    EXPECT_EQ(ids(result.newlyUnrecoverable), QStringList{QStringLiteral("Unchecked")});
+    ASSERT_EQ(result.uncheckedRecoveries.size(), 1);
+    EXPECT_EQ(result.uncheckedRecoveries[0].first.id, take.id);
+    EXPECT_TRUE(result.uncheckedRecoveries[0].second.contains(QStringLiteral("cannot open the take")));
+    const QStringList lines = log.messages(QStringLiteral("jobs"));
+    ASSERT_EQ(lines.filter(QStringLiteral("recovery check")).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("recovery check"))[0].contains(QStringLiteral("cannot open the take")));
+    EXPECT_EQ(ticketOnDisk(take)->interruptedUnrecoverable, true);
 }
 
 TEST_F(VideoJobQueueTest, TwoTicketsOfOneJobYieldOneJob)
@@ -447,13 +538,13 @@ TEST(VideoJobQueueSnapshot, PendingJobsAndCounts)
     other.customerID = QStringLiteral("C2");
     RecordingJob noID(s);
     noID.customerID.reset();
-    const VideoJobQueue::Snapshot snapshot{processing, {saved, waiting, other, noID}, {}};
+    const VideoJobQueue::Snapshot snapshot{processing, {saved, waiting, other, noID}, {}, {}};
     EXPECT_EQ(snapshot.pendingJobs(QStringLiteral("C1")).size(), 2);
     EXPECT_EQ(snapshot.pendingJobs(QStringLiteral("C1")).first().state, State::Processing);
     // One customer in either Unicode normal form.
     RecordingJob decomposed(s);
     decomposed.customerID = QString::fromUtf16(u"Zoe\u0308");
-    const VideoJobQueue::Snapshot zoe{std::nullopt, {decomposed}, {}};
+    const VideoJobQueue::Snapshot zoe{std::nullopt, {decomposed}, {}, {}};
     EXPECT_EQ(zoe.pendingJobs(QString::fromUtf16(u"zo\u00eb")).size(), 1);
     EXPECT_EQ(zoe.pendingJobs(QStringLiteral("Zoe")).size(), 0);
     EXPECT_EQ(snapshot.totalCount(), 5);
@@ -567,4 +658,52 @@ TEST_F(VideoJobQueueTest, AJobTakenBeforeTheStartIsNotLoadedTwiceFromItsTicket)
     test::await(queue.waitUntilIdle());
     EXPECT_EQ(ids(worker.started), QStringList{QStringLiteral("Early")});
     EXPECT_EQ(test::await(queue.finishRecording(recording)).seq, recording.seq);
+}
+
+TEST_F(VideoJobQueueTest, FailedJobsAreQueuedAgainWhileTheQueueRunsNeverAheadOfTheJobInProcessing)
+{
+    const RecordingJob bad = makeJob(QStringLiteral("Bad"));
+    const RecordingJob busy = makeJob(QStringLiteral("Busy"));
+    const RecordingJob later = makeJob(QStringLiteral("Later"));
+    worker.failing = {QStringLiteral("Bad")};
+    VideoJobQueue queue(store, std::nullopt);
+    test::await(queue.start(work(), observed.observer()));
+    test::await(queue.finishRecording(bad));
+    test::await(queue.waitUntilIdle());
+    ASSERT_EQ(ids(test::await(queue.snapshot()).failed), QStringList{QStringLiteral("Bad")});
+
+    // A newer job is composing when the failed one is queued again.
+    worker.hold = true;
+    worker.failing.clear();
+    test::await(queue.finishRecording(busy));
+    waitStarted(busy);
+    EXPECT_EQ(ids(test::await(queue.retryFailed())), QStringList{QStringLiteral("Bad")});
+    test::await(queue.finishRecording(later));
+    const auto snapshot = test::await(queue.snapshot());
+    ASSERT_TRUE(snapshot.processing);
+    EXPECT_EQ(snapshot.processing->customerID, QStringLiteral("Busy"));
+    EXPECT_EQ(ids(snapshot.waiting), (QStringList{QStringLiteral("Bad"), QStringLiteral("Later")}));
+    EXPECT_TRUE(snapshot.failed.isEmpty());
+    EXPECT_EQ(ticketOnDisk(bad)->state, State::Failed) << "until the worker takes it";
+
+    release(busy);
+    release(bad);
+    release(later);
+    test::await(queue.waitUntilIdle());
+    EXPECT_EQ(ids(worker.started), (QStringList{QStringLiteral("Bad"), QStringLiteral("Busy"), QStringLiteral("Bad"), QStringLiteral("Later")}));
+    EXPECT_FALSE(QFileInfo::exists(ticketOf(bad)));
+
+    // A job that has failed kMaxAttempts times stays kept.
+    RecordingJob spent = makeJob(QStringLiteral("Spent"));
+    worker.hold = false;
+    worker.failing = {QStringLiteral("Spent")};
+    for (qint64 attempt = 0; attempt < VideoJobQueue::kMaxAttempts; ++attempt) {
+        if (attempt == 0)
+            test::await(queue.finishRecording(spent));
+        else
+            EXPECT_EQ(ids(test::await(queue.retryFailed())), QStringList{QStringLiteral("Spent")});
+        test::await(queue.waitUntilIdle());
+    }
+    EXPECT_TRUE(test::await(queue.retryFailed()).isEmpty());
+    EXPECT_EQ(ids(test::await(queue.snapshot()).failed), QStringList{QStringLiteral("Spent")});
 }

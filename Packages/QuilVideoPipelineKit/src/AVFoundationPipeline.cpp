@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,7 +117,7 @@ QString writeThumbnailNow(const QString &take, const PipelineRequest &request, c
 }
 
 void composeWithChaptersNow(const PipelineRequest &request, const QList<QUrl> &parts, const QString &cacheFolder,
-                            QSizeF renderSize, const CancelToken &token)
+                            QSizeF renderSize, const CancelToken &token, const work::Progress &progress)
 {
     FileSystem::createFolder(cacheFolder);
     // Unique per call: two compositions with the same output name must not share it.
@@ -126,7 +128,8 @@ void composeWithChaptersNow(const PipelineRequest &request, const QList<QUrl> &p
         QList<QUrl> files;
         for (const QUrl &part : parts) {
             if (part == request.inputURL) {
-                work::encodeWithFallback({part}, feature, renderSize, request.frameRate, request.compression, token);
+                work::encodeWithFallback({part}, feature, renderSize, request.frameRate, request.compression, token,
+                                         progress);
                 files.append(QUrl::fromLocalFile(feature));
             } else {
                 files.append(QUrl::fromLocalFile(work::conformedChapter(work::localPath(part), request.frameRate,
@@ -156,6 +159,7 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
     // Read before the first await: the engine value may be gone once we resume.
     const std::optional<QUrl> cacheFolder = chapterCacheFolder;
     Clock *const clock = m_clock;
+    const std::function<void(double)> progress = onProgress;
 
     QCoro::Task<PipelineSteps::CompatibleInput> repairing = PipelineSteps::compatibleInput(request.inputURL);
     const PipelineSteps::CompatibleInput compatible = co_await std::move(repairing);
@@ -199,7 +203,8 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
     bool composed = false;
     if (cacheFolder && parts.size() >= 2) {
         try {
-            QCoro::Task<> chapters = PipelineSteps::composeWithChapters(request, parts, *cacheFolder, renderSize, token);
+            QCoro::Task<> chapters =
+                PipelineSteps::composeWithChapters(request, parts, *cacheFolder, renderSize, token, progress);
             co_await std::move(chapters);
             composed = true;
         } catch (const CancellationError &) {
@@ -209,8 +214,9 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
         }
     }
     if (!composed) {
-        auto job = runMediaWork([parts, output, renderSize, request, token] {
-            work::encodeWithFallback(parts, output, renderSize, request.frameRate, request.compression, token);
+        auto job = runMediaWork([parts, output, renderSize, request, token, progress] {
+            work::encodeWithFallback(parts, output, renderSize, request.frameRate, request.compression, token,
+                                     progress);
         });
         co_await std::move(job);
     }
@@ -231,6 +237,10 @@ QCoro::Task<PipelineResult> AVFoundationPipeline::process(PipelineRequest reques
     } catch (...) {
         thumbnailFailure = std::current_exception();
     }
+    // A composition frees hundreds of megabytes of frames; without this the
+    // allocator keeps them, and an idle station grows with every take.
+    auto trimming = runInBackground([] { ::malloc_trim(0); });
+    co_await std::move(trimming);
     if (thumbnailFailure)
         co_return PipelineResult(request.outputURL, std::nullopt, PipelineError::describe(thumbnailFailure));
     co_return PipelineResult(request.outputURL, thumbnail, std::nullopt);
@@ -310,10 +320,11 @@ QCoro::Task<QUrl> PipelineSteps::writeThumbnail(QUrl take, PipelineRequest reque
 }
 
 QCoro::Task<> PipelineSteps::composeWithChapters(PipelineRequest request, QList<QUrl> parts, QUrl cacheFolder,
-                                                        QSizeF renderSize, CancelToken token)
+                                                        QSizeF renderSize, CancelToken token,
+                                                        std::function<void(double)> progress)
 {
-    auto job = runMediaWork([request, parts, cacheFolder, renderSize, token] {
-        composeWithChaptersNow(request, parts, work::localPath(cacheFolder), renderSize, token);
+    auto job = runMediaWork([request, parts, cacheFolder, renderSize, token, progress] {
+        composeWithChaptersNow(request, parts, work::localPath(cacheFolder), renderSize, token, progress);
     });
     co_await std::move(job);
 }

@@ -112,7 +112,7 @@ MediaComposition makeComposition(const QList<QUrl> &parts, QSizeF renderSize, qi
 }
 
 void encode(const QList<QUrl> &parts, const QString &output, QSizeF renderSize, qint64 frameRate, qint64 compression,
-            const CancelToken &token)
+            const CancelToken &token, const Progress &progress)
 {
     const MediaComposition composition = makeComposition(parts, renderSize, frameRate);
     removeQuietly(output);
@@ -123,6 +123,7 @@ void encode(const QList<QUrl> &parts, const QString &output, QSizeF renderSize, 
         PipelineSteps::averageBitRate(frameRate, compression, std::trunc(renderSize.width()),
                                              std::trunc(renderSize.height()));
     video.keyFrameInterval = int(PipelineSteps::maxKeyFrameInterval(frameRate));
+    video.progress = progress;
     try {
         writeIntoPlace(output, [&](const QString &temporary) {
             CompositionWriter::write(composition, temporary, PipelineSteps::outputFileType(QUrl::fromLocalFile(output)),
@@ -134,13 +135,14 @@ void encode(const QList<QUrl> &parts, const QString &output, QSizeF renderSize, 
 }
 
 void exportComposition(const MediaComposition &composition, QSizeF renderSize, const QString &output,
-                       const CancelToken &token)
+                       const CancelToken &token, const Progress &progress)
 {
     removeQuietly(output);
     createParentFolder(output);
     CompositionWriter::VideoSettings video;
     video.size = CompositionWriter::evenSize(renderSize);
     video.constantQuality = PipelineSteps::presetQuality(PipelineSteps::exportPreset(renderSize));
+    video.progress = progress;
     try {
         writeIntoPlace(output, [&](const QString &temporary) {
             CompositionWriter::write(composition, temporary, PipelineSteps::outputFileType(QUrl::fromLocalFile(output)),
@@ -152,10 +154,10 @@ void exportComposition(const MediaComposition &composition, QSizeF renderSize, c
 }
 
 void encodeWithFallback(const QList<QUrl> &parts, const QString &output, QSizeF renderSize, qint64 frameRate,
-                        qint64 compression, const CancelToken &token)
+                        qint64 compression, const CancelToken &token, const Progress &progress)
 {
     try {
-        encode(parts, output, renderSize, frameRate, compression, token);
+        encode(parts, output, renderSize, frameRate, compression, token, progress);
         return;
     } catch (const CancellationError &) {
         throw;
@@ -163,7 +165,7 @@ void encodeWithFallback(const QList<QUrl> &parts, const QString &output, QSizeF 
         // Whatever failed, the preset export gets its chance; its own error is the one reported.
     }
     token.throwIfCancelled();
-    exportComposition(makeComposition(parts, renderSize, frameRate), renderSize, output, token);
+    exportComposition(makeComposition(parts, renderSize, frameRate), renderSize, output, token, progress);
 }
 
 void passthroughConcat(const QList<QUrl> &parts, const QString &output, const CancelToken &token)

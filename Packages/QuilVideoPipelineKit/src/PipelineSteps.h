@@ -18,6 +18,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -56,7 +57,8 @@ public:
 
     // Encodes the take alone and joins it with the conformed chapters.
     static QCoro::Task<> composeWithChapters(PipelineRequest request, QList<QUrl> parts, QUrl cacheFolder,
-                                             QSizeF renderSize, CancelToken token);
+                                             QSizeF renderSize, CancelToken token,
+                                             std::function<void(double)> progress = {});
     // The chapter re-encoded to the size, rate and compression, from the cache
     // when there, else encoded into it. Two calls for the same cache file run
     // one after the other, and a failed one leaves no file under the cache name.

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace quil::work {
 
 QString localPath(const QUrl &url);
@@ -43,13 +45,15 @@ void writeIntoPlace(const QString &finalPath, Write write)
     }
 }
 MediaComposition makeComposition(const QList<QUrl> &parts, QSizeF renderSize, qint64 frameRate);
+// The share of a composition written so far (0…1), on the writing thread.
+using Progress = std::function<void(double fraction)>;
 void encode(const QList<QUrl> &parts, const QString &output, QSizeF renderSize, qint64 frameRate, qint64 compression,
-            const CancelToken &token);
+            const CancelToken &token, const Progress &progress = {});
 void exportComposition(const MediaComposition &composition, QSizeF renderSize, const QString &output,
-                       const CancelToken &token);
+                       const CancelToken &token, const Progress &progress = {});
 // Re-encodes; when that fails for any reason, exports the same parts with a preset.
 void encodeWithFallback(const QList<QUrl> &parts, const QString &output, QSizeF renderSize, qint64 frameRate,
-                        qint64 compression, const CancelToken &token);
+                        qint64 compression, const CancelToken &token, const Progress &progress = {});
 void passthroughConcat(const QList<QUrl> &parts, const QString &output, const CancelToken &token);
 
 QString conformedChapter(const QString &chapter, qint64 frameRate, qint64 compression, const QString &cacheFolder,

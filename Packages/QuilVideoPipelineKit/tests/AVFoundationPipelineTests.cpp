@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -366,11 +369,24 @@ TEST(AVFoundationPipeline, WhatAKilledCompositionLeftIsRemovedOnceStale)
 TEST(AVFoundationPipeline, ComposesThreePartsInOnePassWithoutCache)
 {
     ThreeParts parts;
-    const AVFoundationPipeline engine(std::nullopt);
+    AVFoundationPipeline engine(std::nullopt);
+    std::mutex mutex;
+    std::vector<double> fractions;
+    engine.onProgress = [&](double fraction) {
+        std::lock_guard lock(mutex);
+        fractions.push_back(fraction);
+    };
     const PipelineResult result = quil::test::await(
         engine.process(requestFor(parts.take, parts.output, parts.intro, parts.outro, QSizeF(160, 120)), CancelToken()));
     EXPECT_EQ(result.thumbnailURL, url(parts.output + QStringLiteral(".jpg")));
     parts.expectMaster();
+    // The share written rises by hundredths to the whole movie.
+    std::lock_guard lock(mutex);
+    ASSERT_GE(fractions.size(), 50u);
+    EXPECT_GT(fractions.front(), 0.0);
+    EXPECT_LT(fractions.front(), 0.05);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_EQ(fractions.back(), 1.0);
 }
 
 TEST(AVFoundationPipeline, MismatchedCachedChapterFallsBackToOnePass)
@@ -378,12 +394,14 @@ TEST(AVFoundationPipeline, MismatchedCachedChapterFallsBackToOnePass)
     ThreeParts parts;
     const QString cache = parts.dir.filePath(QStringLiteral("cache"));
     QDir().mkpath(cache);
-    // A cached lead-in of another encoding: the join must refuse it and re-encode everything.
+    // A cached lead-in of another encoding: the join must refuse it and re-encode
+    // everything. It lasts 2.5 s where the lead-in lasts 1 s, so a master made
+    // with it (5.5 s) would not be the one-pass master (4 s).
     const qint64 mtime = QFileInfo(parts.intro).lastModified().toSecsSinceEpoch();
-    MediaFixtures::makeMovie(cache,
-                             PipelineSteps::conformedChapterName(QStringLiteral("intro"), mtime,
-                                                                        QSizeF(160, 120), 30, 28),
-                             small(1.0, false, 320, 240));
+    const QString cached = MediaFixtures::makeMovie(
+        cache, PipelineSteps::conformedChapterName(QStringLiteral("intro"), mtime, QSizeF(160, 120), 30, 28),
+        small(2.5, false, 320, 240));
+    ASSERT_NEAR(stream(cached, QStringLiteral("video")).seconds, 2.5, 0.1);
     const AVFoundationPipeline engine(url(cache));
     quil::test::await(
         engine.process(requestFor(parts.take, parts.output, parts.intro, parts.outro, QSizeF(160, 120)), CancelToken()));
@@ -438,6 +456,8 @@ TEST(AVFoundationPipeline, RotatedTakeComposesUprightWithPortraitThumbnail)
     MovieRecipe recipe = small(1.0, true);
     recipe.rotationDegrees = 90;
     recipe.frameCounter = true;
+    // Every frame a key frame, so the thumbnail is the picture at its time.
+    recipe.keyframeInterval = 1;
     const QString take = MediaFixtures::makeMovie(dir.path(), QStringLiteral("take.mp4"), recipe);
     const QString output = dir.filePath(QStringLiteral("master.mp4"));
     const PipelineResult result = quil::test::await(AVFoundationPipeline(std::nullopt)
@@ -457,10 +477,10 @@ TEST(AVFoundationPipeline, RotatedTakeComposesUprightWithPortraitThumbnail)
     ASSERT_TRUE(result.thumbnailURL);
     const QImage thumbnail(result.thumbnailURL->toLocalFile());
     EXPECT_EQ(thumbnail.size(), QSize(120, 160));
-    // The middle of the take, or a picture up to half a second either side of it.
-    const int shown = MediaFixtures::readFrameCounter(thumbnail);
-    EXPECT_GE(shown, 0);
-    EXPECT_LE(shown, 30);
+    // The middle of the take, turned upright as the master is.
+    EXPECT_NEAR(MediaFixtures::readFrameCounter(thumbnail), 15, 1);
+    EXPECT_GT(plainShare(thumbnail, QRect(120 - 120 / 8 + 2, 0, 120 / 8 - 4, 160)), 0.9);
+    EXPECT_LT(plainShare(thumbnail, QRect(0, 2, 120, 160 / 8 - 4)), 0.5);
 }
 
 TEST(AVFoundationPipeline, TakeWhosePicturesStartAfterItsSoundKeepsItsEnd)

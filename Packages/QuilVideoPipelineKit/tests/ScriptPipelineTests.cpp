@@ -4,6 +4,7 @@
 
 #include <QuilPlatform/CancellationError.h>
 #include <QuilPlatform/ManualClock.h>
+#include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QDir>
@@ -20,6 +21,8 @@
 
 #include <unistd.h>
 
+using quil::test::writeFile;
+
 using namespace quil;
 using namespace std::chrono_literals;
 
@@ -34,13 +37,6 @@ PipelineRequest plainRequest(const QString &input, const QString &output)
 {
     return PipelineRequest(file(input), file(output), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 30, 28,
                            std::nullopt, std::nullopt, false, 0, 0.4);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
 }
 
 // A test's own composing script, with a take to compose and an output place.

@@ -7,6 +7,8 @@
 #include "Common/NoInitialTextFocus.h"
 #include "Settings/UploadsSettingsSections.h"
 
+#include <QuilPlatform/WheelNeedsFocus.h>
+
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -66,6 +68,8 @@ void CameraSettingsPane::buildForm()
     // The old form goes with the call; a new one is built from the settings as they are now.
     delete m_scroll->takeWidget();
     m_scroll->setWidget(form);
+    // Scrolling the form over a choice must not change it.
+    WheelNeedsFocus::install(form);
 }
 
 } // namespace quil

@@ -1,5 +1,7 @@
 #include "CameraStation/Window/CameraSettingsTabs.h"
 
+#include <QuilPlatform/RawValueChoice.h>
+
 #include <QSignalBlocker>
 
 namespace quil {
@@ -41,11 +43,7 @@ QString CameraSettingsTabs::title(SettingsTab tab)
 
 std::optional<CameraSettingsTabs::SettingsTab> CameraSettingsTabs::tabFromRaw(const QString &raw)
 {
-    for (SettingsTab tab : allTabs()) {
-        if (rawValue(tab) == raw)
-            return tab;
-    }
-    return std::nullopt;
+    return choiceFromRawValue(allTabs(), raw, [](SettingsTab tab) { return rawValue(tab); });
 }
 
 CameraSettingsTabs::CameraSettingsTabs(QWidget *parent)

@@ -1,6 +1,7 @@
 #include "CameraStation/Window/FullStationLayout.h"
 
 #include "CameraStation/CameraStationModel.h"
+#include "CameraStation/Compact/FogReveal.h"
 #include "Jobs/RecordingJobs.h"
 #include "CameraStation/Window/PreviewRatio.h"
 #include "Settings/VersionFooterLink.h"
@@ -187,6 +188,8 @@ FullStationLayout::FullStationLayout(CameraStationModel &model, RecordingJobs &j
     QPalette black = m_livePicture->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_livePicture->setPalette(black);
+    // Until the camera runs the picture is black or frozen: a fog says why, in every size class.
+    m_fog = new FogReveal(m_livePicture, &model.capture(), QStringLiteral("Starting camera…"));
     auto *box = new AspectFitBox(m_livePicture, m_videoArea);
     m_pictureBox = box;
     m_pictureBox->setObjectName(QStringLiteral("pictureBox"));
@@ -210,6 +213,10 @@ FullStationLayout::FullStationLayout(CameraStationModel &model, RecordingJobs &j
     connect(&model, &CameraStationModel::elapsedTextChanged, this, &FullStationLayout::refreshReadout);
     connect(&model, &CameraStationModel::statusTextChanged, this, &FullStationLayout::refreshStatusLines);
     connect(&jobs, &RecordingJobs::statusLineChanged, this, &FullStationLayout::refreshStatusLines);
+    connect(&jobs, &RecordingJobs::snapshotChanged, this, [this] {
+        refreshReadout();
+        refreshStatusLines();
+    });
     connect(&model.defaults(), &UserDefaults::changed, this, [this](const QString &key) {
         if (key == QLatin1String(CameraStationModel::kSystemReadyMessageKey)) {
             refreshReadout();
@@ -395,7 +402,10 @@ void FullStationLayout::refreshReadout()
         m_elapsed->setText(m_model.elapsedText());
         m_readout->setCurrentWidget(m_elapsed);
     } else {
-        static_cast<FittingLabel *>(m_ready)->setLine(CameraStationModel::systemReadyMessage(m_model.defaults()));
+        // Failed jobs show as a failure, in place of the ready message, until they succeed.
+        const std::optional<QString> failure = m_jobs.failureNotice();
+        static_cast<FittingLabel *>(m_ready)->setLine(failure.value_or(CameraStationModel::systemReadyMessage(m_model.defaults())));
+        m_ready->setStyleSheet(failure ? QStringLiteral("color: #ff3b30;") : QStringLiteral("color: #28cd41;"));
         m_readout->setCurrentWidget(m_ready);
     }
 }
@@ -409,6 +419,7 @@ void FullStationLayout::refreshStatusLines()
     const std::optional<QString> jobsLine = m_jobs.statusLine();
     static_cast<MiddleElidedLabel *>(m_jobsLine)->setLine(jobsLine.value_or(QString()));
     m_jobsLine->setVisible(jobsLine.has_value());
+    m_jobsLine->setStyleSheet(m_jobs.failureNotice() ? QStringLiteral("color: #ff3b30; font-weight: bold;") : QString());
 }
 
 void FullStationLayout::refreshAspect()

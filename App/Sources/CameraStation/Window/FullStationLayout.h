@@ -21,6 +21,7 @@ namespace quil {
 
 class AudioLevelMeterView;
 class CameraPreviewView;
+class FogReveal;
 class CameraStationModel;
 class RecordingJobs;
 class VersionFooterLink;
@@ -94,6 +95,8 @@ public:
     // Where other window pieces attach: the fog and the context menu go on the
     // live picture, the compact overlay and the mini frame on the video area.
     CameraPreviewView *livePicture() const { return m_livePicture; }
+    // The fog over the live picture while the camera starts.
+    FogReveal *fog() const { return m_fog; }
     QWidget *videoArea() const { return m_videoArea; }
     QWidget *controlsPanel() const { return m_panel; }
     QPushButton *startStopButton() const { return m_startStop; }
@@ -133,6 +136,7 @@ private:
     QWidget *m_videoArea;
     QWidget *m_pictureBox;
     CameraPreviewView *m_livePicture;
+    FogReveal *m_fog = nullptr;
     QWidget *m_panel = nullptr;
     AudioLevelMeterView *m_meter = nullptr;
     QStackedLayout *m_readout = nullptr;

@@ -3,6 +3,8 @@
 #include "CameraStation/CompactStation.h"
 #include "Common/OperatorPromptAlert.h"
 #include "Jobs/RecordingJobs.h"
+#include "Common/EncoderCheck.h"
+#include "Common/EncoderMissingAlert.h"
 #include "Common/StandalonePromptPanel.h"
 #include "Common/StandalonePrompts.h"
 #include "Common/StationNavigation.h"
@@ -28,6 +30,7 @@ PromptRoutingCarrier::Sources PromptRoutingCarrier::stationSources()
     Sources sources;
     sources.interruptedNotice = [] { return RecordingJobs::shared().interruptedNotice(); };
     sources.dismissInterruptedNotice = [] { RecordingJobs::shared().clearInterruptedNotice(); };
+    sources.encoderCheck = &EncoderCheck::shared();
     sources.showHiddenWindow = [](const QString &reason) { StationNavigation::showHiddenStationWindow(reason); };
     sources.growToFull = [](const QString &reason) { CompactStation::growToFull(reason); };
     return sources;
@@ -55,6 +58,12 @@ PromptRoutingCarrier::~PromptRoutingCarrier()
 {
     OperatorPromptAlert::withdraw(m_confirmationAlert);
     OperatorPromptAlert::withdraw(m_interruptedAlert);
+    delete m_encoderAlert.data();
+}
+
+QMessageBox *PromptRoutingCarrier::encoderAlert() const
+{
+    return m_encoderAlert ? m_encoderAlert->alert() : nullptr;
 }
 
 void PromptRoutingCarrier::setWindow(QWidget *window)
@@ -63,7 +72,11 @@ void PromptRoutingCarrier::setWindow(QWidget *window)
         return;
     withdraw(m_confirmationAlert);
     withdraw(m_interruptedAlert);
+    delete m_encoderAlert.data();
     m_window = window;
+    // Held back until the routing says the window may show it.
+    if (m_window && m_sources.encoderCheck)
+        m_encoderAlert = new EncoderMissingAlert(m_window, *m_sources.encoderCheck, false, false);
     if (m_route)
         present();
 }
@@ -138,6 +151,10 @@ void PromptRoutingCarrier::present()
     m_inWindow = PromptRouting::inWindow(m_situation);
     presentConfirmationAlert(m_inWindow.confirmationAlert);
     presentInterruptedAlert(m_inWindow.interruptedAlert);
+    if (m_encoderAlert) {
+        m_encoderAlert->setBusy(m_sources.stationBusy && m_sources.stationBusy());
+        m_encoderAlert->setInWindow(m_inWindow.encoderAlertAllowed);
+    }
     if (m_presenter)
         m_presenter(m_inWindow);
 }

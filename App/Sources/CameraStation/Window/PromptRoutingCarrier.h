@@ -14,11 +14,13 @@ class QWidget;
 
 namespace quil {
 
+class EncoderCheck;
+class EncoderMissingAlert;
 class StandalonePrompts;
 
 // Carries out PromptRouting for the Camera Station root window: runs the
 // routing's actions against the prompt panel and the window, presents the
-// confirmation and interrupted-notice alerts over the window itself, and
+// confirmation, interrupted-notice and missing-encoder alerts over the window itself, and
 // tells the window which of its own sheets may show. The root window calls
 // update() with the situation whenever one of its parts changes; the routing
 // runs when the route changed (and at the first update), the in-window
@@ -36,14 +38,16 @@ public:
         std::function<std::optional<QString>()> interruptedNotice;
         std::function<void()> dismissInterruptedNotice;
         std::function<std::optional<OperatorPrompt>()> encoderPrompt; // for the station's busy state now
+        EncoderCheck *encoderCheck = nullptr;      // whose alert the window shows at full size
+        std::function<bool()> stationBusy;         // recording, or jobs processing or waiting
         std::function<void(const QString &reason)> showHiddenWindow;
         std::function<void(const QString &reason)> growToFull;
     };
     using InWindowPresenter = std::function<void(const PromptRouting::InWindow &)>;
 
     // The parts that do not depend on the model, from the shared job manager,
-    // station navigation and compact station; the model's parts (confirmation,
-    // clearConfirmation, entryContent, cancelEntry, encoderPrompt) are left empty.
+    // station navigation, compact station and encoder check; the model's parts (confirmation,
+    // clearConfirmation, entryContent, cancelEntry, encoderPrompt, stationBusy) are left empty.
     static Sources stationSources();
 
     PromptRoutingCarrier(Sources sources, StandalonePrompts &prompts, QObject *parent = nullptr);
@@ -60,6 +64,7 @@ public:
     PromptRouting::InWindow inWindow() const { return m_inWindow; }
     QMessageBox *confirmationAlert() const { return m_confirmationAlert; }
     QMessageBox *interruptedAlert() const { return m_interruptedAlert; }
+    QMessageBox *encoderAlert() const;
 
 private:
     void carryOut(const PromptRouting::Action &action);
@@ -77,6 +82,7 @@ private:
     QPointer<QMessageBox> m_confirmationAlert;
     QUuid m_confirmationAlertId;
     QPointer<QMessageBox> m_interruptedAlert;
+    QPointer<EncoderMissingAlert> m_encoderAlert;
     bool m_presentQueued = false;
 };
 

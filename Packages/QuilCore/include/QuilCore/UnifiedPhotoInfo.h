@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -34,6 +36,27 @@ struct UnifiedPhotoInfo {
     QList<Row> extraRows;
     QList<Row> compositeRows;
     QList<Row> colorRows;
+
+    // The three row lists of a photo's sidecar property list.
+    struct SidecarRows {
+        QList<Row> extraRows;
+        QList<Row> compositeRows;
+        QList<Row> colorRows;
+        friend bool operator==(const SidecarRows &, const SidecarRows &) = default;
+    };
+
+    // Customer rows ("Email(s)", "Code(s)", "Account", "Location"), the composite
+    // template and its adjustments, and the colour settings; all empty for a
+    // file that cannot be read or whose root is not a dictionary. Blocks on the
+    // file: any thread.
+    static SidecarRows readSidecar(const QString &path);
+    // "Template" (the title, else the subfolder), "Scale", "Offset X", "Offset Y";
+    // none without a non-empty "template_subfolder".
+    static QList<Row> compositeRowsFrom(const QMap<QString, QString> &source);
+    // The colour settings present, in a fixed order, under their labels.
+    static QList<Row> colorRowsFrom(const QMap<QString, QString> &settings);
+    // The entries whose value is text.
+    static QMap<QString, QString> stringValues(const QVariantMap &dictionary);
 
     friend bool operator==(const UnifiedPhotoInfo &, const UnifiedPhotoInfo &);
 };

@@ -157,6 +157,14 @@ public:
     // Why that sink is not writing, if it has a reason.
     std::optional<QString> fileLoggingError() const;
 
+    // Routes Qt's own messages (qDebug … qFatal, and Qt's warnings) into the
+    // shared log, so that none reaches only stderr: debug as Debug, info as
+    // Info, warnings and worse as Error, under the message's category ("qt"
+    // for Qt's default one). Call once at start-up, after the sinks are set. A
+    // message raised while a sink is logging goes to the handler installed
+    // before, as does everything once the shared log is gone.
+    static void routeQtMessages();
+
     // The folder `name` inside the user's logs folder, created with its
     // parents when missing. Throws PlatformError when it cannot be created.
     static QString logsFolder(const QString &name);

@@ -9,6 +9,7 @@
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/SerialExecutor.h>
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -25,10 +26,13 @@ class SystemJournal;
 
 // Keeps the log on disk: appends each line to "<base>.log" in `folder`, and
 // before a line would push that file past `maxFileSize` shifts it into
-// "<base>-1.log" ... "<base>-<maxFiles-1>.log" (1 newest). Every line is one
-// write and one flush to stable storage, on a serial queue of its own, so a
-// logging thread never waits for the disk. When the disk fails the sink
-// counts the lines it loses, retries opening at most every 5 seconds (driven
+// "<base>-1.log" ... "<base>-<maxFiles-1>.log" (1 newest). Lines are written
+// on a serial queue of its own, so a logging thread never waits for the disk:
+// all the lines waiting when the queue takes them go out in one write and one
+// flush to stable storage (a burst costs one sync, not one per line). The lines
+// waiting are bounded (`maxPendingLines`): past that a line is dropped and
+// counted, and the count is written as a note before the next lines, and
+// kept in counts(). When the disk fails the sink counts the lines it loses, retries opening at most every 5 seconds (driven
 // by incoming lines), reports why in `fileLoggingError`, and writes a note
 // with the count once writing works again. A write that stops part-way (a
 // full disk) is cut back to the last whole line; a file deleted while open
@@ -39,11 +43,12 @@ class SystemJournal;
 class RotatingFileLogSink final : public LogSink {
 public:
     static constexpr std::chrono::seconds kReopenInterval{5};
+    static constexpr std::size_t kDefaultMaxPendingLines = 1 << 16;
 
     // Never fails: a folder or file problem only starts a failing period.
     // No `baseName` selects defaultBaseName().
     RotatingFileLogSink(QString folder, std::optional<QString> baseName, qint64 maxFileSize, qint64 maxFiles,
-                        Clock &clock = Clock::system());
+                        Clock &clock = Clock::system(), std::size_t maxPendingLines = kDefaultMaxPendingLines);
     RotatingFileLogSink(const RotatingFileLogSink &) = delete;
     RotatingFileLogSink &operator=(const RotatingFileLogSink &) = delete;
     ~RotatingFileLogSink() override;
@@ -76,6 +81,14 @@ public:
     // Why file logging fails, or nothing while it works.
     std::optional<QString> fileLoggingError() const;
 
+    // Since the sink was made: flushes to stable storage, and lines dropped
+    // because too many were waiting.
+    struct Counts {
+        qint64 syncs = 0;
+        qint64 droppedLines = 0;
+    };
+    Counts counts() const;
+
     // The application's name (else the executable's name without extension,
     // else "app"), keeping only letters, digits, '-' and '_'; "app" when
     // nothing is left.
@@ -90,7 +103,8 @@ private:
     void closeHandle();
     void noteFailure(const QString &text);
     void drainPending();
-    void writeOnQueue(QByteArrayView line);
+    void writeOnQueue(QByteArrayView lines, qint64 lineCount);
+    void writeBatch();
     int writeAndFlush(QByteArrayView bytes); // 0 or errno
     void cutBack(qsizetype written);
     bool isDeleted() const;
@@ -139,7 +153,10 @@ private:
         std::size_t afterLines; // lines of the same hand-off that go first
         std::promise<void> *done;
     };
-    std::mutex m_pendingLock; // guards the five fields below only
+    std::size_t m_maxPendingLines;
+    mutable std::mutex m_pendingLock; // guards the seven fields below only
+    qint64 m_droppedSinceDrain = 0;
+    qint64 m_droppedLines = 0;
     std::vector<char16_t> m_pendingText;
     std::vector<PendingLine> m_pendingLines;
     std::vector<std::shared_ptr<const DeferredLogMessage>> m_pendingMessages;
@@ -149,7 +166,10 @@ private:
     std::vector<PendingLine> m_drainLines;    // queue only
     std::vector<std::shared_ptr<const DeferredLogMessage>> m_drainMessages; // queue only
     std::vector<PendingClear> m_drainClears;  // queue only
-    QByteArray m_drainLine;                   // queue only: the line being written
+    QByteArray m_drainLine;                   // queue only: the line being formatted
+    QByteArray m_batch;                       // queue only: lines waiting for one write and sync
+    qint64 m_batchLines = 0;                  // queue only
+    std::atomic<qint64> m_syncs{0};
     QString m_drainMessageText;               // queue only: a deferred message made into text
 
     mutable std::mutex m_errorLock; // guards m_fileLoggingError only

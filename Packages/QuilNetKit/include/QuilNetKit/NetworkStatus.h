@@ -1,17 +1,28 @@
 #pragma once
 
 #include "QuilNetKit/InternetCheckResult.h"
+#include "QuilNetKit/InternetProbe.h"
+#include "QuilNetKit/LocalNetworkSnapshot.h"
 #include "QuilNetKit/NetworkEvent.h"
 #include "QuilNetKit/NetworkEventRecord.h"
 #include "QuilNetKit/PrimaryNetworkKind.h"
 
+#include <QuilPlatform/AsyncTask.h>
+#include <QuilPlatform/Clock.h>
+
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
+#include <chrono>
 #include <optional>
 
 namespace quil {
+
+class LocalNetworkInfo;
 
 // The one shared picture of the machine's network: the kind of the current
 // path, the Wi-Fi name, the device's address, the last internet check and the
@@ -19,6 +30,12 @@ namespace quil {
 // shows. One instance (shared()), made on first use and kept for the run;
 // main thread only. The fields are written by the status's own monitoring
 // (and by tests); the interface only reads them.
+//
+// Monitoring (start()): every local network snapshot becomes the fields and
+// events; a change of network is followed, once the network has had
+// settleDelay to settle, by a visible internet check (the light turns busy),
+// and every recheckInterval by a quiet one (the light stays as it is). Only
+// a configuration with a probe target (hasTargets()) runs checks at all.
 class NetworkStatus : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isStarted READ isStarted NOTIFY isStartedChanged)
@@ -34,12 +51,41 @@ public:
 
     static constexpr int kRecentEventLimit = 50;
 
+    // Follows LocalNetworkInfo::shared() on the system clock.
     explicit NetworkStatus(QObject *parent = nullptr);
+    // Follows `info`, and settles, rechecks and times its checks on `clock`.
+    NetworkStatus(LocalNetworkInfo &info, Clock &clock, QObject *parent = nullptr);
+    ~NetworkStatus() override;
     static NetworkStatus &shared();
 
     // Starts the monitoring the first time; later calls do nothing.
     void start();
     bool isStarted() const { return m_isStarted; }
+    // Runs a visible check at once (a settling one is dropped) and returns
+    // when its result has been applied. The check goes on, and applies its
+    // result, even when the caller stops waiting.
+    QCoro::Task<> checkNow();
+
+    // The settings of every internet check (the probe targets among them).
+    InternetProbe::Configuration configuration() const { return m_configuration; }
+    void setConfiguration(const InternetProbe::Configuration &configuration);
+    // Whether any probe has a target; without one no check runs and the
+    // light and summary show the path alone (its kind, or offline).
+    bool hasTargets() const { return m_configuration.configured.any(); }
+    // None switches the quiet rechecks off. Every assignment after start()
+    // begins the schedule afresh.
+    std::optional<std::chrono::milliseconds> recheckInterval() const { return m_recheckInterval; }
+    void setRecheckInterval(std::optional<std::chrono::milliseconds> interval);
+    std::chrono::milliseconds settleDelay() const { return m_settleDelay; }
+    void setSettleDelay(std::chrono::milliseconds delay);
+    // Where checks read the path (tests: a path of their own); the machine's by default.
+    void setPathSource(InternetProbe::PathSource source) { m_pathSource = std::move(source); }
+
+    // One local network snapshot into fields, events and perhaps a check
+    // (the monitoring feeds it every snapshot it hears of).
+    void handleSnapshot(const LocalNetworkSnapshot &snapshot);
+    // Stores a check's result (none clears it) and records what it changed.
+    void applyResult(const std::optional<InternetCheckResult> &result);
 
     PrimaryNetworkKind kind() const { return m_kind; }
     std::optional<QString> ssid() const { return m_ssid; }
@@ -93,6 +139,25 @@ Q_SIGNALS:
 private:
     // Emits the derived values' signals for those that really changed.
     void updateDerived();
+    void setIsChecking(bool checking);
+    void setVisibleCheck(bool visible);
+    void scheduleCheck();
+    void schedulePeriodic();
+    static QCoro::Task<> check(QPointer<NetworkStatus> self);
+    static QCoro::Task<> settleThenCheck(QPointer<NetworkStatus> self, CancelToken token,
+                                         std::chrono::milliseconds delay, Clock *clock);
+    static QCoro::Task<> recheckLoop(QPointer<NetworkStatus> self, CancelToken token,
+                                     std::chrono::milliseconds interval, Clock *clock);
+
+    LocalNetworkInfo *m_info = nullptr;
+    Clock *m_clock;
+    InternetProbe::Configuration m_configuration;
+    InternetProbe::PathSource m_pathSource;
+    std::optional<std::chrono::milliseconds> m_recheckInterval = std::chrono::seconds(60);
+    std::chrono::milliseconds m_settleDelay = std::chrono::seconds(2);
+    std::optional<PrimaryNetworkKind> m_lastKind;
+    std::optional<QString> m_lastSSID;
+    QMetaObject::Connection m_snapshotSink;
 
     bool m_isStarted = false;
     PrimaryNetworkKind m_kind = PrimaryNetworkKind::unavailable;
@@ -107,6 +172,10 @@ private:
     Light m_shownLight;
     QString m_shownSummary;
     QString m_shownSymbol;
+
+    // Declared last: destroyed first, so no flow outlives the state above.
+    AsyncTask m_pendingCheck;
+    AsyncTask m_periodic;
 };
 
 } // namespace quil

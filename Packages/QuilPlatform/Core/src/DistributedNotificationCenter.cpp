@@ -84,11 +84,15 @@ QVariant toWire(const QVariant &value, const QString &where)
     }
 }
 
-QVariant fromWire(const QVariant &value);
+// Values of the wire contract: text, numbers, Booleans, data, and lists and
+// dictionaries of these, each in one variant. Anything else (an object path, a
+// signature, a file descriptor, a variant inside a variant) counts as missing:
+// an invalid QVariant, which dictionaries and lists leave out.
+QVariant fromWire(const QVariant &value, bool inVariant = false);
 
 // Nested dictionaries and lists stay QDBusArguments after demarshalling; turn
 // them back into plain QVariantMap and QVariantList trees.
-QVariant fromArgument(const QDBusArgument &argument)
+QVariant fromArgument(const QDBusArgument &argument, bool inVariant)
 {
     switch (argument.currentType()) {
     case QDBusArgument::MapType: {
@@ -99,7 +103,8 @@ QVariant fromArgument(const QDBusArgument &argument)
             const QVariant key = fromWire(argument.asVariant());
             const QVariant entry = fromWire(argument.asVariant());
             argument.endMapEntry();
-            map.insert(key.toString(), entry);
+            if (key.typeId() == QMetaType::QString && entry.isValid())
+                map.insert(key.toString(), entry);
         }
         argument.endMap();
         return map;
@@ -107,8 +112,11 @@ QVariant fromArgument(const QDBusArgument &argument)
     case QDBusArgument::ArrayType: {
         QVariantList list;
         argument.beginArray();
-        while (!argument.atEnd())
-            list.append(fromWire(argument.asVariant()));
+        while (!argument.atEnd()) {
+            const QVariant item = fromWire(argument.asVariant());
+            if (item.isValid())
+                list.append(item);
+        }
         argument.endArray();
         return list;
     }
@@ -122,7 +130,7 @@ QVariant fromArgument(const QDBusArgument &argument)
     }
     case QDBusArgument::BasicType:
     case QDBusArgument::VariantType:
-        return fromWire(argument.asVariant());
+        return fromWire(argument.asVariant(), inVariant);
     case QDBusArgument::MapEntryType:
     case QDBusArgument::UnknownType:
         break;
@@ -130,24 +138,40 @@ QVariant fromArgument(const QDBusArgument &argument)
     return QVariant();
 }
 
-QVariant fromWire(const QVariant &value)
+QVariant fromWire(const QVariant &value, bool inVariant)
 {
     const int type = value.userType();
-    if (type == qMetaTypeId<QDBusVariant>())
-        return fromWire(qvariant_cast<QDBusVariant>(value).variant());
+    if (type == qMetaTypeId<QDBusVariant>()) {
+        if (inVariant)
+            return QVariant();
+        return fromWire(qvariant_cast<QDBusVariant>(value).variant(), true);
+    }
     if (type == qMetaTypeId<QDBusArgument>())
-        return fromArgument(qvariant_cast<QDBusArgument>(value));
-    if (type == qMetaTypeId<QDBusObjectPath>())
-        return qvariant_cast<QDBusObjectPath>(value).path();
-    if (type == qMetaTypeId<QDBusSignature>())
-        return qvariant_cast<QDBusSignature>(value).signature();
+        return fromArgument(qvariant_cast<QDBusArgument>(value), inVariant);
     if (type == QMetaType::QStringList) {
         QVariantList list;
         for (const QString &text : value.toStringList())
             list.append(text);
         return list;
     }
-    return value;
+    switch (type) {
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QByteArray:
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap:
+        return value;
+    default:
+        return QVariant(); // an object path, a signature, a file descriptor …
+    }
 }
 
 } // namespace

@@ -5,9 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -96,15 +97,45 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
+int renameNoReplaceSystemCall(const char *from, const char *to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+std::atomic<FileSystem::RenameNoReplaceCall> renameNoReplaceCall{&renameNoReplaceSystemCall};
+
+// A second name for the file, then the first one gone: link() never replaces,
+// so this keeps the promise of RENAME_NOREPLACE where the file system refuses
+// the flag. Files only (folders cannot be linked). Returns 0 or an errno.
+int linkThenUnlink(const char *from, const char *to)
+{
+    if (::link(from, to) != 0)
+        return errno;
+    if (::unlink(from) != 0) {
+        const int error = errno;
+        // Leave one name, as a failed rename would.
+        ::unlink(to);
+        return error;
+    }
+    return 0;
+}
+
 // Returns 0 or the errno of the failed rename.
 int renameRaw(const QString &from, const QString &to, FileSystem::Overwrite mode)
 {
     const QByteArray source = encoded(from);
     const QByteArray target = encoded(to);
-    const int result = mode == FileSystem::Overwrite::Refuse
-        ? ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
-        : ::rename(source.constData(), target.constData());
-    return result == 0 ? 0 : errno;
+    if (mode == FileSystem::Overwrite::Replace)
+        return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+    if (renameNoReplaceCall.load()(source.constData(), target.constData()) == 0)
+        return 0;
+    const int error = errno;
+    // FUSE and some network file systems answer EINVAL (or ENOSYS) to the flag
+    // itself; EINVAL for a folder moved into itself stays as it is.
+    struct stat status {};
+    if ((error == EINVAL || error == ENOSYS) && ::lstat(source.constData(), &status) == 0 && !S_ISDIR(status.st_mode))
+        return linkThenUnlink(source.constData(), target.constData());
+    return error;
 }
 
 QString renameAction(const QString &from, const QString &to)
@@ -192,22 +223,45 @@ void copyIntoPlace(const QString &from, const QString &to, FileSystem::Overwrite
 
 void FileSystem::writeAtomically(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        return PlatformError(QStringLiteral("File"), file.error(),
-                             QStringLiteral("write %1: %2").arg(path, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail();
-    if (file.write(data) != data.size()) {
-        const PlatformError error = fail();
-        file.cancelWriting();
-        throw error;
+    // Written by hand rather than through QSaveFile, which (Qt 6.4) can commit
+    // an empty file and report success when the disk is full: every write, the
+    // flush and the close are checked before the rename.
+    const QByteArray target = encoded(path);
+    const QByteArray base = encoded(QFileInfo(path).fileName()).left(200);
+    const QByteArray folder = encoded(folderOf(path));
+    struct stat existing {};
+    const bool replacing = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+
+    QByteArray temporaryPath;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporaryPath = folder + "/." + base + '.'
+            + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + kTemporarySuffix;
+        // 0666 less the umask for a new file, as any other file we create.
+        fd = ::open(temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 16))
+            throw PlatformError::fromErrno(errno, QStringLiteral("create a temporary file to write ") + path);
     }
-    // commit() flushes the file to disk before renaming it over the old one.
-    if (!file.commit())
-        throw fail();
+    FileDescriptor file(fd);
+    TemporaryFileGuard guard(temporaryPath);
+    const QString action = QStringLiteral("write ") + path;
+    writeAll(file.get(), data.constData(), static_cast<size_t>(data.size()), action);
+    // A replaced file keeps its permissions.
+    if (replacing && ::fchmod(file.get(), existing.st_mode & 07777) != 0)
+        throw PlatformError::fromErrno(errno, action);
+    if (::fsync(file.get()) != 0)
+        throw PlatformError::fromErrno(errno, action);
+    if (file.close() != 0)
+        throw PlatformError::fromErrno(errno, action);
+    if (::rename(temporaryPath.constData(), target.constData()) != 0)
+        throw PlatformError::fromErrno(errno, renameAction(QFile::decodeName(temporaryPath), path));
+    guard.release();
     syncFolder(folderOf(path));
+}
+
+void FileSystem::setRenameNoReplaceCallForTesting(RenameNoReplaceCall call)
+{
+    renameNoReplaceCall.store(call ? call : &renameNoReplaceSystemCall);
 }
 
 void FileSystem::rename(const QString &from, const QString &to, Overwrite mode)

@@ -7,10 +7,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
+#include <cerrno>
+
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -89,6 +94,98 @@ QCoro::Task<> watchdog(std::shared_ptr<Group> group, Clock *clock, std::chrono::
     group->signal(SIGKILL);
 }
 
+void ignore(int signalNumber)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(signalNumber, &action, nullptr);
+}
+
+// Closes every descriptor from `from` up to `to` (inclusive).
+void closeRange(int from, int to)
+{
+    if (from > to)
+        return;
+    if (::syscall(SYS_close_range, unsigned(from), unsigned(to), 0u) == 0)
+        return;
+    for (int fd = from; fd <= std::min(to, 4095); ++fd)
+        ::close(fd);
+}
+
+// The guard of a program's group, a member of it: waits until the
+// application's end of `lifeline` closes (the run is over, however it ended,
+// or the application died, even by SIGKILL), then kills the whole group, the
+// program and whatever it started (a script's ffmpeg), itself included.
+[[noreturn]] void guardGroup(int lifeline)
+{
+    // Signals meant for the program reach the guard through the group too.
+    for (const int ignored : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
+        ignore(ignored);
+    // It holds nothing of the application's: no output pipe, no other run's lifeline.
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        for (int fd = 0; fd <= 2; ++fd)
+            ::dup2(null, fd);
+    }
+    closeRange(3, lifeline - 1);
+    closeRange(lifeline + 1, ~0u >> 1);
+    char byte = 0;
+    while (::read(lifeline, &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::kill(0, SIGKILL);
+    ::_exit(0);
+}
+
+// Runs in the child between fork and exec (which may share the application's
+// memory, as vfork does): async-signal-safe calls only.
+void startGuarded(int lifeline, bool background)
+{
+    ::setpgid(0, 0);
+    if (background)
+        ::setpriority(PRIO_PROCESS, 0, kBackgroundNice);
+    // The bare system call: no fork handlers run, which must not in a child
+    // that may still share the application's memory.
+    const long guard = ::syscall(SYS_clone, long(SIGCHLD), 0L, 0L, 0L, 0L);
+    if (guard == 0)
+        guardGroup(lifeline);
+    // The program goes on to be exec'ed; the lifeline is close-on-exec.
+}
+
+// The application's end of a run's lifeline: open while the run lasts, closed
+// on every way out of it (and by the kernel when the application dies).
+class Lifeline {
+public:
+    Lifeline()
+    {
+        int fds[2] = {-1, -1};
+        if (::pipe2(fds, O_CLOEXEC) == 0) {
+            m_read = fds[0];
+            m_write = fds[1];
+        }
+    }
+    Lifeline(const Lifeline &) = delete;
+    Lifeline &operator=(const Lifeline &) = delete;
+    ~Lifeline()
+    {
+        closeReadEnd();
+        if (m_write >= 0)
+            ::close(m_write);
+    }
+    int readEnd() const { return m_read; }
+    // Once the program is started, only the guard needs the read end.
+    void closeReadEnd()
+    {
+        if (m_read >= 0)
+            ::close(m_read);
+        m_read = -1;
+    }
+
+private:
+    int m_read = -1;
+    int m_write = -1;
+};
+
 // Kills whatever is left of the group when the flow is torn down early, before
 // QProcess's own destructor kills only the leader.
 struct KillOnExit {
@@ -149,6 +246,8 @@ QCoro::Task<Process::Exit> Process::run(CancelToken token)
     CancelToken stop;
     CancelToken ended;
 
+    // Declared before the process, so it closes only after the process is gone.
+    Lifeline lifeline;
     QProcess process;
     process.setProgram(m_program);
     process.setArguments(m_arguments);
@@ -164,11 +263,11 @@ QCoro::Task<Process::Exit> Process::run(CancelToken token)
     if (!m_onError)
         process.setStandardErrorFile(QProcess::nullDevice());
     const bool background = m_priority == Priority::Background;
-    // Runs in the child between fork and exec: async-signal-safe calls only.
-    process.setChildProcessModifier([background] {
-        ::setpgid(0, 0);
-        if (background)
-            ::setpriority(PRIO_PROCESS, 0, kBackgroundNice);
+    process.setChildProcessModifier([lifeline = lifeline.readEnd(), background] {
+        if (lifeline >= 0)
+            startGuarded(lifeline, background);
+        else
+            ::setpgid(0, 0);
     });
 
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this, &process] {
@@ -191,6 +290,7 @@ QCoro::Task<Process::Exit> Process::run(CancelToken token)
 
     KillOnExit killOnExit{group};
     process.start();
+    lifeline.closeReadEnd();
     if (process.processId() > 0 && !done.isSettled())
         group->started(process.processId());
 

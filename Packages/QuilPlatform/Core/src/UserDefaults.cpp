@@ -8,10 +8,12 @@
 #include "QuilPlatform/StandardPaths.h"
 #include "QuilPlatform/SystemJournal.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 
+#include <cerrno>
 #include <cmath>
 #include <future>
 #include <optional>
@@ -141,10 +143,21 @@ std::optional<qlonglong> truncated(double number)
 }
 
 // The writer thread's part of a save: the folder, then the file, atomically.
-void writeDomain(const QString &folder, const QString &path, const QVariantMap &values)
+// `keepExisting`: a file that could be read neither at load nor kept aside is
+// never replaced by a save (it may be all the settings there are).
+void writeDomain(const QString &folder, const QString &path, const QVariantMap &values, bool keepExisting)
 {
+    if (keepExisting && QFileInfo::exists(path))
+        throw PlatformError(QStringLiteral("UserDefaults"), 2,
+                            QStringLiteral("%1 could not be read and is not replaced; move it away to save settings again")
+                                .arg(path));
     FileSystem::createFolder(folder);
     PropertyList::writeFile(path, values, PropertyList::Format::Xml);
+}
+
+void warn(const QString &line)
+{
+    qWarning("%s", qUtf8Printable(line));
 }
 
 } // namespace
@@ -157,14 +170,22 @@ UserDefaults::UserDefaults(const QString &domain, Access access, const QStringLi
         refuse(QStringLiteral("\"%1\" is not a settings domain name").arg(domain));
     m_filePath = StandardPaths::preferences() + QLatin1Char('/') + domain + QStringLiteral(".plist");
 
-    // A missing or unreadable file is an empty domain; the next save replaces an unreadable one.
+    // A missing file is an empty domain. So is an unreadable one, but it is
+    // first kept aside under a dated name, so that no save overwrites what it held.
     if (QFileInfo::exists(m_filePath)) {
+        QString problem;
         try {
             const QVariant stored = PropertyList::readFile(m_filePath);
             if (stored.metaType().id() == QMetaType::QVariantMap)
                 m_persistent = saveable(stored.toMap(), m_droppedOnLoad);
-        } catch (const PlatformError &) {
+            else
+                problem = QStringLiteral("it holds no dictionary");
+        } catch (const PlatformError &error) {
+            problem = error.description();
         }
+        // Only a file is kept aside; anything else in its place makes saves fail, as they say.
+        if (!problem.isEmpty() && access == Access::ReadWrite && QFileInfo(m_filePath).isFile())
+            keepUnreadableFileAside(problem);
     }
     if (!m_droppedOnLoad.isEmpty()) {
         const SystemJournal journal(QStringLiteral("QuilPlatform"), QStringLiteral("UserDefaults"));
@@ -194,6 +215,11 @@ QVariant UserDefaults::value(const QString &key) const
     if (auto it = m_persistent.constFind(key); it != m_persistent.cend())
         return *it;
     return m_registered.value(key);
+}
+
+bool UserDefaults::hasStoredValue(const QString &key) const
+{
+    return m_arguments.contains(key) || m_persistent.contains(key);
 }
 
 bool UserDefaults::boolValue(const QString &key, bool defaultValue) const
@@ -361,9 +387,8 @@ void UserDefaults::sync()
     std::function<void()> write = [] {}; // nothing unsaved: only wait for the writes queued before
     if (m_dirty) {
         m_dirty = false;
-        write = [folder = StandardPaths::preferences(), path = m_filePath, values = m_persistent] {
-            writeDomain(folder, path, values);
-        };
+        write = [folder = StandardPaths::preferences(), path = m_filePath, values = m_persistent,
+                 keep = m_keepExistingFile] { writeDomain(folder, path, values, keep); };
     }
     // Queued behind the background saves, so it is never overtaken by one of them.
     std::promise<void> written;
@@ -389,10 +414,10 @@ void UserDefaults::saveInBackground()
         return;
     m_dirty = false;
     m_writer->post([self = QPointer<UserDefaults>(this), folder = StandardPaths::preferences(), path = m_filePath,
-                    values = m_persistent] {
+                    values = m_persistent, keep = m_keepExistingFile] {
         QString failure;
         try {
-            writeDomain(folder, path, values);
+            writeDomain(folder, path, values, keep);
             return;
         } catch (const PlatformError &error) {
             failure = error.description();
@@ -403,7 +428,7 @@ void UserDefaults::saveInBackground()
             if (!self)
                 return;
             self->m_dirty = true;
-            Q_EMIT self->saveFailed(failure);
+            self->reportSaveFailure(failure);
         });
     });
 }
@@ -439,7 +464,37 @@ void UserDefaults::saveQuietly()
     try {
         sync();
     } catch (const PlatformError &error) {
-        Q_EMIT saveFailed(error.description());
+        reportSaveFailure(error.description());
+    }
+}
+
+void UserDefaults::reportSaveFailure(const QString &description)
+{
+    m_lastSaveFailure = description;
+    warn(QStringLiteral("settings of %1 not saved: %2").arg(m_domain, description));
+    Q_EMIT saveFailed(description);
+}
+
+void UserDefaults::keepUnreadableFileAside(const QString &problem)
+{
+    const QString base =
+        m_filePath + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1;; ++n) {
+        const QString target = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        try {
+            FileSystem::rename(m_filePath, target, FileSystem::Overwrite::Refuse);
+            m_unreadableFileKeptAs = target;
+            warn(QStringLiteral("settings file %1 could not be read (%2); kept aside as %3, starting from the defaults")
+                     .arg(m_filePath, problem, target));
+            return;
+        } catch (const PlatformError &error) {
+            if (error.code() == EEXIST && n < 1000)
+                continue;
+            m_keepExistingFile = true;
+            warn(QStringLiteral("settings file %1 could not be read (%2) nor kept aside (%3); it is not replaced")
+                     .arg(m_filePath, problem, error.description()));
+            return;
+        }
     }
 }
 

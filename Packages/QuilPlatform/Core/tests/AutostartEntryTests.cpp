@@ -1,5 +1,6 @@
 #include <QuilPlatform/AutostartEntry.h>
 #include <QuilPlatform/PlatformError.h>
+#include <QuilTestSupport/TestFiles.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+using quil::test::readFile;
+using quil::test::writeFile;
+
 using namespace quil;
 
 namespace {
@@ -15,19 +19,6 @@ namespace {
 using Status = AutostartEntry::Status;
 
 const QString kAppId = QStringLiteral("org.quil.QuilVideo");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(data), data.size());
-}
 
 // An executable standing in for the installed program, under a name that needs quoting.
 QString makeProgram(const QString &folder)

@@ -1,10 +1,14 @@
 #include <QuilPlatform/DistributedNotificationCenter.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilTestSupport/BusPeer.h>
+#include <QuilTestSupport/MessageCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusSignature>
+#include <QDBusVariant>
 #include <QDateTime>
 #include <QThread>
 
@@ -92,6 +96,39 @@ TEST(DistributedNotificationCenter, ListsOfTextArriveAsLists)
               QVariant(QVariantList{QStringLiteral("x"), QStringLiteral("y")}));
 }
 
+TEST(DistributedNotificationCenter, ValuesOfOtherBusTypesCountAsMissing)
+{
+    DistributedNotificationCenter center(QDBusConnection::sessionBus());
+    const QString name = uniqueName("otherTypes");
+    Recorder recorder;
+    center.addObserver(name, nullptr, recorder.callback());
+    test::await(center.observing());
+
+    const QVariant path = QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/quil/x")));
+    const QVariant signature = QVariant::fromValue(QDBusSignature(QStringLiteral("s")));
+    const QVariant twoVariants = QVariant::fromValue(QDBusVariant(QStringLiteral("Alice")));
+    const QVariantMap userInfo{
+        {QStringLiteral("customerID"), twoVariants},
+        {QStringLiteral("path"), path},
+        {QStringLiteral("signature"), signature},
+        {QStringLiteral("kept"), QStringLiteral("text")},
+        {QStringLiteral("context"), QVariantMap{{QStringLiteral("inner"), path}, {QStringLiteral("n"), 7}}},
+        {QStringLiteral("list"), QVariantList{path, QStringLiteral("item"), twoVariants}},
+    };
+    QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/org/quil/DistributedNotifications"),
+                                                      QStringLiteral("org.quil.DistributedNotifications"),
+                                                      QStringLiteral("Posted"));
+    message << name << QString() << userInfo;
+    ASSERT_EQ(message.signature(), QStringLiteral("ssa{sv}"));
+    test::BusPeer peer;
+    ASSERT_TRUE(peer.connection().send(message));
+    ASSERT_TRUE(test::waitFor([&] { return !recorder.received.isEmpty(); }));
+    EXPECT_EQ(recorder.received.front().userInfo,
+              (QVariantMap{{QStringLiteral("kept"), QStringLiteral("text")},
+                           {QStringLiteral("context"), QVariantMap{{QStringLiteral("n"), 7}}},
+                           {QStringLiteral("list"), QVariantList{QStringLiteral("item")}}}));
+}
+
 TEST(DistributedNotificationCenter, CenterPostReachesPeerAndOwnObserversInOrderFromAnyThread)
 {
     DistributedNotificationCenter center(QDBusConnection::sessionBus());
@@ -165,11 +202,14 @@ TEST(DistributedNotificationCenter, MalformedSignalsAndThrowingObserversDoNotSto
                                                     QStringLiteral("org.quil.DistributedNotifications"),
                                                     QStringLiteral("Posted"));
     wrong << name << 17;
+    // The refusal is a Qt warning, which the application's message handler logs.
+    test::MessageCapture warnings;
     ASSERT_TRUE(peer.connection().send(wrong));
     peer.post(name, QStringLiteral("after"), {});
     ASSERT_TRUE(test::waitFor([&] { return !recorder.received.isEmpty(); }));
     EXPECT_EQ(recorder.received.size(), 1);
     EXPECT_EQ(recorder.received.front().object, QStringLiteral("after"));
+    EXPECT_TRUE(warnings.contains(QStringLiteral("\"si\""))) << warnings.messages().join(u'\n').toStdString();
 }
 
 TEST(DistributedNotificationCenter, UnsupportedValuesAreRefusedBeforeSending)

@@ -1,7 +1,9 @@
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/PlatformError.h>
+#include <QuilTestSupport/FileSizeLimit.h>
 #include <QuilTestSupport/KilledMidWrite.h>
+#include <QuilTestSupport/TestFiles.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,28 +15,18 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using quil::test::readFile;
+using quil::test::writeFile;
+
 using namespace quil;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(data), data.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 QStringList entries(const QString &folder)
 {
@@ -310,29 +302,94 @@ TEST(FileSystem, WriteAtomicallyFailsCleanlyWhenTheParentIsAFile)
 
 TEST(FileSystem, WriteAtomicallyKeepsTheOldContentWhenWritingFails)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Settings.plist"));
-    writeFile(path, "old content");
-
-    // A file size limit makes the write itself fail part way (EFBIG), even for root.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool threw = false;
-    try {
-        FileSystem::writeAtomically(path, QByteArray(256 * 1024, 'x'));
-    } catch (const PlatformError &) {
-        threw = true;
+    // A small write (what a ticket or a settings file is) and a large one; a
+    // missing file stays missing.
+    for (const qsizetype size : {qsizetype(6000), qsizetype(256 * 1024)}) {
+        for (const bool hadOldFile : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (hadOldFile ? " replacing" : " new"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("Settings.plist"));
+            if (hadOldFile)
+                writeFile(path, "old content");
+            std::optional<PlatformError> error;
+            {
+                const test::FileSizeLimit limit(4096);
+                ASSERT_TRUE(limit.isActive());
+                try {
+                    FileSystem::writeAtomically(path, QByteArray(size, 'x'));
+                } catch (const PlatformError &caught) {
+                    error = caught;
+                }
+            }
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->code(), EFBIG) << error->what();
+            EXPECT_TRUE(error->description().contains(path)) << error->what();
+            EXPECT_EQ(readFile(path), hadOldFile ? QByteArray("old content") : QByteArray());
+            EXPECT_EQ(entries(dir.path()), hadOldFile ? QStringList{QStringLiteral("Settings.plist")} : QStringList());
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+}
 
-    EXPECT_TRUE(threw);
-    EXPECT_EQ(readFile(path), "old content");
-    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Settings.plist")});
+TEST(FileSystem, WriteAtomicallyKeepsTheReplacedFilesPermissions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quil.desktop"));
+    writeFile(path, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    FileSystem::writeAtomically(path, "new");
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(path), "new");
+}
+
+namespace {
+
+int refuseTheFlag(const char *, const char *)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+int flagUnknown(const char *, const char *)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+} // namespace
+
+TEST(FileSystem, RefusingReplaceWorksWhereTheFileSystemRefusesTheFlag)
+{
+    for (const FileSystem::RenameNoReplaceCall call : {&refuseTheFlag, &flagUnknown}) {
+        FileSystem::setRenameNoReplaceCallForTesting(call);
+        struct Restore {
+            ~Restore() { FileSystem::setRenameNoReplaceCallForTesting(nullptr); }
+        } restore;
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.mov"));
+        const QString b = dir.filePath(QStringLiteral("b.mov"));
+        const QString c = dir.filePath(QStringLiteral("c.mov"));
+        writeFile(a, "take a");
+        writeFile(b, "take b");
+
+        EXPECT_EQ(expectPlatformError([&] { FileSystem::rename(a, b, FileSystem::Overwrite::Refuse); }).code(), EEXIST);
+        EXPECT_EQ(readFile(a), "take a");
+        EXPECT_EQ(readFile(b), "take b");
+
+        FileSystem::rename(a, c, FileSystem::Overwrite::Refuse);
+        FileSystem::copy(b, a, FileSystem::Overwrite::Refuse);
+        EXPECT_EQ(readFile(a), "take b");
+        EXPECT_EQ(readFile(c), "take a");
+        EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("a.mov"), QStringLiteral("b.mov"), QStringLiteral("c.mov")}));
+        // A folder cannot be linked: its refusal is reported as it came.
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        EXPECT_EQ(expectPlatformError([&] {
+                      FileSystem::rename(dir.filePath(QStringLiteral("folder")), dir.filePath(QStringLiteral("other")),
+                                         FileSystem::Overwrite::Refuse);
+                  }).code(),
+                  call == &refuseTheFlag ? EINVAL : ENOSYS);
+    }
 }
 
 TEST(FileSystem, SyncFolderReportsAMissingFolder)

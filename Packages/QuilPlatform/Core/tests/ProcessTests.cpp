@@ -5,6 +5,13 @@
 #include <QuilTestSupport/ProcessState.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -113,4 +120,62 @@ TEST(Process, ProgramThatCannotStartThrows)
 {
     Process process(QStringLiteral("/nonexistent/program"), {});
     EXPECT_THROW(test::await(process.run(CancelToken())), PlatformError);
+}
+
+TEST(Process, WhatTheProgramLeftRunningEndsWithIt)
+{
+    Captured captured;
+    auto process = bash(QStringLiteral("sleep 600 & echo $! >&2; exit 3"), {}, captured);
+    const Process::Exit exit = test::await(process.run(CancelToken()));
+    EXPECT_EQ(exit.status, 3);
+    EXPECT_FALSE(exit.signalled);
+    const qint64 left = captured.err.trimmed().toLongLong();
+    ASSERT_GT(left, 0);
+    EXPECT_TRUE(test::waitFor([&] { return test::isProcessGone(left); }, 10s));
+}
+
+// Run only by the test below, in a process of its own that it kills.
+TEST(ProcessHelper, DISABLED_RunsAScriptUntilKilled)
+{
+    const QString pidFile = qEnvironmentVariable("QUIL_PROCESS_PID_FILE");
+    ASSERT_FALSE(pidFile.isEmpty());
+    Captured captured;
+    auto process = bash(QStringLiteral("sleep 600 & echo $$ $! > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"; wait"), {pidFile},
+                        captured);
+    test::await(process.run(CancelToken()), 600s);
+}
+
+TEST(Process, ChildrenAndTheirChildrenDieWithTheApplication)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pids"));
+    QProcess application;
+    application.setProgram(QCoreApplication::applicationFilePath());
+    application.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
+                              QStringLiteral("--gtest_filter=ProcessHelper.DISABLED_RunsAScriptUntilKilled")});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUIL_PROCESS_PID_FILE"), pidFile);
+    application.setProcessEnvironment(environment);
+    application.setProcessChannelMode(QProcess::ForwardedChannels);
+    application.start();
+    ASSERT_TRUE(application.waitForStarted());
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(pidFile); }, 60s));
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> pids = file.readAll().trimmed().split(' ');
+    ASSERT_EQ(pids.size(), 2);
+    const qint64 script = pids[0].toLongLong();
+    const qint64 grandchild = pids[1].toLongLong();
+    ASSERT_GT(script, 0);
+    ASSERT_GT(grandchild, 0);
+    EXPECT_FALSE(test::isProcessGone(grandchild));
+
+    ::kill(pid_t(application.processId()), SIGKILL);
+    ASSERT_TRUE(application.waitForFinished());
+    EXPECT_TRUE(test::waitFor([&] { return test::isProcessGone(script) && test::isProcessGone(grandchild); }, 10s));
+    // Nothing left behind whatever happened.
+    for (const qint64 pid : {script, grandchild}) {
+        if (!test::isProcessGone(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    }
 }

@@ -3,7 +3,9 @@
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
 
+#include <QuilTestSupport/FileSizeLimit.h>
 #include <QuilTestSupport/Fuzz.h>
+#include <QuilTestSupport/MessageCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QDir>
@@ -88,11 +90,14 @@ TEST(UserDefaults, RegisteredDefaultsAreTheLastFallback)
     defaults.registerDefaults({{QStringLiteral("volume"), 5}, {QStringLiteral("name"), QStringLiteral("Station")}});
     EXPECT_EQ(defaults.value(QStringLiteral("volume")), QVariant(qlonglong(5)));
     EXPECT_EQ(defaults.integerValue(QStringLiteral("volume"), 99), 5);
+    EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("volume"))) << "a registered default is not stored";
 
     defaults.set(QStringLiteral("volume"), 8);
     EXPECT_EQ(defaults.integerValue(QStringLiteral("volume")), 8);
+    EXPECT_TRUE(defaults.hasStoredValue(QStringLiteral("volume")));
     defaults.remove(QStringLiteral("volume"));
     EXPECT_EQ(defaults.integerValue(QStringLiteral("volume")), 5);
+    EXPECT_FALSE(defaults.hasStoredValue(QStringLiteral("volume")));
 
     EXPECT_EQ(defaults.stringValue(QStringLiteral("missing"), QStringLiteral("fallback")), QStringLiteral("fallback"));
     EXPECT_FALSE(defaults.value(QStringLiteral("missing")).isValid());
@@ -337,21 +342,61 @@ TEST(UserDefaults, ReadOnlyDomainReadsTheCompanionsFileAndRefusesWrites)
     EXPECT_EQ(file.readAll(), before);
 }
 
-TEST(UserDefaults, UnreadableFileIsAnEmptyDomainAndSaveFailuresAreReported)
+TEST(UserDefaults, UnreadableFileIsKeptAsideAndSaveFailuresAreReported)
 {
     const QString domain = freshDomain();
     const QString path = StandardPaths::preferences() + QLatin1Char('/') + domain + QStringLiteral(".plist");
-    {
-        QFile broken(path);
-        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-        broken.write("<plist><dict><key>a</key>");
-    }
-    {
+    // Cut short, emptied (what a full disk left), not a dictionary.
+    for (const QByteArray &damaged : {QByteArray("<plist><dict><key>a</key>"), QByteArray(),
+                                      PropertyList::toData(QVariantList{qlonglong(1)}, PropertyList::Format::Xml)}) {
+        SCOPED_TRACE(damaged.toStdString());
+        {
+            QFile broken(path);
+            ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+            broken.write(damaged);
+        }
+        test::MessageCapture warnings;
         UserDefaults defaults(domain, UserDefaults::Access::ReadWrite, kNoArguments);
         EXPECT_TRUE(defaults.persistentDomain().isEmpty());
+        const QString keptAs = defaults.unreadableFileKeptAs();
+        EXPECT_TRUE(keptAs.startsWith(path + QStringLiteral(".damaged-"))) << keptAs.toStdString();
+        QFile kept(keptAs);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+        EXPECT_TRUE(warnings.contains(keptAs));
         defaults.set(QStringLiteral("a"), 1);
         defaults.sync();
         EXPECT_EQ(fileContents(defaults), (QVariantMap{{QStringLiteral("a"), qlonglong(1)}}));
+        ASSERT_TRUE(QFile::remove(keptAs));
+    }
+    {
+        UserDefaults readable(domain, UserDefaults::Access::ReadWrite, kNoArguments);
+        EXPECT_TRUE(readable.unreadableFileKeptAs().isEmpty());
+    }
+    {
+        // Full disk: the old file stays whole and the failure is told.
+        const QByteArray before = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        UserDefaults defaults(domain, UserDefaults::Access::ReadWrite, kNoArguments);
+        QStringList failures;
+        QObject::connect(&defaults, &UserDefaults::saveFailed, &defaults,
+                         [&failures](const QString &description) { failures << description; });
+        test::MessageCapture warnings;
+        defaults.set(QStringLiteral("long"), QString(8000, QLatin1Char('x')));
+        {
+            const test::FileSizeLimit limit(before.size() + 100);
+            ASSERT_TRUE(limit.isActive());
+            EXPECT_THROW(defaults.sync(), PlatformError);
+            defaults.set(QStringLiteral("more"), 2);
+            ASSERT_TRUE(test::waitFor([&] { return !failures.isEmpty(); }));
+        }
+        EXPECT_EQ(defaults.lastSaveFailure(), failures.last());
+        EXPECT_TRUE(warnings.contains(failures.last()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
     }
 
     // A folder where the file belongs: the save fails, says so, and is tried again.

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <malloc.h>
+
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/opt.h>
@@ -161,6 +163,9 @@ private:
             m_ended = true;
             m_queue.clear();
         }
+        // The encoder's buffers are freed now: hand the pages back to the
+        // system, which the allocator would otherwise keep for good.
+        ::malloc_trim(0);
         auto onFinish = std::move(m_onFinish);
         if (onFinish)
             onFinish(m_path, error);

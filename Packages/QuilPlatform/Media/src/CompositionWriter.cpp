@@ -301,7 +301,10 @@ public:
             openAudioEncoder();
         writeHeader(m_output.get(), m_path);
         for (const MediaComposition::Segment &segment : m_composition.segments)
+            m_totalFrames = std::max(m_totalFrames, unitsAt(segment.start + segment.videoDuration, m_frameRate));
+        for (const MediaComposition::Segment &segment : m_composition.segments)
             writeSegment(segment);
+        reportProgress(1.0);
         encodeAndWrite(m_videoEncoder.get(), nullptr, m_output.get(), m_videoStream, m_packet.get());
         if (m_audioEncoder) {
             encodePendingAudio(true);
@@ -494,6 +497,17 @@ private:
         picture->pts = m_nextFrame++;
         picture->pict_type = AV_PICTURE_TYPE_NONE;
         encodeAndWrite(m_videoEncoder.get(), picture, m_output.get(), m_videoStream, m_packet.get());
+        if (m_totalFrames > 0)
+            reportProgress(std::min(1.0, double(m_nextFrame) / double(m_totalFrames)));
+    }
+
+    void reportProgress(double fraction)
+    {
+        const bool finished = fraction >= 1.0 && m_reported < 1.0;
+        if (!m_settings.progress || (fraction < m_reported + 0.01 && !finished))
+            return;
+        m_reported = fraction;
+        m_settings.progress(fraction);
     }
 
     // Whole encoder frames only, except the short last one at the very end.
@@ -533,6 +547,8 @@ private:
     CodecContextPtr m_audioEncoder;
     PacketPtr m_packet;
     std::int64_t m_nextFrame = 0;
+    std::int64_t m_totalFrames = 0;
+    double m_reported = 0;
     std::int64_t m_audioSamples = 0;
     std::vector<float> m_pendingLeft;
     std::vector<float> m_pendingRight;

@@ -6,12 +6,15 @@
 
 #include "QuilPlatform/MediaAsset.h"
 
+#include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/PlatformError.h>
 
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QTransform>
+
+#include <cerrno>
 
 namespace quil {
 
@@ -120,13 +123,30 @@ ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QStri
     if (m_orientation == Orientation::Upright && track->rotationDegrees != 0)
         image = image.transformed(QTransform().rotate(track->rotationDegrees));
 
-    QSaveFile file(jpegPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return JpegResult::CannotCreateDestination;
-    QImageWriter writer(&file, "jpeg");
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
-    if (!writer.write(image) || !file.commit())
+    if (!writer.write(image))
         return JpegResult::WriteFailed;
+    try {
+        FileSystem::writeAtomically(jpegPath, jpeg);
+    } catch (const PlatformError &error) {
+        // Failing to make the file at all (no such folder, no permission) is
+        // told apart from failing while writing it (a full disk).
+        switch (error.code()) {
+        case ENOENT:
+        case ENOTDIR:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: // a folder where the picture belongs
+            return JpegResult::CannotCreateDestination;
+        default:
+            return JpegResult::WriteFailed;
+        }
+    }
     return JpegResult::Written;
 }
 

@@ -4,6 +4,7 @@
 #include <QuilPlatform/MediaAsset.h>
 #include <QuilPlatform/MediaJoiner.h>
 #include <QuilPlatform/PlatformError.h>
+#include <QuilTestSupport/FileSizeLimit.h>
 #include <QuilTestSupport/MediaFixtures.h>
 
 #include <QDir>
@@ -265,6 +266,21 @@ TEST(ImageGenerator, WritesAnUprightJpeg)
 
     EXPECT_EQ(upright.writeJpeg(MediaTime(1, 2), dir.filePath(QStringLiteral("no/such/folder.jpg")), 85, CancelToken()),
               ImageGenerator::JpegResult::CannotCreateDestination);
+    {
+        // A full disk: the picture already there stays whole.
+        const QByteArray before = [&] {
+            QFile file(jpeg);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        ASSERT_GT(before.size(), 1024);
+        const test::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.isActive());
+        const auto result = upright.writeJpeg(MediaTime(1, 2), jpeg, 85, CancelToken());
+        EXPECT_EQ(result, ImageGenerator::JpegResult::WriteFailed);
+        QFile file(jpeg);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+    }
     EXPECT_THROW(ImageGenerator(dir.filePath(QStringLiteral("missing.mp4")), ImageGenerator::Orientation::Upright)
                      .writeJpeg(MediaTime::zero(), jpeg, 85, CancelToken()),
                  PlatformError);

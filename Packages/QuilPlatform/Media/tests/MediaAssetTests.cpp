@@ -3,6 +3,7 @@
 
 #include <QuilTestSupport/HttpServer.h>
 #include <QuilTestSupport/MediaFixtures.h>
+#include <QuilTestSupport/TestFiles.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,17 +13,12 @@
 
 #include <cmath>
 
+using quil::test::writeFile;
+
 using namespace quil;
 using Kind = MediaAsset::TrackKind;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 } // namespace
 

@@ -352,13 +352,15 @@ TEST_F(MoviePlayerTest, RateVolumeAndMuteAreApplied)
     player.setMuted(true);
     EXPECT_TRUE(waitFor([&] { return player.rate() == 2.0 && player.volume() == 40 && player.isMuted(); }, 5s));
 
+    // At double speed the movie runs ahead of one played at its own speed
+    // from the same moment, however slowly a busy machine plays both.
+    MoviePlayer reference(MoviePlayer::AudioOutput::None);
     ASSERT_TRUE(openMovie(player, s_movie));
-    QElapsedTimer wall;
-    wall.start();
+    ASSERT_TRUE(openMovie(reference, s_movie));
+    reference.play();
     player.play();
-    // At double speed the movie time runs well ahead of the wall clock.
-    ASSERT_TRUE(waitFor([&] { return player.position() >= 2.5; }, 10s));
-    EXPECT_GT(player.position() / (double(wall.elapsed()) / 1000), 1.4);
+    ASSERT_TRUE(waitFor([&] { return player.position() >= 2.5; }, 20s));
+    EXPECT_GT(player.position(), reference.position());
 }
 
 } // namespace

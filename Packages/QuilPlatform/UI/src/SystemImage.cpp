@@ -1,6 +1,7 @@
 #include "QuilPlatform/SystemImage.h"
 
 #include <QHash>
+#include <QStandardPaths>
 
 namespace quil {
 
@@ -38,8 +39,37 @@ QString SystemImage::themeName(const QString &symbolName)
     return names.value(symbolName);
 }
 
+void SystemImage::installFallbackTheme()
+{
+    const QString fallback = QString::fromLatin1(kFallbackTheme);
+    if (QIcon::fallbackThemeName() != fallback)
+        QIcon::setFallbackThemeName(fallback);
+    // Without a theme of its own Qt looks nowhere, not even in the fallback:
+    // start from the freedesktop base theme.
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    // Some platforms (offscreen, a bare X session) give no search path at all.
+    static const QStringList systemFolders = [] {
+        QStringList folders;
+        for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+            folders << data + QStringLiteral("/icons");
+        return folders;
+    }();
+    QStringList paths = QIcon::themeSearchPaths();
+    bool added = false;
+    for (const QString &folder : systemFolders) {
+        if (!paths.contains(folder)) {
+            paths << folder;
+            added = true;
+        }
+    }
+    if (added)
+        QIcon::setThemeSearchPaths(paths);
+}
+
 QIcon SystemImage::icon(const QString &symbolName)
 {
+    installFallbackTheme();
     const QString name = themeName(symbolName);
     return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
 }

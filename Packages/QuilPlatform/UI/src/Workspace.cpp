@@ -6,6 +6,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -37,9 +39,57 @@ void Workspace::revealFiles(const QStringList &paths)
     });
 }
 
+namespace {
+
+Workspace::RevealFailureHandler &revealFailureHandler()
+{
+    static Workspace::RevealFailureHandler handler;
+    return handler;
+}
+
+void reportRevealFailure(const QString &folder)
+{
+    if (revealFailureHandler())
+        revealFailureHandler()(folder);
+    else
+        qWarning("No file manager could show %s", qUtf8Printable(folder));
+}
+
+} // namespace
+
+void Workspace::setRevealFailureHandler(RevealFailureHandler handler)
+{
+    revealFailureHandler() = std::move(handler);
+}
+
 void Workspace::openFolder(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        reportRevealFailure(path);
+        return;
+    }
+    // The desktop's opener (xdg-open) starts even where no program takes
+    // folders, and then fails where nobody sees it: ask the desktop whether
+    // one is named for folders.
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (mime.isEmpty())
+        return;
+    auto *query = new QProcess(QCoreApplication::instance());
+    query->setProgram(mime);
+    query->setArguments({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")});
+    query->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(query, &QProcess::errorOccurred, query, [query](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            query->deleteLater();
+    });
+    QObject::connect(query, &QProcess::finished, query, [query, path] {
+        const bool named = query->exitStatus() == QProcess::NormalExit && query->exitCode() == 0 &&
+                           !query->readAllStandardOutput().trimmed().isEmpty();
+        query->deleteLater();
+        if (!named)
+            reportRevealFailure(path);
+    });
+    query->start();
 }
 
 } // namespace quil

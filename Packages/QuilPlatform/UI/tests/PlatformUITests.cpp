@@ -14,6 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,36 @@ TEST(SystemImage, MapsSymbolNamesOntoTheIconTheme)
     EXPECT_EQ(SystemImage::themeName(QStringLiteral("doc.on.doc")), QStringLiteral("edit-copy"));
     EXPECT_TRUE(SystemImage::themeName(QStringLiteral("no.such.symbol")).isEmpty());
     EXPECT_TRUE(SystemImage::icon(QStringLiteral("no.such.symbol")).isNull());
+}
+
+TEST(Workspace, ARevealWithoutAFileManagerSaysSo)
+{
+    // No file manager on the bus and no desktop opener on the path.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toUtf8());
+    QStringList failed;
+    Workspace::setRevealFailureHandler([&failed](const QString &folder) { failed << folder; });
+    Workspace::revealFiles({empty.filePath(QStringLiteral("movie.mp4"))});
+    EXPECT_TRUE(test::waitFor([&] { return !failed.isEmpty(); }));
+    Workspace::openFolder(empty.path());
+    EXPECT_TRUE(test::waitFor([&] { return failed.size() == 2; }));
+    EXPECT_EQ(failed, (QStringList{empty.path(), empty.path()}));
+    Workspace::setRevealFailureHandler({});
+    qputenv("PATH", path);
+}
+
+TEST(SystemImage, IconsShowWhereTheDesktopNamesNoTheme)
+{
+    // A bare X session or kiosk: no theme, and no place to look for one.
+    QIcon::setThemeName(QString());
+    QIcon::setThemeSearchPaths({});
+    for (const char *symbol : {"gearshape", "film", "record.circle", "exclamationmark.triangle.fill"}) {
+        SCOPED_TRACE(symbol);
+        const QIcon icon = SystemImage::icon(QString::fromLatin1(symbol));
+        EXPECT_FALSE(icon.isNull());
+        EXPECT_FALSE(icon.pixmap(24, 24).isNull());
+    }
 }
 
 #include "PlatformUITests.moc"

@@ -88,6 +88,8 @@ public:
     // A cell's slot (the picture's square or aspect box) and its caption box,
     // in the viewport's coordinates.
     QRectF slotRect(int index) const;
+    // A single click waits out the double-click interval before it counts as a tap.
+    bool isTapPending() const { return m_singleTap.isActive(); }
     QRectF captionRect(int index) const;
     int indexAt(const QPoint &viewportPoint) const;
     // The items whose cells are in view now (each asked for its thumbnail).

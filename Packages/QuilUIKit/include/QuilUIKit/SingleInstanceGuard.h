@@ -22,8 +22,14 @@ namespace quil {
 // owner to show its station window, tells the operator and quits through the
 // callback its host gives. Knows nothing of the stations.
 //
-// Owned by the application for its whole run (the name is released when it is
-// destroyed); lives on the main thread.
+// Without a session bus the name cannot decide, so the first instance also
+// holds a lock on "org.quil.QuilVideo.lock" in the runtime folder
+// ($XDG_RUNTIME_DIR) for as long as the guard lives: a later launch that finds
+// it held is turned away whether or not it has a bus (the lock file names the
+// owner's pid). The kernel drops the lock when its holder dies, however it dies.
+//
+// Owned by the application for its whole run (the name and the lock are
+// released when it is destroyed); lives on the main thread.
 class SingleInstanceGuard : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.quil.QuilVideo.Instance")
@@ -36,7 +42,7 @@ public:
     enum class Outcome {
         FirstInstance, // this process owns the name now
         Bypassed,      // the bypass argument was given; nothing was checked
-        NoBus,         // no session bus: uniqueness cannot be known
+        NoBus,         // no session bus: only the lock file keeps others out
         Duplicate,     // another instance runs; quit was requested
     };
 
@@ -57,8 +63,9 @@ public:
         std::optional<QString> executable;
     };
 
+    // `lockFolder`: where the lock file lies; the runtime folder when empty.
     explicit SingleInstanceGuard(const QDBusConnection &connection = QDBusConnection::sessionBus(),
-                                 QObject *parent = nullptr);
+                                 QObject *parent = nullptr, const QString &lockFolder = QString());
     ~SingleInstanceGuard() override;
 
     // Runs the check once, at launch. For Duplicate the quit callback has been
@@ -70,6 +77,8 @@ public:
     static QStringList reportLines(qint64 ownPid, const QList<Instance> &others);
     // The start time and executable of a process, from procfs.
     static Instance describeProcess(qint64 pid);
+    // The lock file's full path.
+    QString lockFilePath() const;
 
 public Q_SLOTS:
     // Called over the bus by a later launch.
@@ -80,10 +89,16 @@ Q_SIGNALS:
     void showStationWindowRequested();
 
 private:
+    enum class Lock { Taken, HeldElsewhere, Unavailable };
+    Lock takeLock();
+    std::optional<qint64> lockHolderPid() const;
+    Outcome turnAway(const Options &options, std::optional<qint64> owner);
     std::optional<qint64> ownerPid() const;
     void askOwnerToShowItsWindow() const;
 
     QDBusConnection m_connection;
+    QString m_lockFolder;
+    int m_lockFd = -1;
     bool m_ownsName = false;
 };
 

@@ -2,12 +2,16 @@
 
 #include <QuilUIKit/StatusLightStyle.h>
 
+#include <QuilPlatform/AsyncTask.h>
+#include <QuilPlatform/Clock.h>
+
 #include <QColor>
 #include <QRectF>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 namespace quil {
@@ -50,7 +54,9 @@ public:
     double diameter() const { return m_diameter; }
     // The state actually drawn, which lags behind state() while busy is held.
     State shown() const { return m_shown; }
-    bool isHoldingBusy() const { return m_hold.isActive(); }
+    bool isHoldingBusy() const { return m_holding; }
+    // The clock the busy hold runs on; the system clock unless a test sets one.
+    void setClock(Clock &clock) { m_clock = &clock; }
     QColor tint() const;
     QColor countColor() const;
     bool isRingShown() const;
@@ -88,6 +94,8 @@ protected:
 private:
     void apply(State state);
     void setShown(State shown);
+    void stopHold();
+    QCoro::Task<> holdBusy(std::chrono::nanoseconds hold, CancelToken token);
     QColor tintFor(State state) const;
     void startColorFade(const QColor &from);
     void updateMotion();
@@ -110,7 +118,9 @@ private:
     State m_shown = State::Ready;
     State m_latest = State::Ready;
     bool m_appeared = false;
-    QTimer m_hold;      // the busy hold
+    Clock *m_clock = &Clock::system();
+    AsyncTask m_hold;   // the busy hold
+    bool m_holding = false;
     QTimer m_frames;    // redraws the turning ring and the pulse
     QVariantAnimation m_fade; // tint from the old colour to the new
     QVariantAnimation m_alertShow; // the alert bubble grows in and shrinks away

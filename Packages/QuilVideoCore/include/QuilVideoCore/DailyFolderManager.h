@@ -27,6 +27,11 @@ public:
     DailyFolderManager &operator=(const DailyFolderManager &) = delete;
     ~DailyFolderManager();
 
+    // Whether `name` may name a day folder: one visible child of the masters
+    // folder (no separator, not "." or "..", no leading "."). Every operation
+    // given a day-folder name refuses any other.
+    static bool isDayFolderName(const QString &name);
+
     const QString &baseFolder() const { return m_baseFolder; }
     const QString &dateFormat() const { return m_dateFormat; }
 

@@ -6,6 +6,7 @@
 #include <QuilPlatform/CancelToken.h>
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QObject;
 
@@ -30,8 +32,11 @@ class SerialExecutor;
 // Create, call and destroy it on one thread with an event loop (the main
 // thread); its state lives on its own serial executor. The work operation is
 // called on that same thread; the observer is called on the executor and must
-// hand the snapshot on quickly. Nothing here throws or logs: a ticket that
-// cannot be written only costs that job's survival across a restart.
+// hand the snapshot on quickly. Nothing here throws. A ticket that cannot be
+// written is logged and listed (StartResult, Snapshot): the job stays queued
+// in memory, but would not survive a restart. A ticket that cannot be used is
+// logged, counted and kept aside under its name with ".damaged" appended
+// (never deleted), so that no take disappears unseen.
 //
 // A work that throws has failed its job: the job leaves the queue, but its
 // ticket stays, in the state failed with its failure count, so the take is
@@ -57,6 +62,9 @@ public:
         std::optional<RecordingJob> jobAwaitingTrim() const;
         // The customer's jobs without a saved master: the processing one first.
         QList<RecordingJob> pendingJobs(const QString &customerID) const;
+        // Jobs whose latest ticket write failed: on disk they are older or missing.
+        QList<QUuid> unsavedTickets;
+
         bool isEmpty() const { return !processing && waiting.isEmpty(); }
         int totalCount() const { return int(waiting.size()) + (processing ? 1 : 0); }
 
@@ -72,6 +80,14 @@ public:
         QList<RecordingJob> retried;
         // Jobs that failed kMaxAttempts times: kept with their tickets, not processed.
         QList<RecordingJob> failed;
+        // Ticket writes that failed during the start, one line each: "<path>: <error>".
+        QStringList unsavedTickets;
+        // Tickets that could not be used (unreadable, not a ticket, not the one
+        // this queue would write for its job): where each was kept aside.
+        QStringList damagedTickets;
+        // Takes marked unrecoverable because their recovery check threw (also in
+        // newlyUnrecoverable), with what it threw.
+        QList<std::pair<RecordingJob, QString>> uncheckedRecoveries;
 
         friend bool operator==(const StartResult &, const StartResult &) = default;
     };
@@ -101,6 +117,12 @@ public:
     QCoro::Task<RecordingJob> finishRecording(RecordingJob job);
     QCoro::Task<> finishTrim(QUuid id, QUrl featureURL);
     QCoro::Task<> recordSavedMaster(QUuid id, QString savedMasterPath);
+    // Queues again, in sequence order among the waiting jobs (never ahead of
+    // the one in processing), every failed job that has
+    // not yet failed kMaxAttempts times (a full disk that has room again, an
+    // offline volume that is back); answers them. Their tickets say failed
+    // until the worker takes them.
+    QCoro::Task<QList<RecordingJob>> retryFailed();
     QCoro::Task<Snapshot> snapshot();
     // Returns once no worker runs.
     QCoro::Task<> waitUntilIdle();
@@ -119,10 +141,17 @@ private:
     // Takes the head to the owner's thread, or ends the worker when none can run.
     void workerStep();
     void finishJob(const QUuid &id, bool failed);
-    void saveTicket(const RecordingJob &job);
+    // Returns the failure, already logged; nothing when written (or nowhere to write).
+    std::optional<QString> saveTicket(const RecordingJob &job);
+    void setAside(const QString &ticketPath, const QString &why, QStringList &setAsidePaths);
     void deleteTicket(const RecordingJob &job);
-    QList<RecordingJob> loadTickets();
-    void migrateLegacyTickets(std::map<QUuid, RecordingJob> &byID);
+    struct Loaded {
+        QList<RecordingJob> jobs;
+        QStringList unsavedTickets;
+        QStringList damagedTickets;
+    };
+    Loaded loadTickets();
+    void migrateLegacyTickets(std::map<QUuid, RecordingJob> &byID, QStringList &unsaved);
     void notifyObserver();
     Snapshot makeSnapshot() const;
 

@@ -10,6 +10,7 @@
 
 #include "QuilVideoPipelineKit/RecordingPipeline.h"
 
+#include <functional>
 #include <optional>
 
 namespace quil {
@@ -34,6 +35,12 @@ public:
     explicit AVFoundationPipeline(std::optional<QUrl> chapterCacheFolder, Clock &clock = Clock::system());
 
     std::optional<QUrl> chapterCacheFolder;
+    // Told how far a composition has come: the share of the movie written so
+    // far (0…1, rising; 1 once the movie is written), or of the take's own part
+    // when cached chapters are joined to it (should that join fail, the one-pass
+    // composition counts again from 0). Called on a worker thread: hand the
+    // number on quickly. Optional.
+    std::function<void(double fraction)> onProgress;
 
     QCoro::Task<PipelineResult> process(PipelineRequest request, CancelToken token) const override;
 

@@ -20,13 +20,25 @@ class FileSystem {
 public:
     enum class Overwrite { Refuse, Replace };
 
-    // Writes through QSaveFile: the old content stays until the new one is
-    // complete and flushed, then the folder is synced. Creates no folders.
+    // Writes a hidden temporary beside `path`, checking every write, the sync
+    // and the close, and renames it into place only when complete, then syncs
+    // the folder: on any failure (a full disk included) the old content stays
+    // byte for byte and PlatformError is thrown. A replaced file keeps its
+    // permissions. Creates no folders.
     static void writeAtomically(const QString &path, const QByteArray &data); // throws PlatformError
 
     // Refuse: an existing target gives PlatformError code EEXIST and both files
-    // stay intact. Replace: an existing target is replaced atomically.
+    // stay intact. Replace: an existing target is replaced atomically. Where the
+    // file system refuses renameat2's RENAME_NOREPLACE (EINVAL or ENOSYS, as
+    // FUSE and some network file systems do), a file is linked under the new
+    // name and the old name removed, which never replaces either.
     static void rename(const QString &from, const QString &to, Overwrite mode); // throws PlatformError
+
+    // The renameat2(RENAME_NOREPLACE) call that rename, move and copy make; a
+    // test puts in one that fails as a file system refusing the flag would.
+    // Returns 0, or -1 with errno set. nullptr restores the system call.
+    using RenameNoReplaceCall = int (*)(const char *from, const char *to);
+    static void setRenameNoReplaceCallForTesting(RenameNoReplaceCall call);
 
     // A rename when both lie on one file system; across file systems the file is
     // copied to a hidden temporary name beside the target, flushed, renamed into

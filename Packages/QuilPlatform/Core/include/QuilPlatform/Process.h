@@ -17,7 +17,11 @@ namespace quil {
 
 // Runs one program with an argument list, never through a shell, in a process
 // group of its own, so that a time-out or a cancellation ends the program and
-// everything it started. Standard input is inherited; standard output and
+// everything it started. The group also ends when the run ends, however it
+// ends (what the program left running in its group goes with it), and when the
+// application dies, even by SIGKILL: a small guard process in the group holds
+// one end of a pipe whose other end only the run holds, and kills the group
+// when that closes. Standard input is inherited; standard output and
 // standard error go to their handlers, or are discarded when none is set.
 // Owned by the flow that awaits run(), on one thread with an event loop; the
 // handlers run on that thread. Run it once.

@@ -33,8 +33,13 @@ class SerialExecutor;
 // the domain's own writer thread, in order, so the main thread never waits for
 // the disk and a later save is never overtaken by an earlier one. sync(),
 // aboutToQuit and the destructor write at once and wait for every write before
-// them (the shutdown flush). A write that fails is reported by saveFailed() and
-// tried again with the next change or sync().
+// them (the shutdown flush). A write that fails is reported by saveFailed() (and
+// a warning) and tried again with the next change or sync().
+//
+// A settings file that cannot be read is not an empty domain to be saved over:
+// it is renamed to "<domain>.plist.damaged-<yyyyMMdd-HHmmss>" and the domain
+// starts empty (unreadableFileKeptAs() tells where, and a warning says so).
+// Should that rename fail, saves fail rather than replace the file.
 //
 // One instance per domain and process, owned by whoever created it; it lives on
 // the main thread and is called from there only.
@@ -60,9 +65,16 @@ public:
     // the domain stays saveable: one "\"key\": reason" each, for the host's
     // log; each is also sent to the system journal.
     const QStringList &droppedOnLoad() const { return m_droppedOnLoad; }
+    // Where an unreadable settings file found at load was kept; empty when none was.
+    const QString &unreadableFileKeptAs() const { return m_unreadableFileKeptAs; }
+    // The latest save failure (as saveFailed gave it); empty until one fails.
+    const QString &lastSaveFailure() const { return m_lastSaveFailure; }
 
     // The value as stored, with its own type; an invalid QVariant when no domain has it.
     QVariant value(const QString &key) const;
+    // Whether the argument or persistent domain has the key: a value someone
+    // set, as against a registered default or none.
+    bool hasStoredValue(const QString &key) const;
 
     // Reads that coerce as the original store did; `defaultValue` when no domain
     // has the key or its value cannot be read as the type asked for.
@@ -114,6 +126,8 @@ private:
     void scheduleSave();
     void saveQuietly();
     void saveInBackground();
+    void reportSaveFailure(const QString &description);
+    void keepUnreadableFileAside(const QString &problem);
 
     QString m_domain;
     Access m_access;
@@ -122,6 +136,9 @@ private:
     QVariantMap m_persistent;
     QVariantMap m_registered;
     QStringList m_droppedOnLoad;
+    QString m_unreadableFileKeptAs;
+    QString m_lastSaveFailure;
+    bool m_keepExistingFile = false;
     bool m_dirty = false;
     QTimer m_saveTimer;
     std::shared_ptr<SerialExecutor> m_writer; // this domain's file writes, one at a time, in order

@@ -5,6 +5,8 @@
 
 #include <QuilPlatform/CancelToken.h>
 
+#include <functional>
+
 #include "QuilPlatform/MediaComposition.h"
 #include "QuilPlatform/MovieFileType.h"
 
@@ -30,6 +32,10 @@ public:
         int keyFrameInterval = 0;
         // x264's speed preset.
         QString speedPreset = QStringLiteral("veryfast");
+        // Called on the writing thread as pictures are written, with the share
+        // of the composition's pictures written so far (0…1), at most once per
+        // hundredth; optional.
+        std::function<void(double fraction)> progress;
     };
 
     // Writes `composition` to `path` (its folder must exist), replacing any

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace quil {
@@ -45,8 +46,14 @@ public:
     // FileManager1.ShowItems call on the session bus); when no file manager
     // answers, opens the folder of the first file instead. Returns at once.
     static void revealFiles(const QStringList &paths);
-    // Opens a folder in the file manager.
+    // Opens a folder in the file manager (xdg-open, when the desktop names a
+    // program for folders). Returns at once.
     static void openFolder(const QString &path);
+
+    // Told the folder that could not be shown because no file manager is
+    // there to show it; without one the failure is a warning only.
+    using RevealFailureHandler = std::function<void(const QString &folder)>;
+    static void setRevealFailureHandler(RevealFailureHandler handler);
 };
 
 } // namespace quil

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QSizeF>
+
+namespace quil {
+
+// The text shadow of a text box or stamp. A plain value.
+struct QuilShadowAttrs {
+    bool enabled = false;
+    double blur = 0;
+    QColor color;
+    QSizeF offset;
+
+    friend bool operator==(const QuilShadowAttrs &, const QuilShadowAttrs &) = default;
+};
+
+} // namespace quil

@@ -1,0 +1,173 @@
+#include "CurlTransfer.h"
+
+#include "QuilRQ7Upload/RQ7UploadError.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quil {
+
+namespace {
+
+struct CurlCleanup {
+    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+};
+using CurlEasyPtr = std::unique_ptr<CURL, CurlCleanup>;
+
+struct SlistFree {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using CurlSlistPtr = std::unique_ptr<curl_slist, SlistFree>;
+
+struct TransferState {
+    const std::function<qint64(char *, qint64)> *readBody = nullptr;
+    QByteArray answer;
+    const std::function<void(qint64, qint64)> *progress = nullptr;
+    const CancelToken *token = nullptr;
+    qint64 lastSent = -1;
+    bool readFailed = false;
+};
+
+size_t readBody(char *buffer, size_t size, size_t count, void *user)
+{
+    auto *state = static_cast<TransferState *>(user);
+    const qint64 got = (*state->readBody)(buffer, qint64(size * count));
+    if (got >= 0)
+        return size_t(got);
+    state->readFailed = true;
+    return CURL_READFUNC_ABORT;
+}
+
+size_t writeAnswer(char *data, size_t size, size_t count, void *user)
+{
+    auto *state = static_cast<TransferState *>(user);
+    const size_t bytes = size * count;
+    const qsizetype room = kMaxAnswerBytes - state->answer.size();
+    state->answer.append(data, qsizetype(std::min<size_t>(bytes, size_t(std::max<qsizetype>(room, 0)))));
+    return bytes;
+}
+
+// libcurl calls this on the transfer's thread: it only reports and answers
+// whether to go on, never throws.
+int transferInfo(void *user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow)
+{
+    auto *state = static_cast<TransferState *>(user);
+    if (state->token->isCancelled())
+        return 1;
+    if (*state->progress && ulnow != state->lastSent && ultotal > 0) {
+        state->lastSent = ulnow;
+        (*state->progress)(qint64(ulnow), qint64(ultotal));
+    }
+    return 0;
+}
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+template<typename T>
+void setOption(CURL *handle, CURLoption option, T value)
+{
+    const CURLcode code = curl_easy_setopt(handle, option, value);
+    if (code != CURLE_OK)
+        throw RQ7UploadError::transport(QString::fromUtf8(curl_easy_strerror(code)));
+}
+
+} // namespace
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return ::inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+CurlAnswer postFile(const CurlPost &post, const std::function<void(qint64, qint64)> &progress,
+                    const CancelToken &token)
+{
+    const QUrl url(post.url);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+        throw RQ7UploadError::transport(
+            QStringLiteral("Refused to send the account over %1 to %2: the upload server must use https")
+                .arg(scheme.isEmpty() ? QStringLiteral("an unknown scheme") : scheme, url.host()));
+
+    initCurlOnce();
+    CurlEasyPtr handle(curl_easy_init());
+    if (!handle)
+        throw RQ7UploadError::transport(QStringLiteral("cannot start a transfer"));
+    CURL *h = handle.get();
+
+    TransferState state;
+    state.readBody = &post.readBody;
+    state.progress = &progress;
+    state.token = &token;
+
+    CurlSlistPtr headers(curl_slist_append(nullptr, ("Content-Type: " + post.contentType).constData()));
+    char errorText[CURL_ERROR_SIZE] = {};
+    const QByteArray urlBytes = url.toEncoded();
+    const QByteArray caBundle = QFile::encodeName(post.caBundle);
+
+    setOption(h, CURLOPT_URL, urlBytes.constData());
+    setOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(h, CURLOPT_POST, 1L);
+    setOption(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(post.bodySize));
+    setOption(h, CURLOPT_READFUNCTION, readBody);
+    setOption(h, CURLOPT_READDATA, &state);
+    setOption(h, CURLOPT_WRITEFUNCTION, writeAnswer);
+    setOption(h, CURLOPT_WRITEDATA, &state);
+    setOption(h, CURLOPT_HTTPHEADER, headers.get());
+    // Large reads from the body file: fewer calls per movie.
+    setOption(h, CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024L * 1024L);
+    setOption(h, CURLOPT_NOPROGRESS, 0L);
+    setOption(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
+    setOption(h, CURLOPT_XFERINFODATA, &state);
+    setOption(h, CURLOPT_ERRORBUFFER, errorText);
+    setOption(h, CURLOPT_NOSIGNAL, 1L);
+    setOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    setOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caBundle.isEmpty())
+        setOption(h, CURLOPT_CAINFO, caBundle.constData());
+    setOption(h, CURLOPT_CONNECTTIMEOUT, long(post.connectTimeout.count()));
+    setOption(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    setOption(h, CURLOPT_LOW_SPEED_TIME, long(post.lowSpeedTime.count()));
+    setOption(h, CURLOPT_TIMEOUT, 0L);
+
+    const CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+        if (code == CURLE_ABORTED_BY_CALLBACK && token.isCancelled())
+            throw RQ7UploadError::transport(QStringLiteral("cancelled"));
+        if (state.readFailed)
+            throw RQ7UploadError::io(QStringLiteral("cannot read body file"));
+        if (token.isCancelled())
+            throw RQ7UploadError::transport(QStringLiteral("cancelled"));
+        const QString detail = QString::fromUtf8(errorText);
+        throw RQ7UploadError::transport(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
+    }
+    if (progress && post.bodySize > 0 && state.lastSent < post.bodySize)
+        progress(post.bodySize, post.bodySize);
+
+    CurlAnswer answer;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+    answer.body = std::move(state.answer);
+    return answer;
+}
+
+} // namespace quil
