@@ -253,8 +253,10 @@ void FileSystem::writeAtomically(const QString &path, const QByteArray &data)
         throw PlatformError::fromErrno(errno, action);
     if (file.close() != 0)
         throw PlatformError::fromErrno(errno, action);
+    // The message names the file, not the hidden temporary: its random name
+    // would make one lasting problem read as a new one every time.
     if (::rename(temporaryPath.constData(), target.constData()) != 0)
-        throw PlatformError::fromErrno(errno, renameAction(QFile::decodeName(temporaryPath), path));
+        throw PlatformError::fromErrno(errno, QStringLiteral("replace ") + path);
     guard.release();
     syncFolder(folderOf(path));
 }

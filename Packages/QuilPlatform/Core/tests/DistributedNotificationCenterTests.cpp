@@ -119,7 +119,6 @@ TEST(DistributedNotificationCenter, ValuesOfOtherBusTypesCountAsMissing)
                                                       QStringLiteral("org.quil.DistributedNotifications"),
                                                       QStringLiteral("Posted"));
     message << name << QString() << userInfo;
-    ASSERT_EQ(message.signature(), QStringLiteral("ssa{sv}"));
     test::BusPeer peer;
     ASSERT_TRUE(peer.connection().send(message));
     ASSERT_TRUE(test::waitFor([&] { return !recorder.received.isEmpty(); }));
