@@ -489,7 +489,9 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
     X11 x11;
     ASSERT_TRUE(x11.available());
     ASSERT_TRUE(waitFor([&] { return x11.hasWindowManager(); }, kWindowManagerWait));
-    CameraWindow window(QRect(200, 150, 640, 600));
+    // High enough on the 800-pixel screen that the fitted full window, taller
+    // than asked, stays whole on it: growing back keeps a window on screen.
+    CameraWindow window(QRect(200, 60, 640, 600));
     ASSERT_TRUE(window.root);
     StationWindow &station = *window.station;
     ASSERT_TRUE(waitFor([&] { return decorated(x11, station) && window.root->toolbar() && !window.root->toolbarRebuildPending(); }, kWindowManagerWait));
@@ -537,7 +539,9 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
     ASSERT_TRUE(CompactStation::growToFull(QStringLiteral("test")));
     ASSERT_TRUE(waitFor([&] { return window.settledIn(full) && decorated(x11, station); }, kWindowManagerWait));
     ASSERT_TRUE(waitFor([&] { return station.geometry() == fullFrame; }, kWindowManagerWait))
-        << station.geometry().x() << "," << station.geometry().y() << " " << station.width() << "×" << station.height();
+        << station.geometry().x() << "," << station.geometry().y() << " " << station.width() << "×" << station.height()
+        << " against " << fullFrame.x() << "," << fullFrame.y() << " " << fullFrame.width() << "×" << fullFrame.height()
+        << " saved " << saved.toStdString();
     ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == fullOnScreen && station.frameGeometry() == fullOnScreen; }, kWindowManagerWait))
         << "window manager: " << managedFrame(x11, station).x() << "," << managedFrame(x11, station).y() << " "
         << managedFrame(x11, station).width() << "×" << managedFrame(x11, station).height();
