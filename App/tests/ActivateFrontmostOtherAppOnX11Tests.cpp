@@ -48,6 +48,41 @@ quint32 activeWindow()
     return *static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
 }
 
+// Sees the X server's own focus-out events of one window, on a connection of
+// its own: a window manager may hand the focus straight back to the last
+// window it focused, so its _NET_ACTIVE_WINDOW can show the let-go only for
+// an instant, while the server reports every one.
+class FocusOutWatch
+{
+public:
+    explicit FocusOutWatch(quint32 window)
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        const quint32 mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    ~FocusOutWatch() { xcb_disconnect(m_connection); }
+    FocusOutWatch(const FocusOutWatch &) = delete;
+    FocusOutWatch &operator=(const FocusOutWatch &) = delete;
+
+    // True once the window lost the focus for any reason but a grab.
+    bool sawFocusOut()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_FOCUS_OUT
+                && reinterpret_cast<xcb_focus_out_event_t *>(event)->mode == XCB_NOTIFY_MODE_NORMAL)
+                m_sawFocusOut = true;
+            std::free(event);
+        }
+        return m_sawFocusOut;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    bool m_sawFocusOut = false;
+};
+
 std::optional<Workspace::OnScreenWindow> windowOf(qint64 pid)
 {
     for (const Workspace::OnScreenWindow &window : Workspace::onScreenWindows()) {
@@ -106,7 +141,8 @@ TEST(ActivateFrontmostOtherAppOnX11, BringsTheOtherApplicationForwardAndOtherwis
         own.activateWindow();
         ASSERT_TRUE(waitFor([&] { return activeWindow() == quint32(own.winId()); }));
     }
+    FocusOutWatch watch(quint32(own.winId()));
     activateFrontmostOtherApp();
-    EXPECT_TRUE(waitFor([&] { return activeWindow() != quint32(own.winId()); })) << "with only our windows, we let go";
+    EXPECT_TRUE(waitFor([&] { return watch.sawFocusOut(); })) << "with only our windows, we let go";
     EXPECT_TRUE(own.isVisible()) << "and nothing of ours is moved or hidden";
 }
