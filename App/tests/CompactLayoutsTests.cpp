@@ -314,7 +314,9 @@ TEST(CompactLayouts, TheMiniWindowPlacesThePictureAndSwapsItsSide)
     CameraWindow window;
     ASSERT_TRUE(waitFor([&] { return window.opened(); }));
     CompactStation::shrinkToMini(window.station.get());
-    ASSERT_TRUE(waitFor([&] { return window.settledIn(mini) && window.station->size() == CompactStation::kMiniSize; }));
+    ASSERT_TRUE(waitFor([&] { return window.settledIn(mini) && window.station->size() == CompactStation::kMiniSize; }))
+        << "class " << int(window.root->sizeClassState()) << " size " << window.station->width() << "×"
+        << window.station->height();
     MiniStationBar *bar = window.root->miniBar();
     ASSERT_TRUE(bar);
     EXPECT_FALSE(window.root->compactOverlay());

@@ -14,10 +14,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/mount.h>
@@ -89,6 +91,26 @@ TEST(RecordingJobsProcessing, ATakeBecomesAnAnnouncedMasterWithItsUploadCopyAndN
     EXPECT_TRUE(camera.contains(QStringLiteral("Deleted working movie [myRecordedMovie_1.mp4]")));
     EXPECT_TRUE(log.messages(QStringLiteral("upload"))
                     .contains(QStringLiteral("Copied for upload [A1_m001.mp4] f=rq7 → ") + f.uploads + QStringLiteral("/day1")));
+}
+
+TEST(RecordingJobsProcessing, TheStatusLineShowsHowFarTheBuiltInEngineHasComposed)
+{
+    JobsFixture f;
+    RecordingJobs jobs(f.setup());
+    QStringList lines;
+    QObject::connect(&jobs, &RecordingJobs::statusLineChanged, [&] { lines << jobs.statusLine().value_or(QString()); });
+    runToTheEnd(jobs, f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("take.mp4"))));
+
+    const QRegularExpression shown(QStringLiteral("^Processing A1… (\\d+)%$"));
+    QList<int> percents;
+    for (const QString &line : lines) {
+        if (const QRegularExpressionMatch match = shown.match(line); match.hasMatch())
+            percents << match.captured(1).toInt();
+    }
+    ASSERT_FALSE(percents.isEmpty()) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << lines.join(u'|').toStdString();
+    EXPECT_LE(percents.last(), 100);
+    EXPECT_EQ(jobs.statusLine(), QStringLiteral("Saved: A1_m001.mp4")) << "the percent goes with the job";
 }
 
 TEST(RecordingJobsProcessing, AMasterWithoutThumbnailIsNotAnnounced)

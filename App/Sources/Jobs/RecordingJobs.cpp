@@ -545,6 +545,8 @@ void RecordingJobs::updateDerived()
     if (m_snapshot.processing) {
         line = QStringLiteral("Processing ") + m_snapshot.processing->customerID.value_or(QStringLiteral("NoID")) +
                QStringLiteral("…");
+        if (m_composedPercent && m_composedPercent->first == m_snapshot.processing->id)
+            *line += QStringLiteral(" %1%").arg(m_composedPercent->second);
         if (waiting > 0)
             *line += QStringLiteral(" · %1 queued").arg(waiting);
     } else if (waiting > 0) {

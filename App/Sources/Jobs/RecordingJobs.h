@@ -226,7 +226,9 @@ private:
     UserDefaults &defaults() const;
     DistributedNotificationCenter &bus() const;
     QString workingFolder() const;
-    std::shared_ptr<const RecordingPipeline> pipelineFor(const RecordingJob &job) const;
+    std::shared_ptr<const RecordingPipeline> pipelineFor(const RecordingJob &job);
+    // How far the job in hand has been composed, shown on the status line.
+    void setComposedPercent(const QUuid &job, int percent);
     QCoro::Task<bool> placeLeftoverThumbnail(QString master);
     void reportFailure(const RecordingJob &job, const QString &error);
     QList<QUrl> workingFilesOf(const RecordingJob &job, const std::optional<PipelineResult> &result) const;
@@ -245,6 +247,7 @@ private:
     std::optional<qint64> m_freeAtFailure; // set when the failure came short of space
     AsyncTask m_retryTask;
     QSet<QUuid> m_chapterNoticeGiven; // jobs whose missing chapters have been logged
+    std::optional<std::pair<QUuid, int>> m_composedPercent; // job and whole percent, where its engine reports one
 
     // Sweeps (RecordingJobsSweeps.cpp).
     QCoro::Task<> sweepAfterStart(CancelToken token);

@@ -21,7 +21,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QUuid>
+
+#include <algorithm>
+#include <atomic>
 
 #include <cmath>
 
@@ -95,7 +100,7 @@ QList<QUrl> RecordingJobs::composedLeftovers(const RecordingJob &job) const
     return found;
 }
 
-std::shared_ptr<const RecordingPipeline> RecordingJobs::pipelineFor(const RecordingJob &job) const
+std::shared_ptr<const RecordingPipeline> RecordingJobs::pipelineFor(const RecordingJob &job)
 {
     if (job.scriptPath) {
         const auto script = m_setup.scriptURL ? m_setup.scriptURL() : std::nullopt;
@@ -106,7 +111,29 @@ std::shared_ptr<const RecordingPipeline> RecordingJobs::pipelineFor(const Record
     std::optional<QUrl> cache;
     if (m_setup.chapterCacheFolder)
         cache = QUrl::fromLocalFile(*m_setup.chapterCacheFolder + QLatin1Char('/'));
-    return std::make_shared<AVFoundationPipeline>(cache, clock());
+    auto pipeline = std::make_shared<AVFoundationPipeline>(cache, clock());
+    // The engine reports from a worker thread, often; only a new whole percent
+    // crosses to the main thread, and only while these jobs still exist.
+    auto lastPercent = std::make_shared<std::atomic<int>>(-1);
+    pipeline->onProgress = [self = QPointer<RecordingJobs>(this), id = job.id, lastPercent](double fraction) {
+        const int percent = std::clamp(int(fraction * 100.0), 0, 100);
+        if (lastPercent->exchange(percent) == percent)
+            return;
+        QMetaObject::invokeMethod(qApp, [self, id, percent] {
+            if (self)
+                self->setComposedPercent(id, percent);
+        }, Qt::QueuedConnection);
+    };
+    return pipeline;
+}
+
+void RecordingJobs::setComposedPercent(const QUuid &job, int percent)
+{
+    const std::pair<QUuid, int> value{job, percent};
+    if (m_composedPercent == value)
+        return;
+    m_composedPercent = value;
+    updateDerived();
 }
 
 // --- processJob ---------------------------------------------------------------

@@ -335,7 +335,7 @@ TEST(RotatingFileLogSink, LinesWaitingTogetherShareOneSyncAndAFullQueueCountsWha
     sink.flush();
     // The held line, then the note and the 100 lines kept: two syncs, not 102.
     EXPECT_EQ(sink.counts().syncs - syncsBefore, 2);
-    const QList<QByteArray> lines = linesOf(readAll(sink.currentFilePath()));
+    const QList<QByteArray> lines = linesOf(readFile(sink.currentFilePath()));
     ASSERT_EQ(lines.size(), 102);
     EXPECT_TRUE(lines[0].endsWith("[t] held"));
     EXPECT_TRUE(lines[1].contains("[log] 30 lines dropped")) << lines[1].toStdString();
@@ -345,7 +345,7 @@ TEST(RotatingFileLogSink, LinesWaitingTogetherShareOneSyncAndAFullQueueCountsWha
     sink.write(entryOfSize(40));
     sink.flush();
     EXPECT_EQ(sink.counts().droppedLines, 30);
-    EXPECT_EQ(linesOf(readAll(sink.currentFilePath())).size(), 103);
+    EXPECT_EQ(linesOf(readFile(sink.currentFilePath())).size(), 103);
 }
 
 TEST(RotatingFileLogSink, LinesFromManyThreadsAreTheirEntriesLinesInEachThreadsOrder)

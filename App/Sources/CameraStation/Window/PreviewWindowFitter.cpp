@@ -212,9 +212,12 @@ void PreviewWindowFitter::animateTo(const QRect &frame)
         if (window)
             window->setGeometry(value.toRect());
     });
+    // A margin after the animation's last step, so the window manager's answer
+    // to it is in. Counted from the end the animation reports, not from its
+    // start: a loaded machine may run the last step late.
+    connect(animation, &QAbstractAnimation::finished, this,
+            [this] { QTimer::singleShot(std::chrono::milliseconds(50), this, &PreviewWindowFitter::finishAnimation); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
-    // A margin after the animation, so the window manager's answer to the last step is in.
-    QTimer::singleShot(duration + std::chrono::milliseconds(50), this, &PreviewWindowFitter::finishAnimation);
 }
 
 void PreviewWindowFitter::finishAnimation()
