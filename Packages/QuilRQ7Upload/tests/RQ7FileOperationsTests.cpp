@@ -8,6 +8,7 @@
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QLocale>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,10 @@ TEST(RQ7FileOperations, MoveToTrashTakesAMovieWithItsThumbnail)
         {{movie, thumbnail}, QStringLiteral("Moved 1 to the Trash")},
         {{thumbnail, movie}, QStringLiteral("Moved 2 to the Trash")},
     };
+    // Qt keeps the Trash in the data folder, which a fresh home lacks.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    ASSERT_TRUE(QDir().mkpath(dataHome));
+    const QString trashFiles = dataHome + QStringLiteral("/Trash/files");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         Operations o;
@@ -182,11 +187,8 @@ TEST(RQ7FileOperations, MoveToTrashTakesAMovieWithItsThumbnail)
         EXPECT_EQ(o.ops->removeProgress(), std::nullopt);
         EXPECT_EQ(o.ops->removalRefreshCount(), 1);
         EXPECT_EQ(o.reloads, 1);
-        // The freedesktop Trash holds them now (it may number a name already there).
-        QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-        if (dataHome.isEmpty())
-            dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-        const QStringList trashed = QDir(dataHome + QStringLiteral("/Trash/files")).entryList(QDir::Files);
+        // The freedesktop Trash in the user's data folder holds them now (it may number a name).
+        const QStringList trashed = QDir(trashFiles).entryList(QDir::Files);
         EXPECT_FALSE(trashed.filter(QStringLiteral("A_1")).isEmpty()) << trashed.join(QLatin1Char(' ')).toStdString();
     }
 }
