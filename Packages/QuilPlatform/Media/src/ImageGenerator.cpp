@@ -51,8 +51,12 @@ void ImageGenerator::setRequestedTimeTolerance(MediaTime before, MediaTime after
     m_toleranceAfter = after;
 }
 
-ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QString &jpegPath, int quality,
-                                                     const CancelToken &token) const
+void ImageGenerator::setMaximumSize(QSize size)
+{
+    m_maximumSize = size;
+}
+
+QImage ImageGenerator::image(MediaTime time, const CancelToken &token) const
 {
     const MediaAsset asset = MediaAsset::open(m_moviePath);
     const std::optional<MediaAsset::Track> track = asset.firstTrack(MediaAsset::TrackKind::Video);
@@ -119,16 +123,24 @@ ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QStri
         throw PlatformError(QStringLiteral("FFmpeg"), AVERROR_INVALIDDATA,
                             QStringLiteral("no picture decoded from ") + m_moviePath);
 
-    QImage image = toImage(chosen.get());
+    QImage picture = toImage(chosen.get());
     if (m_orientation == Orientation::Upright && track->rotationDegrees != 0)
-        image = image.transformed(QTransform().rotate(track->rotationDegrees));
+        picture = picture.transformed(QTransform().rotate(track->rotationDegrees));
+    if (!m_maximumSize.isEmpty() && (picture.width() > m_maximumSize.width() || picture.height() > m_maximumSize.height()))
+        picture = picture.scaled(m_maximumSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
 
+ImageGenerator::JpegResult ImageGenerator::writeJpeg(MediaTime time, const QString &jpegPath, int quality,
+                                                     const CancelToken &token) const
+{
+    const QImage picture = image(time, token);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
-    if (!writer.write(image))
+    if (!writer.write(picture))
         return JpegResult::WriteFailed;
     try {
         FileSystem::writeAtomically(jpegPath, jpeg);

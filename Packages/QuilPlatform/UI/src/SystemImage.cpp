@@ -35,6 +35,8 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("network-cellular-symbolic")},
         {QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("network-wired-symbolic")},
         {QStringLiteral("network"), QStringLiteral("network-workgroup-symbolic")},
+        {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
+        {QStringLiteral("photo.on.rectangle"), QStringLiteral("insert-image-symbolic")},
     };
     return names.value(symbolName);
 }
