@@ -436,6 +436,11 @@ TEST(CompactLayouts, AWindowThatOpensSmallIsClassifiedWithoutAnimation)
 
 namespace {
 
+std::string rectText(const QRect &r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+}
+
 // Where the window manager keeps the window: the client area's origin on the
 // root window and the frame it draws around it (left, right, top, bottom).
 struct ManagedPlace {
@@ -521,7 +526,8 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
     EXPECT_TRUE(overlay->closeButton()->isVisible());
     EXPECT_TRUE(overlay->recordControls()->isVisible());
     EXPECT_FALSE(window.root->miniBar());
-    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry(); }, kWindowManagerWait));
+    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry(); }, kWindowManagerWait))
+        << "window manager " << rectText(managedFrame(x11, station)) << " Qt " << rectText(station.frameGeometry());
     const QString saved = defaults().stringValue(kFullFrameKey);
     EXPECT_FALSE(saved.isEmpty()) << "the full frame is remembered on the way down";
 
