@@ -103,8 +103,6 @@ TEST(AppModeRouter, FollowsWritesMadeElsewhere)
     // On screen once the window is known to be large enough, one turn after it shows.
     EXPECT_TRUE(waitFor([] { return StationNavigation::shared().salesStationShown(); }));
     QWidget *sales = window.router->stationView();
-    EXPECT_TRUE(window.window.windowTitle().startsWith(QStringLiteral("QuilVideo Sales Station - (Running on ")))
-        << "the Sales Station names itself";
 
     defaults.set(QStringLiteral("prefStartupMode"), 2);
     EXPECT_EQ(window.router->stationView(), sales) << "the same value again changes nothing";

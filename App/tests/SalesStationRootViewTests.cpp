@@ -15,6 +15,7 @@
 
 #include <QuilVideoPlayerKit/QuilPlayerController.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,8 +143,9 @@ protected:
     void closeSearchAndActivate()
     {
         model().setShowSearchSheet(false);
+        // The sheet going took the activation with it.
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
     }
 
     // Through the window system's path, as a keyboard or a wedge scanner types.
