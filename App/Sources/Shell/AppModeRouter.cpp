@@ -96,8 +96,8 @@ void AppModeRouter::showRoute(Route route)
     m_content = content;
     layout()->addWidget(content);
     content->show();
-    // The Camera Station names itself in the title bar; the Sales Station and the picker do not.
-    if (QWidget *top = window(); top != this)
+    // The Camera Station names itself in the title bar, the Sales Station sets its own title, the picker none.
+    if (QWidget *top = window(); top != this && mode != AppMode::salesStation)
         top->setWindowTitle(mode == AppMode::cameraStation ? QStringLiteral("Camera Station") : QStringLiteral("QuilVideo"));
     if (mode == AppMode::salesStation)
         new ArrivesFullSize(content, {640, 460}, {900, 700}, QStringLiteral("Sales Station"));

@@ -24,6 +24,8 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("doc.text"), QStringLiteral("text-x-generic")},
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("film"), QStringLiteral("camera-video")},
+        {QStringLiteral("film.stack"), QStringLiteral("folder-videos-symbolic")},
+        {QStringLiteral("video"), QStringLiteral("camera-video-symbolic")},
         {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
         {QStringLiteral("icloud.and.arrow.up"), QStringLiteral("send-to-symbolic")},
         {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
