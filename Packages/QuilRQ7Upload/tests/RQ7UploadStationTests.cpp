@@ -369,4 +369,38 @@ TEST(RQ7UploadStationLive, ARefusedUploadHoldsTheFilesUntilACorrectedAccountIsAc
         [&] { return QFile::exists(f.folder(Key::DoneFolder) + QStringLiteral("/12345_a.jpg")); }, 60s));
 }
 
+TEST(DoneUploadsModel, UnforcedRequestsAreSpacedAndForcedOnesAreNot)
+{
+    QTemporaryDir folder;
+    ManualClock clock;
+    DoneUploadsModel model(clock);
+    const auto settled = [&](int scans) {
+        return test::waitFor([&] { return model.scanCount() == scans && !model.isScanning(); });
+    };
+
+    model.requestRescan(folder.path(), 10, false);
+    ASSERT_TRUE(settled(1));
+
+    // Within the spacing: one trailing scan serves every request, with the newest folder.
+    writeFile(folder.filePath(QStringLiteral("new.mp4")));
+    clock.advance(500ms);
+    model.requestRescan(QStringLiteral("/nowhere"), 10, false);
+    model.requestRescan(folder.path(), 10, false);
+    EXPECT_EQ(model.scanCount(), 1);
+    clock.advance(1500ms);
+    ASSERT_TRUE(settled(2));
+    EXPECT_EQ(model.fileNames(), QSet<QString>{QStringLiteral("new.mp4")});
+
+    // A forced request scans at once and the waiting trailing scan never runs.
+    clock.advance(100ms);
+    model.requestRescan(folder.path(), 10, false);
+    model.requestRescan(folder.path(), 10, true);
+    ASSERT_TRUE(settled(3));
+    clock.advance(5s); // a live trailing scan would have started by now
+    EXPECT_EQ(model.scanCount(), 3);
+    // The cancelled trailing flow ends on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
