@@ -29,7 +29,7 @@ TEST(CredentialStore, KeepsASecretInAFileOnlyItsUserCanRead)
     EXPECT_EQ(store.secret(QStringLiteral("keypw")), QStringLiteral("ffff0000"));
     store.setSecret(QStringLiteral("keypw"), QString());
     EXPECT_FALSE(store.secret(QStringLiteral("keypw")));
-    EXPECT_FALSE(file.exists());
+    EXPECT_FALSE(QFile::exists(file.filePath()));
 }
 
 TEST(CredentialStore, ANameNeverLeavesItsFolder)
