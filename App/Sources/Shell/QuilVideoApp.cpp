@@ -21,6 +21,8 @@
 #include "Common/StationNavigation.h"
 #include "Shell/StationWindow.h"
 
+#include "Uploads/UploadsController.h"
+
 #include <QuilLog/ConsoleLogSink.h>
 #include <QuilLog/Log.h>
 #include <QuilCore/AppVersionInfo.h>
@@ -112,6 +114,8 @@ QuilVideoApp::QuilVideoApp()
     // The internet check's targets are settings, so a site can use its own servers.
     NetworkStatus::shared().setConfiguration(NetworkCheckSettings::read(m_defaults));
     m_delegate = new MacAppDelegate(this);
+    // Last: uploads run from start-up, whichever station the window shows.
+    UploadsController::shared();
 }
 
 QuilVideoApp::~QuilVideoApp()

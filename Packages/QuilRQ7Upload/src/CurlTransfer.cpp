@@ -99,15 +99,67 @@ bool isLoopbackHost(const QString &host)
     return ::inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
+std::optional<QString> insecureSchemeProblem(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+        return std::nullopt;
+    return QStringLiteral("Refused to send the account over %1 to %2: the upload server must use https")
+        .arg(scheme.isEmpty() ? QStringLiteral("an unknown scheme") : scheme, url.host());
+}
+
+CurlAnswer getUrl(const QString &urlText, std::chrono::seconds timeout, const QString &caBundlePath,
+                  const CancelToken &token)
+{
+    const QUrl url(urlText);
+    if (const auto problem = insecureSchemeProblem(url))
+        throw RQ7UploadError::transport(*problem);
+    initCurlOnce();
+    CurlEasyPtr handle(curl_easy_init());
+    if (!handle)
+        throw RQ7UploadError::transport(QStringLiteral("cannot start a transfer"));
+    CURL *h = handle.get();
+    TransferState state;
+    const std::function<void(qint64, qint64)> noProgress;
+    state.progress = &noProgress;
+    state.token = &token;
+    char errorText[CURL_ERROR_SIZE] = {};
+    const QByteArray urlBytes = url.toEncoded();
+    const QByteArray caBundle = QFile::encodeName(caBundlePath);
+    setOption(h, CURLOPT_URL, urlBytes.constData());
+    setOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(h, CURLOPT_HTTPGET, 1L);
+    setOption(h, CURLOPT_WRITEFUNCTION, writeAnswer);
+    setOption(h, CURLOPT_WRITEDATA, &state);
+    setOption(h, CURLOPT_NOPROGRESS, 0L);
+    setOption(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
+    setOption(h, CURLOPT_XFERINFODATA, &state);
+    setOption(h, CURLOPT_ERRORBUFFER, errorText);
+    setOption(h, CURLOPT_NOSIGNAL, 1L);
+    setOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    setOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caBundle.isEmpty())
+        setOption(h, CURLOPT_CAINFO, caBundle.constData());
+    setOption(h, CURLOPT_TIMEOUT, long(timeout.count()));
+    const CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+        if (token.isCancelled())
+            throw RQ7UploadError::transport(QStringLiteral("cancelled"));
+        const QString detail = QString::fromUtf8(errorText);
+        throw RQ7UploadError::transport(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
+    }
+    CurlAnswer answer;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+    answer.body = std::move(state.answer);
+    return answer;
+}
+
 CurlAnswer postFile(const CurlPost &post, const std::function<void(qint64, qint64)> &progress,
                     const CancelToken &token)
 {
     const QUrl url(post.url);
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopbackHost(url.host())))
-        throw RQ7UploadError::transport(
-            QStringLiteral("Refused to send the account over %1 to %2: the upload server must use https")
-                .arg(scheme.isEmpty() ? QStringLiteral("an unknown scheme") : scheme, url.host()));
+    if (const auto problem = insecureSchemeProblem(url))
+        throw RQ7UploadError::transport(*problem);
 
     initCurlOnce();
     CurlEasyPtr handle(curl_easy_init());

@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+
+class QUrl;
 
 namespace quil {
 
@@ -36,6 +39,15 @@ inline constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
 // Throws RQ7UploadError::transport on any transfer failure or cancellation.
 CurlAnswer postFile(const CurlPost &post, const std::function<void(qint64 sent, qint64 expected)> &progress,
                     const CancelToken &token);
+
+// One blocking GET with a total time-out, for a worker thread, under the same
+// scheme rule as postFile. Throws RQ7UploadError::transport on any failure.
+CurlAnswer getUrl(const QString &url, std::chrono::seconds timeout, const QString &caBundle,
+                  const CancelToken &token);
+
+// Plain http is only for a loopback host: anything else must be https, so the
+// account never crosses a network in the clear. None when `url` may be used.
+std::optional<QString> insecureSchemeProblem(const QUrl &url);
 
 // Whether `host` names this machine: localhost, 127.0.0.0/8 or ::1.
 bool isLoopbackHost(const QString &host);

@@ -1,29 +1,390 @@
 #include "QuilRQ7Upload/RQ7UploadStation.h"
 
 #include "QuilRQ7Upload/DoneUploadsModel.h"
+#include "QuilRQ7Upload/RQ7UploadQueue.h"
+#include "QuilRQ7Upload/RefusalRelay.h"
+#include "QuilRQ7Upload/UploadFolderWatcher.h"
 
-#include <QuilPlatform/Clock.h>
+#include "CurlTransfer.h"
+
+#include <QuilPlatform/UserDefaults.h>
+
+#include <QDir>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace quil {
 
-RQ7UploadStation::RQ7UploadStation(Setup setup, QObject *parent)
-    : RQ7UploadStation(std::move(setup), Clock::system(), parent)
+namespace {
+
+using Key = RQ7UploadPrefs::Key;
+
+Clock &clockOf(const RQ7UploadStation::Options &options)
+{
+    return options.clock ? *options.clock : Clock::system();
+}
+
+RQ7AccountCheck::Options accountOptions(const RQ7UploadStation::Options &options)
+{
+    RQ7AccountCheck::Options result = options.accountCheck;
+    if (!result.clock)
+        result.clock = options.clock;
+    return result;
+}
+
+QString folderPath(const QUrl &folder)
+{
+    return QDir::cleanPath(folder.toLocalFile());
+}
+
+} // namespace
+
+RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool checksAccount, Log log,
+                                   QObject *parent)
+    : RQ7UploadStation(std::move(prefs), std::move(setID), checksAccount, std::move(log), Options(), parent)
 {
 }
 
-RQ7UploadStation::RQ7UploadStation(Setup setup, Clock &clock, QObject *parent)
+RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool checksAccount, Log log,
+                                   Options options, QObject *parent)
     : QObject(parent)
-    , m_setup(std::move(setup))
-    , m_done(new DoneUploadsModel(clock, this))
+    , m_prefs(std::move(prefs))
+    , m_setID(std::move(setID))
+    , m_checksAccount(checksAccount)
+    , m_log(std::move(log))
+    , m_clock(clockOf(options))
+    , m_done(new DoneUploadsModel(m_clock, this))
 {
+    const RQ7UploadConfig config = m_prefs.makeConfig();
+    ensureFolders();
+
+    // The queue's log holds the host's callback, not the station.
+    const Log hostLog = m_log;
+    m_queue = new RQ7UploadQueue(
+        config, [hostLog](const QString &line) { if (hostLog) hostLog(RQ7UploadLogLevel::Info, line); },
+        RQ7UploadQueue::Options{&m_clock, std::move(options.queueTransport)}, this);
+    // A refusal is read from the queue's typed failure, never from log text.
+    connect(m_queue, &RQ7UploadQueue::uploadFailed, this,
+            [this](const QStringList &, int httpStatus, const QString &failureText) {
+                if (RefusalRelay::isRefusal(httpStatus))
+                    noteRefusal(httpStatus, failureText);
+            });
+
+    QPointer<RQ7UploadQueue> queue = m_queue;
+    m_account = new RQ7AccountCheck([queue] { return queue ? queue->config() : RQ7UploadConfig(); },
+                                    [hostLog](RQ7UploadLogLevel level, const QString &message) {
+                                        if (hostLog)
+                                            hostLog(level, message);
+                                    },
+                                    accountOptions(options), this);
+
+    m_wantsRunning = m_prefs.isRunning();
+    updateAddressProblem();
+    syncQueueRunning();
+
+    writeLog(RQ7UploadLogLevel::Info, QStringLiteral("Uploads: ") + config.account + u'/' + config.locationID
+                                     + QStringLiteral(" → ") + redactedUrl(config.baseURL)
+                                     + QStringLiteral(", watching ") + folderPath(config.forUploadFolder)
+                                     + QStringLiteral(", running=")
+                                     + (m_queue->isRunning() ? QStringLiteral("true") : QStringLiteral("false")));
+    if (m_addressProblem)
+        writeLog(RQ7UploadLogLevel::Error, QStringLiteral("Uploads: nothing is sent: ") + *m_addressProblem);
+
+    startWatchers(config);
+    m_queue->requestRelist();
+    reloadDoneList(true);
+
+    m_account->setOnResult([self = QPointer<RQ7UploadStation>(this)](const RQ7AccountCheck::State &state) {
+        if (self)
+            self->applyAccountResult(state);
+    });
+    if (m_checksAccount)
+        m_account->run();
+
+    // Health follows the rows, the check, the hold and the wish, coalesced.
+    connect(m_queue, &RQ7UploadQueue::rowsChanged, this, &RQ7UploadStation::scheduleHealth);
+    connect(m_account, &RQ7AccountCheck::stateChanged, this, &RQ7UploadStation::scheduleHealth);
+    connect(this, &RQ7UploadStation::accountHoldChanged, this, &RQ7UploadStation::scheduleHealth);
+    connect(this, &RQ7UploadStation::wantsRunningChanged, this, &RQ7UploadStation::scheduleHealth);
+    updateHealth();
+
+    // The Uploading switch of other screens may write the stored wish directly.
+    if (auto *defaults = m_prefs.defaults) {
+        connect(defaults, &UserDefaults::changed, this, [this](const QString &key) {
+            if (key == m_prefs.key(Key::IsRunning) && m_prefs.isRunning() != m_wantsRunning)
+                setRunning(m_prefs.isRunning());
+        });
+    }
 }
 
-RQ7UploadStation::~RQ7UploadStation() = default;
+RQ7UploadStation::~RQ7UploadStation()
+{
+    // Watchers first: nothing may call back into a station being torn down.
+    m_forUploadWatcher.reset();
+    m_doneWatcher.reset();
+}
+
+void RQ7UploadStation::writeLog(RQ7UploadLogLevel level, const QString &message) const
+{
+    if (m_log)
+        m_log(level, message);
+}
+
+void RQ7UploadStation::setRunning(bool wish)
+{
+    if (m_wantsRunning != wish) {
+        m_wantsRunning = wish;
+        Q_EMIT wantsRunningChanged(m_wantsRunning);
+    }
+    m_prefs.defaults->set(m_prefs.key(Key::IsRunning), wish);
+    writeLog(RQ7UploadLogLevel::Info, QStringLiteral("Uploading ") + (wish ? QStringLiteral("started") : QStringLiteral("paused")));
+    syncQueueRunning();
+    if (wish)
+        m_queue->requestRelist();
+}
+
+void RQ7UploadStation::setMaxConcurrentPhotos(qint64 count)
+{
+    const qint64 limited = std::clamp<qint64>(count, 1, RQ7UploadPrefs::kMaxPhotos);
+    m_prefs.defaults->set(m_prefs.key(Key::MaxConcurrentPhotos), limited);
+    m_queue->setMaxConcurrentPhotos(limited);
+    writeLog(RQ7UploadLogLevel::Info, QStringLiteral("Photos at once: ") + QString::number(limited));
+}
+
+void RQ7UploadStation::setMaxConcurrentMovies(qint64 count)
+{
+    const qint64 limited = std::clamp<qint64>(count, 1, RQ7UploadPrefs::kMaxMovies);
+    m_prefs.defaults->set(m_prefs.key(Key::MaxConcurrentMovies), limited);
+    m_queue->setMaxConcurrentMovies(limited);
+    writeLog(RQ7UploadLogLevel::Info, QStringLiteral("Movies at once: ") + QString::number(limited));
+}
+
+void RQ7UploadStation::setImportCollision(RQ7ImportCollision policy)
+{
+    m_prefs.defaults->set(m_prefs.key(Key::ImportCollision), rawValue(policy));
+    m_queue->setImportCollision(policy);
+}
+
+void RQ7UploadStation::setDoneCollision(RQ7DoneCollision policy)
+{
+    m_prefs.defaults->set(m_prefs.key(Key::DoneCollision), rawValue(policy));
+    m_queue->setDoneCollision(policy);
+}
+
+qint64 RQ7UploadStation::maxConcurrentPhotos() const { return m_queue->maxConcurrentPhotos(); }
+qint64 RQ7UploadStation::maxConcurrentMovies() const { return m_queue->maxConcurrentMovies(); }
+RQ7ImportCollision RQ7UploadStation::importCollision() const { return m_queue->importCollision(); }
+RQ7DoneCollision RQ7UploadStation::doneCollision() const { return m_queue->doneCollision(); }
+
+void RQ7UploadStation::applyPrefs()
+{
+    const RQ7UploadConfig config = m_prefs.makeConfig();
+    ensureFolders();
+    const RQ7UploadConfig &current = m_queue->config();
+    const bool folderChanged = current.forUploadFolder != config.forUploadFolder || current.doneFolder != config.doneFolder;
+    m_queue->setConfig(config);
+    updateAddressProblem();
+    syncQueueRunning();
+    m_queue->requestRelist();
+    if (m_checksAccount)
+        m_account->check();
+    if (folderChanged) {
+        startWatchers(config);
+        reloadDoneList(true);
+    }
+}
+
+void RQ7UploadStation::ensureFolders()
+{
+    for (const Key key : {Key::ForUploadFolder, Key::DoneFolder}) {
+        // A folder the user chose is never made here.
+        if (!m_prefs.isUnset(key))
+            continue;
+        const QUrl folder = key == Key::ForUploadFolder ? m_prefs.forUploadFolder() : m_prefs.doneFolder();
+        QDir().mkpath(folderPath(folder)); // a failure shows as the queue's folder problem
+    }
+}
+
+void RQ7UploadStation::startWatchers(const RQ7UploadConfig &config)
+{
+    m_forUploadWatcher.reset();
+    m_doneWatcher.reset();
+    m_forUploadWatcher = std::make_unique<UploadFolderWatcher>(
+        folderPath(config.forUploadFolder), [this] { m_queue->requestRelist(); }, kWatchDebounce, kWatchRetry, m_clock);
+    // Hook: a running Move to Trash reloads the list itself when it ends.
+    m_doneWatcher = std::make_unique<UploadFolderWatcher>(
+        folderPath(config.doneFolder), [this] { reloadDoneList(false); }, kWatchDebounce, kWatchRetry, m_clock);
+}
 
 void RQ7UploadStation::reloadDoneList(bool force)
 {
-    const QString folder = m_setup.doneFolder ? m_setup.doneFolder() : QString();
-    m_done->requestRescan(folder, doneListLimit(), force);
+    m_done->requestRescan(folderPath(m_queue->config().doneFolder), doneListLimit(), force);
+}
+
+QStringList RQ7UploadStation::accountLabels() const
+{
+    const RQ7UploadConfig &config = m_queue->config();
+    return {config.account + QStringLiteral(" / ") + config.locationID};
+}
+
+void RQ7UploadStation::refresh()
+{
+    m_queue->requestRelist();
+    reloadDoneList(true);
+}
+
+void RQ7UploadStation::setAccountHold(std::optional<QString> hold)
+{
+    if (m_accountHold == hold)
+        return;
+    m_accountHold = std::move(hold);
+    Q_EMIT accountHoldChanged();
+}
+
+void RQ7UploadStation::holdUploads(const QString &reason)
+{
+    if (!m_accountHold)
+        writeLog(RQ7UploadLogLevel::Error,
+            QStringLiteral("Uploads held: ") + reason
+                + QStringLiteral(". Files wait in forUpload — fix the account / location, or press ↻ to check again."));
+    setAccountHold(reason);
+    syncQueueRunning();
+}
+
+void RQ7UploadStation::resumeUploads()
+{
+    if (!m_accountHold && !m_refusedKey)
+        return;
+    if (m_accountHold) {
+        writeLog(RQ7UploadLogLevel::Info, QStringLiteral("Uploads resumed: account / location accepted"));
+        setAccountHold(std::nullopt);
+    }
+    m_refusedKey.reset();
+    syncQueueRunning();
+}
+
+void RQ7UploadStation::applyAccountResult(const RQ7AccountCheck::State &state)
+{
+    using Kind = RQ7AccountCheck::State::Kind;
+    switch (state.kind) {
+    case Kind::Valid:
+        resumeUploads();
+        break;
+    case Kind::Invalid:
+        holdUploads(QStringLiteral("account / location not recognised (") + state.text + u')');
+        break;
+    case Kind::Unreachable:
+        // A refusal of the current settings outlasts a service that cannot be reached.
+        if (m_refusedKey && *m_refusedKey == RQ7AccountCheck::settingsKey(m_queue->config()))
+            break;
+        resumeUploads();
+        break;
+    case Kind::Checking:
+        break;
+    }
+}
+
+void RQ7UploadStation::noteRefusal(int httpStatus, const QString &failureText)
+{
+    m_refusedKey = RQ7AccountCheck::settingsKey(m_queue->config());
+    holdUploads(QStringLiteral("the server refused the account / location (")
+                + RefusalRelay::codeText(httpStatus, failureText) + u')');
+}
+
+void RQ7UploadStation::updateAddressProblem()
+{
+    m_addressProblem.reset();
+    if (insecureSchemeProblem(m_queue->config().baseURL))
+        m_addressProblem = QStringLiteral("the server address must begin with https://");
+    scheduleHealth();
+}
+
+void RQ7UploadStation::syncQueueRunning()
+{
+    // An address that is not https sends nothing, whatever the wish.
+    const bool shouldRun = m_wantsRunning && !m_accountHold && !m_addressProblem;
+    if (m_queue->isRunning() != shouldRun)
+        m_queue->setRunning(shouldRun);
+}
+
+void RQ7UploadStation::scheduleHealth()
+{
+    if (m_healthPending)
+        return; // the waiting update covers this change
+    m_healthPending = true;
+    m_healthTask.start([this](CancelToken token) { return healthLater(token); });
+}
+
+QCoro::Task<> RQ7UploadStation::healthLater(CancelToken token)
+{
+    co_await m_clock.sleep(kHealthDelay, token);
+    if (token.isCancelled())
+        co_return;
+    m_healthPending = false;
+    updateHealth();
+}
+
+RQ7UploadHealth RQ7UploadStation::healthOf(const QList<RQ7UploadItem> &rows, bool wantsRunning,
+                                           const std::optional<QString> &hold, const RQ7AccountCheck::State &account,
+                                           const std::optional<QString> &addressProblem, RQ7UploadCounts *countsOut)
+{
+    using State = RQ7ItemState::Kind;
+    RQ7UploadCounts counts;
+    std::optional<QString> firstFailure;
+    for (const RQ7UploadItem &row : rows) {
+        if (row.kind == RQ7ItemKind::MovieThumbnail)
+            continue; // travels with its movie
+        switch (row.state.kind) {
+        case State::Queued:
+        case State::WaitingForMovie:
+        case State::WaitingForThumbnail:
+            ++counts.waiting;
+            break;
+        case State::Uploading:
+            ++counts.sending;
+            break;
+        case State::Failed:
+            ++counts.failed;
+            if (!firstFailure)
+                firstFailure = row.state.message;
+            break;
+        case State::Done:
+            break;
+        }
+    }
+    if (countsOut)
+        *countsOut = counts;
+    if (!wantsRunning)
+        return RQ7UploadHealth::paused(counts.sending + counts.failed + counts.waiting);
+    if (addressProblem)
+        return RQ7UploadHealth::accountInvalid(*addressProblem);
+    if (hold)
+        return RQ7UploadHealth::accountInvalid(*hold);
+    if (counts.sending > 0)
+        return RQ7UploadHealth::sending(counts.sending, counts.waiting + counts.failed);
+    if (counts.failed > 0)
+        return RQ7UploadHealth::failing(counts.failed, firstFailure.value_or(QString()));
+    if (counts.waiting == 0)
+        return RQ7UploadHealth::idle();
+    if (account.kind == RQ7AccountCheck::State::Kind::Unreachable)
+        return RQ7UploadHealth::unreachable(account.text);
+    return RQ7UploadHealth::waitingRows(counts.waiting);
+}
+
+void RQ7UploadStation::updateHealth()
+{
+    RQ7UploadCounts counts;
+    const RQ7UploadHealth health =
+        healthOf(m_queue->rows(), m_wantsRunning, m_accountHold, m_account->state(), m_addressProblem, &counts);
+    if (health != m_health) {
+        m_health = health;
+        Q_EMIT healthChanged();
+    }
+    if (counts != m_counts) {
+        m_counts = counts;
+        Q_EMIT countsChanged();
+    }
 }
 
 } // namespace quil

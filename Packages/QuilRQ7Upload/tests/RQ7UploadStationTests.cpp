@@ -1,48 +1,372 @@
 #include "QuilRQ7Upload/RQ7UploadStation.h"
 
 #include "QuilRQ7Upload/DoneUploadsModel.h"
+#include "QuilRQ7Upload/RQ7UploadQueue.h"
+#include "QuilRQ7Upload/RefusalRelay.h"
+#include "QuilRQ7Upload/UploadFolderWatcher.h"
+
+#include "PrefsFixture.h"
 
 #include <QuilPlatform/ManualClock.h>
+#include <QuilTestSupport/HttpServer.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 using namespace quil;
 using namespace std::chrono_literals;
+using Key = RQ7UploadPrefs::Key;
+using Health = RQ7UploadHealth;
+using AccountState = RQ7AccountCheck::State;
 
 namespace {
 
-void touch(const QString &path)
+void writeFile(const QString &path, const QByteArray &content = "x")
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
 }
 
-TEST(RQ7UploadStation, ReloadListsTheRegularFilesOfTheDoneFolder)
+// A station over fresh settings and folders, with its log read by the test.
+struct StationFixture {
+    test::PrefsFixture settings{QStringLiteral("test.RQ7UploadStation")};
+    ManualClock clock;
+    QList<std::pair<RQ7UploadLogLevel, QString>> lines;
+    std::unique_ptr<RQ7UploadStation> station;
+
+    RQ7UploadStation &make(bool checksAccount = false, Clock *useClock = nullptr)
+    {
+        RQ7UploadStation::Options options;
+        options.clock = useClock ? useClock : &clock;
+        station = std::make_unique<RQ7UploadStation>(
+            settings.prefs, QStringLiteral("rq7"), checksAccount,
+            [this](RQ7UploadLogLevel level, const QString &line) { lines.append({level, line}); }, options);
+        return *station;
+    }
+    ~StationFixture()
+    {
+        station.reset();
+        QThreadPool::globalInstance()->waitForDone(30000);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+    QStringList linesStartingWith(const QString &prefix, RQ7UploadLogLevel level = RQ7UploadLogLevel::Info) const
+    {
+        QStringList out;
+        for (const auto &[lineLevel, line] : lines) {
+            if (lineLevel == level && line.startsWith(prefix))
+                out << line;
+        }
+        return out;
+    }
+    QString folder(Key key) const { return settings.prefs.defaultFolderPath(key); }
+};
+
+TEST(RQ7UploadStation, AFirstStartMakesTheDefaultFoldersAndStartsPaused)
 {
-    QTemporaryDir folder;
-    touch(folder.filePath(QStringLiteral("A_1.mp4")));
-    touch(folder.filePath(QStringLiteral("A_1.mp4.jpg")));
-    touch(folder.filePath(QStringLiteral(".DS_Store")));
-    QDir(folder.path()).mkdir(QStringLiteral("sub"));
-    touch(folder.filePath(QStringLiteral("sub/B_1.mp4")));
+    StationFixture f;
+    f.settings.set(Key::BaseURL, QStringLiteral("https://user:secret@rq7.example/"));
+    auto &station = f.make();
+    EXPECT_TRUE(QFileInfo(f.folder(Key::ForUploadFolder)).isDir());
+    EXPECT_TRUE(QFileInfo(f.folder(Key::DoneFolder)).isDir());
+    EXPECT_FALSE(station.wantsRunning());
+    EXPECT_FALSE(station.queue().isRunning());
+    EXPECT_EQ(f.linesStartingWith(QStringLiteral("Uploads: ")),
+              QStringList{QStringLiteral("Uploads: factory/LOC00001 → https://rq7.example/, watching ")
+                          + f.folder(Key::ForUploadFolder) + QStringLiteral(", running=false")});
+    EXPECT_EQ(station.health(), Health::paused(0));
+    EXPECT_TRUE(station.forUploadWatcher()->isArmed());
 
-    QString doneFolder = folder.path();
-    RQ7UploadStation station({[&] { return doneFolder; }});
-    EXPECT_FALSE(station.done().isLoaded());
-    station.reloadDoneList(true);
-    ASSERT_TRUE(test::waitFor([&] { return station.done().isLoaded(); }));
-    EXPECT_EQ(station.done().fileNames(), (QSet<QString>{QStringLiteral("A_1.mp4"), QStringLiteral("A_1.mp4.jpg")}));
+    // A folder the user chose is never made; its watcher keeps trying.
+    StationFixture chosen;
+    const QString missing = chosen.settings.root.filePath(QStringLiteral("mine/forUpload"));
+    chosen.settings.set(Key::ForUploadFolder, missing);
+    chosen.settings.set(Key::IsRunning, true);
+    auto &other = chosen.make();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_TRUE(other.forUploadWatcher()->isRetryPending());
+    EXPECT_TRUE(other.queue().isRunning());
+    EXPECT_TRUE(chosen.linesStartingWith(QStringLiteral("Uploads: ")).first().endsWith(QStringLiteral("running=true")));
+}
 
-    // The folder is asked for at every reload; a missing one lists nothing.
-    doneFolder = folder.filePath(QStringLiteral("gone"));
-    station.reloadDoneList(true);
-    EXPECT_TRUE(test::waitFor([&] { return station.done().fileNames().isEmpty(); }));
+TEST(RQ7UploadStation, SettersLimitStoreAndApply)
+{
+    StationFixture f;
+    auto &station = f.make();
+    struct Case { bool photos; qint64 asked; qint64 applied; };
+    const Case cases[] = {{true, 0, 1}, {true, 12, 8}, {true, 6, 6}, {false, 5, 3}, {false, -1, 1}, {false, 2, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        f.lines.clear();
+        if (c.photos) {
+            station.setMaxConcurrentPhotos(c.asked);
+            EXPECT_EQ(station.maxConcurrentPhotos(), c.applied);
+            EXPECT_EQ(f.settings.defaults.value(f.settings.prefs.key(Key::MaxConcurrentPhotos)).toLongLong(), c.applied);
+            EXPECT_EQ(f.linesStartingWith(QStringLiteral("Photos at once: ")),
+                      QStringList{QStringLiteral("Photos at once: ") + QString::number(c.applied)});
+        } else {
+            station.setMaxConcurrentMovies(c.asked);
+            EXPECT_EQ(station.maxConcurrentMovies(), c.applied);
+            EXPECT_EQ(f.settings.prefs.maxConcurrentMovies(), c.applied);
+        }
+    }
+    station.setImportCollision(RQ7ImportCollision::Skip);
+    station.setDoneCollision(RQ7DoneCollision::Replace);
+    EXPECT_EQ(station.importCollision(), RQ7ImportCollision::Skip);
+    EXPECT_EQ(f.settings.prefs.importCollision(), RQ7ImportCollision::Skip);
+    EXPECT_EQ(f.settings.prefs.doneCollision(), RQ7DoneCollision::Replace);
+
+    station.setRunning(true);
+    EXPECT_TRUE(f.settings.prefs.isRunning());
+    EXPECT_TRUE(station.queue().isRunning());
+    EXPECT_EQ(f.linesStartingWith(QStringLiteral("Uploading ")).last(), QStringLiteral("Uploading started"));
+    // Another screen's switch writes the stored wish; the station follows it.
+    f.settings.set(Key::IsRunning, false);
+    EXPECT_FALSE(station.wantsRunning());
+    EXPECT_FALSE(station.queue().isRunning());
+}
+
+TEST(RQ7UploadStation, ApplyPrefsRestartsWatchersOnlyWhenAFolderChanged)
+{
+    StationFixture f;
+    auto &station = f.make();
+    ASSERT_TRUE(test::waitFor([&] { return station.done().scanCount() == 1 && !station.done().isScanning(); }));
+    const UploadFolderWatcher *watcher = station.doneWatcher();
+
+    f.settings.set(Key::Account, QStringLiteral("  typed  "));
+    EXPECT_EQ(station.queue().config().account, QStringLiteral("factory")); // nothing until applied
+    station.applyPrefs();
+    EXPECT_EQ(station.queue().config().account, QStringLiteral("typed"));
+    EXPECT_EQ(station.doneWatcher(), watcher);
+    EXPECT_EQ(station.done().scanCount(), 1);
+
+    const QString done = f.settings.root.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(done));
+    writeFile(done + QStringLiteral("/A_1.jpg"));
+    f.settings.set(Key::DoneFolder, done);
+    station.applyPrefs();
+    EXPECT_NE(station.doneWatcher(), watcher);
+    EXPECT_EQ(station.doneWatcher()->path(), done);
+    ASSERT_TRUE(test::waitFor([&] { return station.done().scanCount() == 2 && !station.done().isScanning(); }));
+    EXPECT_EQ(station.done().fileNames(), QSet<QString>{QStringLiteral("A_1.jpg")});
+}
+
+TEST(RQ7UploadStation, HealthRules)
+{
+    const auto row = [](RQ7ItemKind kind, RQ7ItemState state) {
+        RQ7UploadItem item;
+        item.kind = kind;
+        item.state = std::move(state);
+        return item;
+    };
+    using S = RQ7ItemState;
+    using K = RQ7ItemState::Kind;
+    const auto photo = [&](K kind) { return row(RQ7ItemKind::Photo, S::of(kind)); };
+    const QList<RQ7UploadItem> mixed{photo(K::Uploading), photo(K::Uploading), row(RQ7ItemKind::Movie, S::failed("HTTP 500")),
+                                     photo(K::Queued), photo(K::WaitingForMovie), photo(K::WaitingForThumbnail),
+                                     row(RQ7ItemKind::MovieThumbnail, S::of(K::Queued)), photo(K::Done)};
+    const QList<RQ7UploadItem> oneSending{photo(K::Uploading), row(RQ7ItemKind::Photo, S::failed("a")),
+                                          row(RQ7ItemKind::Photo, S::failed("b")), photo(K::Queued), photo(K::Queued),
+                                          photo(K::Queued), photo(K::Queued)};
+    const QList<RQ7UploadItem> failedOnly{row(RQ7ItemKind::Photo, S::failed("first")),
+                                          row(RQ7ItemKind::Photo, S::failed("second")), photo(K::Queued)};
+    const QList<RQ7UploadItem> thumbs{row(RQ7ItemKind::MovieThumbnail, S::of(K::Queued))};
+    const QList<RQ7UploadItem> three{photo(K::Queued), photo(K::Queued), photo(K::Queued)};
+    const auto unreachable = AccountState::unreachable(QStringLiteral("timed out"));
+    const auto valid = AccountState::valid({});
+    const std::optional<QString> none;
+    const std::optional<QString> hold = QStringLiteral("held");
+    struct Case {
+        const char *name;
+        QList<RQ7UploadItem> rows;
+        bool running;
+        std::optional<QString> hold;
+        AccountState account;
+        std::optional<QString> address;
+        Health health;
+        RQ7UploadCounts counts;
+    };
+    const Case cases[] = {
+        {"paused", mixed, false, none, valid, none, Health::paused(6), {2, 3, 1}},
+        {"held", mixed, true, hold, valid, none, Health::accountInvalid("held"), {2, 3, 1}},
+        {"not https", three, true, hold, valid, QStringLiteral("https"), Health::accountInvalid("https"), {0, 3, 0}},
+        {"sending", oneSending, true, none, valid, none, Health::sending(1, 6), {1, 4, 2}},
+        {"failing", failedOnly, true, none, unreachable, none, Health::failing(2, "first"), {0, 1, 2}},
+        {"thumbnails only", thumbs, true, none, valid, none, Health::idle(), {0, 0, 0}},
+        {"unreachable", three, true, none, unreachable, none, Health::unreachable("timed out"), {0, 3, 0}},
+        {"waiting", three, true, none, valid, none, Health::waitingRows(3), {0, 3, 0}},
+        {"empty unreachable", {}, true, none, unreachable, none, Health::idle(), {0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RQ7UploadCounts counts;
+        EXPECT_EQ(RQ7UploadStation::healthOf(c.rows, c.running, c.hold, c.account, c.address, &counts), c.health);
+        EXPECT_EQ(counts, c.counts);
+    }
+}
+
+TEST(RQ7UploadStation, RefusalsAreReadFromTheStatusOnly)
+{
+    const std::pair<int, bool> statuses[] = {{401, true}, {403, true}, {500, false}, {0, false}, {200, false}};
+    for (const auto &[status, refusal] : statuses) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(RefusalRelay::isRefusal(status), refusal);
+    }
+    EXPECT_EQ(RefusalRelay::codeText(401, QStringLiteral("HTTP 401")), QStringLiteral("HTTP 401"));
+    EXPECT_EQ(RefusalRelay::codeText(403, QStringLiteral("HTTP 403: no such location")),
+              QStringLiteral("HTTP 403: no such location"));
+}
+
+TEST(RQ7UploadStation, HoldsAndResumes)
+{
+    StationFixture f;
+    auto &station = f.make();
+    station.setRunning(true);
+    ASSERT_TRUE(station.queue().isRunning());
+
+    station.noteRefusal(401, QStringLiteral("HTTP 401"));
+    EXPECT_EQ(station.accountHold(), QStringLiteral("the server refused the account / location (HTTP 401)"));
+    EXPECT_FALSE(station.queue().isRunning());
+    station.noteRefusal(403, QStringLiteral("HTTP 403: gone"));
+    EXPECT_EQ(station.accountHold(), QStringLiteral("the server refused the account / location (HTTP 403: gone)"));
+    EXPECT_EQ(f.linesStartingWith(QStringLiteral("Uploads held: "), RQ7UploadLogLevel::Error),
+              QStringList{QStringLiteral("Uploads held: the server refused the account / location (HTTP 401). Files "
+                                         "wait in forUpload — fix the account / location, or press ↻ to check again.")});
+
+    // Switching on while held stores the wish; the queue waits for the hold to lift.
+    station.setRunning(false);
+    station.setRunning(true);
+    EXPECT_FALSE(station.queue().isRunning());
+    EXPECT_EQ(f.linesStartingWith(QStringLiteral("Uploading ")).last(), QStringLiteral("Uploading started"));
+
+    // A refusal of the current settings outlasts an unreachable service...
+    station.applyAccountResult(AccountState::unreachable(QStringLiteral("down")));
+    EXPECT_TRUE(station.accountHold());
+    // ...but not a change of settings.
+    f.settings.set(Key::Account, QStringLiteral("other"));
+    station.applyPrefs();
+    station.applyAccountResult(AccountState::unreachable(QStringLiteral("down")));
+    EXPECT_FALSE(station.accountHold());
+    EXPECT_TRUE(station.queue().isRunning());
+    EXPECT_EQ(f.linesStartingWith(QStringLiteral("Uploads resumed")).size(), 1);
+
+    // A hold from an invalid answer is lifted by an unreachable one.
+    station.applyAccountResult(AccountState::invalid(QStringLiteral("unknown")));
+    EXPECT_EQ(station.accountHold(), QStringLiteral("account / location not recognised (unknown)"));
+    station.applyAccountResult(AccountState::unreachable(QStringLiteral("down")));
+    EXPECT_FALSE(station.accountHold());
+    station.applyAccountResult(AccountState::invalid(QStringLiteral("unknown")));
+    station.applyAccountResult(AccountState::valid(QStringLiteral("Fair")));
+    EXPECT_FALSE(station.accountHold());
+    EXPECT_EQ(f.linesStartingWith(QStringLiteral("Uploads resumed")).size(), 3);
+}
+
+TEST(RQ7UploadStation, HealthFollowsItsInputsOnceAfterHalfASecond)
+{
+    StationFixture f;
+    auto &station = f.make();
+    int updates = 0;
+    QObject::connect(&station, &RQ7UploadStation::healthChanged, [&] { ++updates; });
+    f.clock.advance(1s);
+    for (int i = 0; i < 5; ++i) {
+        station.setRunning(i % 2 == 0);
+        f.clock.advance(40ms);
+    }
+    EXPECT_EQ(station.health(), Health::paused(0));
+    f.clock.advance(299ms); // 0.5 s after the first change, less a millisecond
+    EXPECT_EQ(updates, 0);
+    f.clock.advance(1ms);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(station.health(), Health::idle());
+}
+
+TEST(RQ7UploadStation, PlainHttpToAnotherHostSendsNothing)
+{
+    StationFixture f;
+    f.settings.set(Key::BaseURL, QStringLiteral("http://rq7.example/"));
+    f.settings.set(Key::IsRunning, true);
+    auto &station = f.make();
+    EXPECT_TRUE(station.wantsRunning());
+    EXPECT_FALSE(station.queue().isRunning());
+    EXPECT_EQ(station.health(), Health::accountInvalid(QStringLiteral("the server address must begin with https://")));
+
+    f.settings.set(Key::BaseURL, QStringLiteral("https://rq7.example/"));
+    station.applyPrefs();
+    EXPECT_TRUE(station.queue().isRunning());
+}
+
+// Real folders, a real local service and the real clock, as the application runs it.
+struct LiveFixture : StationFixture {
+    test::HttpServer server;
+    std::atomic<int> uploadStatus{200};
+    std::atomic<int> accountStatus{200};
+
+    LiveFixture()
+    {
+        server.respond(QStringLiteral("POST"), QStringLiteral("/upload"), [this](const auto &) {
+            const int status = uploadStatus.load();
+            return test::HttpServer::Response{
+                status, status == 200 ? "<r><status>OK</status></r>" : "<r><message>who?</message></r>", "text/xml", {}, {}};
+        });
+        server.respond(QStringLiteral("GET"), QStringLiteral("/account/authorize"), [this](const auto &) {
+            return test::HttpServer::Response{accountStatus.load(), "<r><event>Fair</event></r>", "text/xml", {}, {}};
+        });
+        settings.set(Key::BaseURL, server.baseUrl());
+        settings.set(Key::IsRunning, true);
+        settings.keyPassword = QStringLiteral("0a1b2c3d");
+    }
+    int posts() const
+    {
+        int count = 0;
+        for (const auto &request : server.requests())
+            count += request.method == u"POST";
+        return count;
+    }
+};
+
+TEST(RQ7UploadStationLive, APhotoDroppedIntoForUploadGoesUpOnceAndMovesToDone)
+{
+    LiveFixture f;
+    auto &station = f.make(true, &Clock::system());
+    ASSERT_TRUE(test::waitFor([&] { return station.account().state().kind == AccountState::Kind::Valid; }));
+    ASSERT_TRUE(test::waitFor([&] { return station.forUploadWatcher()->isArmed(); }));
+    writeFile(f.folder(Key::ForUploadFolder) + QStringLiteral("/12345_a.jpg"), "photo");
+    const QString done = f.folder(Key::DoneFolder) + QStringLiteral("/12345_a.jpg");
+    ASSERT_TRUE(test::waitFor([&] { return QFile::exists(done); }, 30s));
+    EXPECT_EQ(f.posts(), 1);
+    ASSERT_TRUE(test::waitFor([&] { return station.done().fileNames().contains(QStringLiteral("12345_a.jpg")); }));
+    ASSERT_TRUE(test::waitFor([&] { return station.health() == Health::idle(); }));
+    for (const auto &[level, line] : f.lines)
+        EXPECT_FALSE(line.contains(QStringLiteral("0a1b2c3d"))) << line.toStdString();
+}
+
+TEST(RQ7UploadStationLive, ARefusedUploadHoldsTheFilesUntilACorrectedAccountIsAccepted)
+{
+    LiveFixture f;
+    f.uploadStatus = 401;
+    auto &station = f.make(false, &Clock::system());
+    writeFile(f.folder(Key::ForUploadFolder) + QStringLiteral("/12345_a.jpg"), "photo");
+    ASSERT_TRUE(test::waitFor([&] { return station.accountHold().has_value(); }, 30s));
+    EXPECT_EQ(station.accountHold(), QStringLiteral("the server refused the account / location (HTTP 401: who?)"));
+    EXPECT_FALSE(station.queue().isRunning());
+    EXPECT_TRUE(QFile::exists(f.folder(Key::ForUploadFolder) + QStringLiteral("/12345_a.jpg")));
+    ASSERT_TRUE(test::waitFor([&] { return station.health().kind == Health::Kind::AccountInvalid; }));
+
+    // The corrected account is accepted by a check, and the file goes up.
+    f.uploadStatus = 200;
+    f.settings.set(Key::Account, QStringLiteral("corrected"));
+    station.applyPrefs();
+    station.account().checkNow();
+    ASSERT_TRUE(test::waitFor([&] { return !station.accountHold(); }));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return QFile::exists(f.folder(Key::DoneFolder) + QStringLiteral("/12345_a.jpg")); }, 60s));
 }
 
 TEST(DoneUploadsModel, UnforcedRequestsAreSpacedAndForcedOnesAreNot)
@@ -58,7 +382,7 @@ TEST(DoneUploadsModel, UnforcedRequestsAreSpacedAndForcedOnesAreNot)
     ASSERT_TRUE(settled(1));
 
     // Within the spacing: one trailing scan serves every request, with the newest folder.
-    touch(folder.filePath(QStringLiteral("new.mp4")));
+    writeFile(folder.filePath(QStringLiteral("new.mp4")));
     clock.advance(500ms);
     model.requestRescan(QStringLiteral("/nowhere"), 10, false);
     model.requestRescan(folder.path(), 10, false);

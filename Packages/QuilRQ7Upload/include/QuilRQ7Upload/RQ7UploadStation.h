@@ -1,43 +1,151 @@
 #pragma once
 
+#include "QuilRQ7Upload/RQ7AccountCheck.h"
+#include "QuilRQ7Upload/RQ7DoneCollision.h"
+#include "QuilRQ7Upload/RQ7ImportCollision.h"
+#include "QuilRQ7Upload/RQ7UploadCounts.h"
+#include "QuilRQ7Upload/RQ7UploadHealth.h"
+#include "QuilRQ7Upload/RQ7UploadItem.h"
+#include "QuilRQ7Upload/RQ7UploadLogLevel.h"
+#include "QuilRQ7Upload/RQ7UploadPrefs.h"
+#include "QuilRQ7Upload/RQ7Wire.h"
+
+#include <QuilPlatform/AsyncTask.h>
+#include <QuilPlatform/Clock.h>
+
+#include <QList>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace quil {
 
 class DoneUploadsModel;
-class Clock;
+class RQ7UploadQueue;
+class UploadFolderWatcher;
 
-// The one object through which the application drives direct uploads. So far
-// it keeps the doneUpload list: what the doneUpload folder holds, rescanned
-// when asked. Lives on the main thread; its owner keeps it for the run.
+// The one object through which the application drives direct uploads: it
+// builds the upload queue's configuration from the stored settings, owns the
+// queue and keeps its running flag, limits and policies in line with the
+// settings, watches forUpload and doneUpload, owns the doneUpload list and the
+// account check, holds uploads while the service refuses the account, and
+// publishes health and counts. It writes its log only through the host's
+// callback. Made once by its host and kept for the run; main thread only.
 class RQ7UploadStation : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool wantsRunning READ wantsRunning WRITE setRunning NOTIFY wantsRunningChanged)
+    Q_PROPERTY(QString accountHold READ accountHoldText NOTIFY accountHoldChanged)
 
 public:
-    struct Setup {
-        // The doneUpload folder as the settings give it now; asked at every reload.
-        std::function<QString()> doneFolder;
+    using Log = std::function<void(RQ7UploadLogLevel level, const QString &message)>;
+
+    static constexpr std::chrono::milliseconds kWatchDebounce{750};
+    static constexpr std::chrono::milliseconds kWatchRetry{2000};
+    static constexpr std::chrono::milliseconds kHealthDelay{500};
+
+    struct Options {
+        Clock *clock = nullptr;                // the system clock when unset
+        RQ7Wire::Transport queueTransport;     // libcurl when unset
+        RQ7AccountCheck::Options accountCheck; // its clock defaults to the station's
     };
 
-    explicit RQ7UploadStation(Setup setup, QObject *parent = nullptr);
-    RQ7UploadStation(Setup setup, Clock &clock, QObject *parent = nullptr);
+    RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool checksAccount, Log log, QObject *parent = nullptr);
+    RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool checksAccount, Log log, Options options,
+                     QObject *parent = nullptr);
     ~RQ7UploadStation() override;
 
+    const RQ7UploadPrefs &prefs() const { return m_prefs; }
+    const QString &setID() const { return m_setID; }
+    RQ7UploadQueue &queue() const { return *m_queue; }
+    RQ7AccountCheck &account() const { return *m_account; }
     DoneUploadsModel &done() const { return *m_done; }
     // The most entries the doneUpload list loads: all of them.
     int doneListLimit() const { return std::numeric_limits<int>::max(); }
 
-    // Asks the doneUpload list to rescan the doneUpload folder; `force` skips
-    // the spacing between scans.
+    bool wantsRunning() const { return m_wantsRunning; }
+    const std::optional<QString> &accountHold() const { return m_accountHold; }
+    QString accountHoldText() const { return m_accountHold.value_or(QString()); }
+    const RQ7UploadHealth &health() const { return m_health; }
+    const RQ7UploadCounts &counts() const { return m_counts; }
+    const UploadFolderWatcher *forUploadWatcher() const { return m_forUploadWatcher.get(); }
+    const UploadFolderWatcher *doneWatcher() const { return m_doneWatcher.get(); }
+
+    // The Uploading switch: stores the wish, logs it and starts or pauses the
+    // queue (which stays paused while a hold is set).
+    void setRunning(bool wish);
+    void setMaxConcurrentPhotos(qint64 count);
+    void setMaxConcurrentMovies(qint64 count);
+    void setImportCollision(RQ7ImportCollision policy);
+    void setDoneCollision(RQ7DoneCollision policy);
+    qint64 maxConcurrentPhotos() const;
+    qint64 maxConcurrentMovies() const;
+    RQ7ImportCollision importCollision() const;
+    RQ7DoneCollision doneCollision() const;
+
+    // After the user committed a change of account, location, base URL or a
+    // folder: the queue gets the new configuration; the watchers restart and
+    // the doneUpload list reloads only when a folder changed.
+    void applyPrefs();
+    // Asks the doneUpload list to rescan; `force` skips the spacing.
     void reloadDoneList(bool force);
+    // The current "account / location" label (no done index is kept here).
+    QStringList accountLabels() const;
+    // A fresh listing of forUpload and a forced reload of the doneUpload list.
+    void refresh();
+
+    // Health and holds.
+    void holdUploads(const QString &reason);
+    void resumeUploads();
+    void applyAccountResult(const RQ7AccountCheck::State &state);
+    void noteRefusal(int httpStatus, const QString &failureText);
+    void syncQueueRunning();
+    void updateHealth();
+    // The rules of updateHealth as a pure function.
+    static RQ7UploadHealth healthOf(const QList<RQ7UploadItem> &rows, bool wantsRunning,
+                                    const std::optional<QString> &hold, const RQ7AccountCheck::State &account,
+                                    const std::optional<QString> &addressProblem, RQ7UploadCounts *counts = nullptr);
+    // Why nothing may be sent to the configured server, when its address is
+    // not https (a loopback address may use plain http).
+    const std::optional<QString> &addressProblem() const { return m_addressProblem; }
+
+Q_SIGNALS:
+    void wantsRunningChanged(bool wantsRunning);
+    void accountHoldChanged();
+    void healthChanged();
+    void countsChanged();
 
 private:
-    Setup m_setup;
-    DoneUploadsModel *m_done; // child of this station
+    void ensureFolders();
+    void startWatchers(const RQ7UploadConfig &config);
+    void scheduleHealth();
+    QCoro::Task<> healthLater(CancelToken token);
+    void setAccountHold(std::optional<QString> hold);
+    void updateAddressProblem();
+    void writeLog(RQ7UploadLogLevel level, const QString &message) const;
+
+    RQ7UploadPrefs m_prefs;
+    QString m_setID;
+    bool m_checksAccount;
+    Log m_log;
+    Clock &m_clock;
+    DoneUploadsModel *m_done = nullptr;     // child of this station
+    RQ7UploadQueue *m_queue = nullptr;      // child of this station
+    RQ7AccountCheck *m_account = nullptr;   // child of this station
+    std::unique_ptr<UploadFolderWatcher> m_forUploadWatcher;
+    std::unique_ptr<UploadFolderWatcher> m_doneWatcher;
+    bool m_wantsRunning = false;
+    std::optional<QString> m_accountHold;
+    std::optional<QString> m_refusedKey;
+    std::optional<QString> m_addressProblem;
+    RQ7UploadHealth m_health;
+    RQ7UploadCounts m_counts;
+    bool m_healthPending = false;
+    AsyncTask m_healthTask;
 };
 
 } // namespace quil
