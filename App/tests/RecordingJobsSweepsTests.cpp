@@ -149,6 +149,8 @@ TEST_F(RecordingJobsSweeps, SoldMoviesOfTheSalesStationGoByTheWorkingFolderReten
     EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/sold_A_m001.mp4")));
     EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/sold_A_m001.mp4.jpg")));
     EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/sold_B_m001.mp4")));
+    // The launch's other sweeps end before the jobs go, so none is left half-way.
+    EXPECT_TRUE(waitFor([&] { return jobs.isRolloverTaskStarted(); }));
 }
 
 TEST_F(RecordingJobsSweeps, TheRolloverRepeatsTheSweepsWhenTheWorkingDayChanges)
