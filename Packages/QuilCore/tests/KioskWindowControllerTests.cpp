@@ -244,10 +244,18 @@ TEST(KioskWindowControllerOnX11, FillsItsOwnScreenAndEscapeRestoresTheExactFrame
     if (!isX11())
         GTEST_SKIP() << "needs an X server with a window manager";
     ASSERT_TRUE(test::waitFor(hasWindowManager, 60s)) << "no window manager";
-    QScreen *second = QGuiApplication::screens().back();
+    // The run with two screens (QUIL_X11_SCREENS=2) must really have them:
+    // the window then sits on the second, smaller one.
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (qEnvironmentVariableIntValue("QUIL_X11_SCREENS") == 2) {
+        ASSERT_EQ(screens.size(), 2);
+        ASSERT_NE(screens[0]->geometry(), screens[1]->geometry());
+    }
+    QScreen *second = screens.back();
 
     KeyWindow window;
     window.setWindowTitle(QStringLiteral("kiosk under test"));
+    window.setScreen(second);
     window.setGeometry(second->geometry().x() + 100, second->geometry().y() + 80, 400, 300);
     window.show();
     ASSERT_TRUE(test::waitFor([&] { return isManaged(window); }, 60s))
@@ -270,6 +278,7 @@ TEST(KioskWindowControllerOnX11, FillsItsOwnScreenAndEscapeRestoresTheExactFrame
     }, 60s)) << "content " << window.geometry().x() << "," << window.geometry().y() << " "
              << window.geometry().width() << "x" << window.geometry().height();
     EXPECT_TRUE(window.isFullScreen());
+    EXPECT_EQ(window.screen(), second);
 
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(escaped);
