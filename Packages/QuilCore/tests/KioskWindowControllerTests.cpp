@@ -39,27 +39,32 @@ bool isX11()
     return QGuiApplication::platformName() == u"xcb";
 }
 
-// The window list the window manager keeps on the root window.
+// The window lists the window managers keep on the root windows, one per
+// X screen (the two-screen run has a window manager on each).
 std::vector<quint32> rootWindows(const char *name)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return {};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name), nullptr),
         &std::free);
     if (!atom)
         return {};
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1024),
-                               nullptr),
-        &std::free);
-    if (!reply || reply->format != 32)
-        return {};
-    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
-    return {values, values + reply->value_len};
+    std::vector<quint32> windows;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem; xcb_screen_next(&roots)) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, 0, roots.data->root, atom->atom, XCB_ATOM_WINDOW, 0, 1024),
+                                   nullptr),
+            &std::free);
+        if (!reply || reply->format != 32)
+            continue;
+        const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+        windows.insert(windows.end(), values, values + reply->value_len);
+    }
+    return windows;
 }
 
 // A window manager has announced itself on the root window.
