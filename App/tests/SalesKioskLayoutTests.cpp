@@ -204,10 +204,10 @@ TEST(SalesKioskLayout, AChosenMoviePlaysLargeAndSpaceStopsItUnlessACodeIsBeingSc
 
     // A Space in the middle of a scanned code belongs to the code.
     s.model->barcode().feed(QStringLiteral("AB"), s.clock.steadyNow());
-    QTest::keyClick(view.stopButton(), Qt::Key_Space);
+    QTest::keyClick(&host, Qt::Key_Space);
     EXPECT_TRUE(s.model->selectedClip());
     s.model->barcode().reset();
-    QTest::keyClick(view.stopButton(), Qt::Key_Space);
+    QTest::keyClick(&host, Qt::Key_Space);
     EXPECT_FALSE(s.model->selectedClip());
     EXPECT_EQ(view.canvas()->player(), nullptr);
     EXPECT_EQ(view.canvas()->movieLabel()->text(), KioskLegacyCanvas::kNoCustomerText);

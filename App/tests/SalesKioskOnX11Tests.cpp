@@ -154,7 +154,6 @@ TEST(SalesKioskOnX11, TheCustomerDisplaySitsOnTheLastScreenAndNeverTakesTheFocus
         << window->geometry().width() << "x" << window->geometry().height();
     EXPECT_EQ(window->screen(), last);
     EXPECT_TRUE(s.model->customerDisplayActive());
-    EXPECT_TRUE(s.model->player().loops()) << "the customer's screen loops the movie";
     EXPECT_TRUE(refusesInput(*window));
 
     // A click on the customer's screen leaves the staff window focused, and

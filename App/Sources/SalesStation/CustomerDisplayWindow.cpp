@@ -37,14 +37,18 @@ void CustomerDisplayWindow::showCovering(const QRect &frame)
         if (screen->geometry() == frame)
             target = screen;
     }
-    m_window->setScreen(target ? target : QGuiApplication::primaryScreen());
+    if (target)
+        m_window->setScreen(target);
     if (m_window->geometry() != frame) {
         // Out of full screen first: the window manager would keep the old screen's frame.
         if (m_window->isFullScreen())
             m_window->setWindowState(Qt::WindowNoState);
         m_window->setGeometry(frame);
     }
-    m_window->setWindowState(Qt::WindowFullScreen);
+    // Over the desktop's panels on a real screen; a frame that is no screen
+    // (one only just gone) is simply covered.
+    if (target)
+        m_window->setWindowState(Qt::WindowFullScreen);
     m_window->show();
 }
 

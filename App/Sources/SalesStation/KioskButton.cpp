@@ -25,19 +25,19 @@ void KioskButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool pressed = isDown();
+    // A disabled button ("Make Movie" without a movie) shows faintly.
+    const double base = isEnabled() ? 1.0 : kDisabledOpacity;
     if (m_art) {
         const QImage &image = m_art->image(pressed);
         if (image.isNull())
             return;
         const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
         const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-        painter.setOpacity(m_art->opacity(pressed));
+        painter.setOpacity(base * m_art->opacity(pressed));
         painter.drawImage(target, image);
         return;
     }
-    if (!isEnabled())
-        painter.setOpacity(0.4);
-    painter.setOpacity(painter.opacity() * kSymbolOpacity);
+    painter.setOpacity(base * kSymbolOpacity);
     QFont caption = font();
     caption.setBold(true);
     caption.setPixelSize(12);

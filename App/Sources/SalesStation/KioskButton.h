@@ -19,6 +19,7 @@ class KioskButton : public QAbstractButton {
 public:
     static constexpr int kSymbolSize = 40;
     static constexpr double kSymbolOpacity = 0.85;
+    static constexpr double kDisabledOpacity = 0.4;
 
     KioskButton(const QString &title, std::optional<KioskImageButtonStyle> art, const QImage &symbol,
                 QWidget *parent = nullptr);
