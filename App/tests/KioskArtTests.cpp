@@ -47,8 +47,9 @@ TEST(KioskArt, TheCustomFolderOverridesTheBuiltInArtFileByFile)
         SCOPED_TRACE(testing::Message() << c.file << " custom " << c.custom.toStdString());
         const auto url = kioskArtURL(QString::fromLatin1(c.file), c.custom, builtIn.path());
         ASSERT_EQ(url.has_value(), c.found.has_value());
-        if (url)
+        if (url) {
             EXPECT_EQ(QDir::cleanPath(*url), QDir::cleanPath(*c.found));
+        }
     }
 }
 

@@ -162,7 +162,7 @@ TEST(SalesKioskOnX11, TheCustomerDisplaySitsOnTheLastScreenAndNeverTakesTheFocus
     EXPECT_TRUE(staff.isActiveWindow());
     EXPECT_EQ(QApplication::activeWindow(), &staff);
     QTest::keyClicks(&staff, QStringLiteral("K1"));
-    EXPECT_EQ(s.model->barcode().buffer(), QStringLiteral("K1"));
+    EXPECT_EQ(staff.text(), QStringLiteral("K1"));
 
     // The setting turned off closes it at the next update.
     s.set("prefSalesShowCustomerWindowOnExternalScreen", false);
