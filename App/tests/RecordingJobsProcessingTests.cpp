@@ -1,6 +1,7 @@
 #include "JobsFixture.h"
 
 #include "Jobs/RecordingJobs.h"
+#include "Common/PlayButtonOverlay.h"
 #include "Jobs/StationBus.h"
 
 #include <QuilPlatform/DistributedNotificationCenter.h>
@@ -176,7 +177,8 @@ TEST(RecordingJobsProcessing, PlacingMasterAndThumbnail)
         if (c.oldPair || c.staleThumbnail)
             writeJpeg(thumbnail, Qt::red);
 
-        EXPECT_EQ(RecordingJobs::saveMasterFiles(master, f.store, output, engineThumbnail, c.placement), c.thumbnailInPlace);
+        EXPECT_EQ(RecordingJobs::saveMasterFiles(master, f.store, output, engineThumbnail,
+                                                 PlayButtonOverlay::pictureURL(), c.placement), c.thumbnailInPlace);
         EXPECT_EQ(readFile(master), QByteArray("new movie"));
         EXPECT_EQ(QFile::exists(thumbnail), c.thumbnailInPlace);
         if (c.thumbnailInPlace) {
@@ -201,7 +203,8 @@ TEST(RecordingJobsProcessing, AFailedNewNameKeepsTheOldPairWhole)
     const QString output = f.store + QStringLiteral("/processed_take.mp4");
     writeFile(output, "new movie");
     // A new take never replaces a movie that appeared under its name meanwhile.
-    EXPECT_THROW(RecordingJobs::saveMasterFiles(master, f.store, output, std::nullopt, RecordingJobs::Placement::NewName),
+    EXPECT_THROW(RecordingJobs::saveMasterFiles(master, f.store, output, std::nullopt, std::nullopt,
+                                                RecordingJobs::Placement::NewName),
                  std::exception);
     EXPECT_EQ(readFile(master), QByteArray("someone else's movie"));
     EXPECT_TRUE(QFile::exists(master + QStringLiteral(".jpg")));

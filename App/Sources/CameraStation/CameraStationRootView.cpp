@@ -28,6 +28,7 @@
 #include "CameraStation/Window/TitleBarDrag.h"
 #include "Common/TrafficLightCloseX.h"
 #include "Common/WindowAccessor.h"
+#include "Common/KioskWindow.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/ReduceMotion.h>
@@ -313,6 +314,7 @@ bool CameraStationRootView::mount(QWidget *window)
     auto *main = qobject_cast<QMainWindow *>(window);
     if (!main)
         return false;
+    KioskWindow::handBackKioskWindow(main, QStringLiteral("Camera Station mounted"), StandardDefaults::shared());
     CompactStation::setWindow(main);
     const bool titled = !main->windowFlags().testFlag(Qt::FramelessWindowHint);
     if (!m_toolbar && titled && !m_toolbarRebuildPending)

@@ -1,6 +1,6 @@
 #include "Common/PlayButtonOverlay.h"
 
-#include "Common/AppResources.h"
+#include "Common/KioskArt.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/FileSystem.h>
@@ -36,7 +36,7 @@ std::optional<QImage> readImage(const QString &path)
 
 std::optional<QString> PlayButtonOverlay::pictureURL()
 {
-    return AppResources::path(QStringLiteral("PlayButton"), QStringLiteral("png"), QStringLiteral("Kiosk"));
+    return kioskArtURL(QStringLiteral("PlayButton.png"));
 }
 
 bool PlayButtonOverlay::overlayPlayButton(const QString &thumbnail)

@@ -11,12 +11,13 @@ namespace quil {
 // new file is written under a hidden temporary name beside the thumbnail and
 // renamed over it, so a reader never meets a half-written picture; every
 // failure leaves the thumbnail as it was, with a log line under "app".
-// Stateless and blocking (image decode and encode); any thread.
+// Stateless and blocking (image decode and encode); any thread, except the
+// lookups of the picture, which read the settings: main thread.
 class PlayButtonOverlay {
 public:
     static constexpr int kJpegQuality = 90;
 
-    // The application's "PlayButton.png" among its kiosk resources; nothing when missing.
+    // "PlayButton.png" of the kiosk art (a custom theme's first); nothing when missing.
     static std::optional<QString> pictureURL();
 
     // False when the picture is missing or either image cannot be read or written.

@@ -150,17 +150,21 @@ public:
     // the day folder's volume, else the day folder; hidden "." + name + ".part".
     static StagedFiles stagingNames(const QString &master, const QString &workingFolder);
     // Blocking. Copies the composed output and the engine's thumbnail (with
-    // the play button drawn on it) to their staging names; throws on a failed
-    // master copy, after removing both staged files.
+    // the play-button picture `playButton` drawn on it) to their staging
+    // names; throws on a failed master copy, after removing both staged files.
+    // The picture is looked up beforehand, on the main thread (the kiosk art
+    // reads the settings).
     static StagedFiles stageMasterFiles(const QString &master, const QString &workingFolder,
-                                        const QString &composedOutput, const std::optional<QString> &engineThumbnail);
+                                        const QString &composedOutput, const std::optional<QString> &engineThumbnail,
+                                        const std::optional<QString> &playButton);
     // Blocking. Renames the staged files into place, master first; answers
     // whether the thumbnail is in place; throws when the master cannot be placed.
     static bool placeMasterFiles(const StagedFiles &staged, const QString &master, Placement placement,
                                  const std::function<void(const char *)> &checkpoint = {});
     // Both steps in one, for a master whose name need not be recorded first.
     static bool saveMasterFiles(const QString &master, const QString &workingFolder, const QString &composedOutput,
-                                const std::optional<QString> &engineThumbnail, Placement placement);
+                                const std::optional<QString> &engineThumbnail, const std::optional<QString> &playButton,
+                                Placement placement);
     static bool sameVolume(const QString &a, const QString &b);
     void announceSavedMaster(const QUrl &master, bool thumbnailInPlace);
 

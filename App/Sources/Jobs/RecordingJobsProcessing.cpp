@@ -317,8 +317,9 @@ QCoro::Task<QUrl> RecordingJobs::saveMaster(PipelineResult result, RecordingJob 
     std::optional<QString> engineThumbnail;
     if (result.thumbnailURL)
         engineThumbnail = result.thumbnailURL->toLocalFile();
-    auto staging = runInBackground([master, working, output, engineThumbnail] {
-        return stageMasterFiles(master, working, output, engineThumbnail);
+    const std::optional<QString> playButton = PlayButtonOverlay::pictureURL();
+    auto staging = runInBackground([master, working, output, engineThumbnail, playButton] {
+        return stageMasterFiles(master, working, output, engineThumbnail, playButton);
     });
     const StagedFiles staged = co_await std::move(staging);
     if (alive.isCancelled())
@@ -382,7 +383,8 @@ RecordingJobs::StagedFiles RecordingJobs::stagingNames(const QString &master, co
 
 RecordingJobs::StagedFiles RecordingJobs::stageMasterFiles(const QString &master, const QString &workingFolder,
                                                            const QString &composedOutput,
-                                                           const std::optional<QString> &engineThumbnail)
+                                                           const std::optional<QString> &engineThumbnail,
+                                                           const std::optional<QString> &playButton)
 {
     StagedFiles staged = stagingNames(master, workingFolder);
     // Leftovers of a stopped run.
@@ -403,7 +405,7 @@ RecordingJobs::StagedFiles RecordingJobs::stageMasterFiles(const QString &master
         try {
             FileSystem::copy(*engineThumbnail, staged.thumbnail, FileSystem::Overwrite::Replace);
             // The picture without its button is still the movie's thumbnail.
-            PlayButtonOverlay::overlayPlayButton(staged.thumbnail);
+            PlayButtonOverlay::overlayPlayButton(staged.thumbnail, playButton);
             staged.thumbnailStaged = true;
         } catch (const PlatformError &error) {
             Log::shared().error("camera", QStringLiteral("Could not stage the thumbnail of [") + fileName(master) +
@@ -448,9 +450,11 @@ bool RecordingJobs::placeMasterFiles(const StagedFiles &staged, const QString &m
 }
 
 bool RecordingJobs::saveMasterFiles(const QString &master, const QString &workingFolder, const QString &composedOutput,
-                                    const std::optional<QString> &engineThumbnail, Placement placement)
+                                    const std::optional<QString> &engineThumbnail,
+                                    const std::optional<QString> &playButton, Placement placement)
 {
-    return placeMasterFiles(stageMasterFiles(master, workingFolder, composedOutput, engineThumbnail), master, placement);
+    return placeMasterFiles(stageMasterFiles(master, workingFolder, composedOutput, engineThumbnail, playButton), master,
+                            placement);
 }
 
 bool RecordingJobs::sameVolume(const QString &a, const QString &b)

@@ -288,7 +288,9 @@ QCoro::Task<> SalesStationModel::composeAndDeliver(BrowseClip clip, std::optiona
     try {
         if (thumbnail) {
             // A failed overlay leaves the plain thumbnail, which still sells.
-            auto overlay = [path = *thumbnail] { PlayButtonOverlay::overlayPlayButton(path); };
+            auto overlay = [path = *thumbnail, picture = PlayButtonOverlay::pictureURL()] {
+                PlayButtonOverlay::overlayPlayButton(path, picture);
+            };
             co_await runInBackground(std::move(overlay));
             if (!self)
                 co_return;

@@ -1,6 +1,8 @@
 #include "SalesStation/SalesStationRootView.h"
 
+#include "SalesStation/CustomerDisplayWindow.h"
 #include "SalesStation/RunSalesWindowInKioskMode.h"
+#include "SalesStation/SalesKioskLayoutView.h"
 #include "SalesStation/SalesSellingPane.h"
 #include "SalesStation/SalesSheets.h"
 
@@ -36,6 +38,8 @@ SalesStationModel::Setup completed(SalesStationModel::Setup setup)
         setup.clock = &Clock::system();
     if (!setup.encoderCheck)
         setup.encoderCheck = &EncoderCheck::shared();
+    if (!setup.makeCustomerDisplay)
+        setup.makeCustomerDisplay = &CustomerDisplayWindow::make;
     return setup;
 }
 
@@ -137,6 +141,7 @@ SalesStationRootView::SalesStationRootView(SalesStationModel::Setup given, QWidg
         if (recomputesLayout(key))
             chooseLayout();
     });
+    setKioskLayout(new SalesKioskLayoutView(*m_model, m_defaults));
     chooseLayout();
 }
 

@@ -2,7 +2,7 @@
 
 #include "CameraStation/CompactStation.h"
 #include "CameraStation/RemoveRetiredSingleWindowMode.h"
-#include "SalesStation/KioskWindow.h"
+#include "Common/KioskWindow.h"
 #include "SalesStation/RunSalesWindowInKioskMode.h"
 #include "Settings/SettingsImportStore.h"
 #include "Shell/SettingsWindow.h"
@@ -297,7 +297,7 @@ void QuilVideoApp::configureMainWindow(QMainWindow *window, UserDefaults &defaul
     if (!window)
         return;
     if (!(defaults.integerValue(QStringLiteral("prefStartupMode"), 0) == 2 && runSalesWindowInKioskMode(defaults)))
-        restoreWindowLeftKioskSized(window, defaults);
+        KioskWindow::restoreWindowLeftKioskSized(window, defaults);
 }
 
 void QuilVideoApp::showAbout()

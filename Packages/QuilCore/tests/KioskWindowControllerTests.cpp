@@ -39,27 +39,32 @@ bool isX11()
     return QGuiApplication::platformName() == u"xcb";
 }
 
-// The window list the window manager keeps on the root window.
+// The window lists the window managers keep on the root windows, one per
+// X screen (the two-screen run has a window manager on each).
 std::vector<quint32> rootWindows(const char *name)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return {};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name), nullptr),
         &std::free);
     if (!atom)
         return {};
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1024),
-                               nullptr),
-        &std::free);
-    if (!reply || reply->format != 32)
-        return {};
-    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
-    return {values, values + reply->value_len};
+    std::vector<quint32> windows;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem; xcb_screen_next(&roots)) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, 0, roots.data->root, atom->atom, XCB_ATOM_WINDOW, 0, 1024),
+                                   nullptr),
+            &std::free);
+        if (!reply || reply->format != 32)
+            continue;
+        const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+        windows.insert(windows.end(), values, values + reply->value_len);
+    }
+    return windows;
 }
 
 // A window manager has announced itself on the root window.
@@ -244,10 +249,18 @@ TEST(KioskWindowControllerOnX11, FillsItsOwnScreenAndEscapeRestoresTheExactFrame
     if (!isX11())
         GTEST_SKIP() << "needs an X server with a window manager";
     ASSERT_TRUE(test::waitFor(hasWindowManager, 60s)) << "no window manager";
-    QScreen *second = QGuiApplication::screens().back();
+    // The run with two screens (QUIL_X11_SCREENS=2) must really have them:
+    // the window then sits on the second, smaller one.
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (qEnvironmentVariableIntValue("QUIL_X11_SCREENS") == 2) {
+        ASSERT_EQ(screens.size(), 2);
+        ASSERT_NE(screens[0]->geometry(), screens[1]->geometry());
+    }
+    QScreen *second = screens.back();
 
     KeyWindow window;
     window.setWindowTitle(QStringLiteral("kiosk under test"));
+    window.setScreen(second);
     window.setGeometry(second->geometry().x() + 100, second->geometry().y() + 80, 400, 300);
     window.show();
     ASSERT_TRUE(test::waitFor([&] { return isManaged(window); }, 60s))
@@ -270,6 +283,7 @@ TEST(KioskWindowControllerOnX11, FillsItsOwnScreenAndEscapeRestoresTheExactFrame
     }, 60s)) << "content " << window.geometry().x() << "," << window.geometry().y() << " "
              << window.geometry().width() << "x" << window.geometry().height();
     EXPECT_TRUE(window.isFullScreen());
+    EXPECT_EQ(window.screen(), second);
 
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(escaped);
