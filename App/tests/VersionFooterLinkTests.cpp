@@ -32,7 +32,7 @@ TEST(VersionFooterLink, TheProcessorWordIsTheMakerLinuxReports)
         {"processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: 25\n", "x86_64", "AMD"},
         {"vendor_id\t: CentaurHauls\n", "x86_64", "CentaurHauls"},
         {"", "x86_64", "Intel"},
-        {"processor\t: 0\nCPU implementer\t: 0x41\n", "arm64", "Apple Silicon"},
+        {"processor\t: 0\nCPU implementer\t: 0x41\n", "arm64", "ARM"},
         {"", "riscv64", "riscv64"},
     };
     for (const Case &c : cases) {

@@ -1,6 +1,8 @@
 #include "SalesStation/SalesStationRootView.h"
 
+#include "SalesStation/CustomerDisplayView.h"
 #include "SalesStation/CustomerDisplayWindow.h"
+#include "SalesStation/KioskButton.h"
 #include "SalesStation/RunSalesWindowInKioskMode.h"
 #include "SalesStation/SalesKioskLayoutView.h"
 #include "SalesStation/SalesSellingPane.h"

@@ -61,8 +61,8 @@ QString VersionFooterLink::processorFamily(const QString &cpuInfo, const QString
     }
     if (arch == QStringLiteral("x86_64"))
         return QStringLiteral("Intel");
-    if (arch == QStringLiteral("arm64"))
-        return QStringLiteral("Apple Silicon");
+    if (arch == QStringLiteral("arm64") || arch.startsWith(QStringLiteral("arm")))
+        return QStringLiteral("ARM");
     return arch;
 }
 
