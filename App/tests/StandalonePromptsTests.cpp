@@ -57,7 +57,7 @@ TEST(StandalonePrompts, ShowsAnAlertOnTopWhileTheStationWindowIsHidden)
 {
     LogCapture log;
     QMainWindow station;
-    station.setObjectName(QStringLiteral("main"));
+    StationNavigation::shared().setStationWindow(&station);
     station.hide();
 
     Ran ran;

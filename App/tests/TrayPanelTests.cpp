@@ -172,7 +172,7 @@ TEST(TrayPanel, LogsHowLongItTookToOpen)
     monitor.install();
 
     QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    panel.setObjectName(QStringLiteral("MenuBarExtraWindow"));
+    monitor.setPanelWindow(&panel);
     QWidget other;
     other.show();
     other.activateWindow();

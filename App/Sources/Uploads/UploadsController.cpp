@@ -3,6 +3,7 @@
 #include "Common/AppPrefs.h"
 #include "Common/StandardDefaults.h"
 #include "Common/StoredValue.h"
+#include "Common/UploadSettings.h"
 
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
@@ -17,7 +18,7 @@ namespace quil {
 
 namespace {
 
-const QString kDoneFolderKey = QStringLiteral("prefRQ7UploadDoneFolder");
+const QString kDoneFolderKey = QString::fromLatin1(UploadSettings::kDoneFolderKey);
 
 } // namespace
 
@@ -41,7 +42,8 @@ UploadsController &UploadsController::shared()
 
 QString UploadsController::defaultFolderPath(const QString &key)
 {
-    return AppPrefs::defaultFolderPath(key == kDoneFolderKey ? kDoneFolderKey : QStringLiteral("prefRQ7UploadForUploadFolder"));
+    return AppPrefs::defaultFolderPath(key == kDoneFolderKey ? kDoneFolderKey
+                                                             : QString::fromLatin1(UploadSettings::kForUploadFolderKey));
 }
 
 QString UploadsController::folderPath(const QString &key, const UserDefaults &defaults)
@@ -57,10 +59,7 @@ QString UploadsController::folderPath(const QString &key, const UserDefaults &de
 
 int UploadsController::deleteDoneAfterDays(const UserDefaults &defaults)
 {
-    const auto days = StoredValue::wholeNumber(defaults.value(QStringLiteral("prefRQ7UploadDeleteDoneAfterDays")));
-    if (!days)
-        return 1; // missing, or not a whole number (text such as "3")
-    return *days > 0 ? int(std::min<qlonglong>(*days, std::numeric_limits<int>::max())) : 0;
+    return UploadSettings::deleteDoneAfterDays.read(defaults);
 }
 
 } // namespace quil
