@@ -50,12 +50,13 @@ class VideoStatusPanelController;
 // `confirmation`. Everything it hands to a timer, a monitor, the accumulator,
 // the bus or a question holds it weakly and does nothing once it is gone.
 //
-// Made and owned by the Camera Station's root window; main thread only. The
-// settings readers below are static: each reads its key at every call (nothing
-// is cached, so a change in the settings takes effect at the next use) and
-// gives its default for a missing or wrongly typed value, by the rule of
-// StoredValue. They may be called on any thread that owns `defaults`; the
-// standard defaults live on the main thread.
+// Made by whoever shows the station (the router) and handed to the Camera
+// Station's root view, which owns it; main thread only. The settings readers
+// below are static: each reads its key at every call (nothing is cached, so a
+// change in the settings takes effect at the next use) and gives its default
+// for a missing or wrongly typed value, by the key's rule in the
+// CameraStationSettings catalogue. They may be called on any thread that owns
+// `defaults`; the standard defaults live on the main thread.
 class CameraStationModel final : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("CameraStation/StatusPanel/VideoStatusPanelController.h")
