@@ -32,7 +32,7 @@ QString freshDomain()
 struct RouterWindow {
     explicit RouterWindow(UserDefaults &defaults)
     {
-        window.setObjectName(QStringLiteral("main"));
+        StationNavigation::shared().setStationWindow(&window);
         router = new AppModeRouter(defaults, &window);
         window.setCentralWidget(router);
         window.show();

@@ -286,7 +286,7 @@ TEST(CameraStationBus, SetCustomerKeepsTheFolderAndStartsOnlyWithAutoStart)
 
     s.set("prefAutoStartRecording", true);
     QWidget station;
-    station.setObjectName(QStringLiteral("mainWindow"));
+    StationNavigation::shared().setStationWindow(&station);
     station.show();
     StationNavigation::hideStationWindow(&station);
     s.model->busSetCustomerID(QStringLiteral("Q1"), std::nullopt);

@@ -408,6 +408,38 @@ TEST(CameraStationTake, ACountdownThatEndsAfterTheStationStoppedStartsNothing)
     EXPECT_TRUE(s.jobs->recordingPaths().isEmpty());
 }
 
+// The flow goes by its phase, not by the status line: a countdown whose text
+// another message replaced is still ended by a stop.
+TEST(CameraStationTake, ThePhaseFollowsTheTakeWhateverTheStatusLineSays)
+{
+    StationFixture s;
+    s.runCapture();
+    s.set("prefDelayRecordingInSeconds", 2);
+    s.model->session().begin(QStringLiteral("C1"));
+    EXPECT_EQ(s.model->takePhase(), TakePhase::idle);
+    s.model->toggleRecording();
+    ASSERT_TRUE(s.sleeping());
+    EXPECT_EQ(s.model->takePhase(), TakePhase::countingDown);
+    s.model->busUnknownAction(QStringLiteral("hello"));
+    ASSERT_NE(s.model->statusText(), QStringLiteral("Recording starts in 2s…"));
+    LogCapture log;
+    s.model->busStopRecording();
+    EXPECT_EQ(s.model->takePhase(), TakePhase::idle);
+    EXPECT_EQ(s.model->statusText(), QStringLiteral("System Ready…"));
+    EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Countdown cancelled: QUIL stopRecording — no take")));
+    s.clock.advance(2s);
+    EXPECT_FALSE(s.model->capture().isRecording());
+
+    s.set("prefDelayRecordingInSeconds", 0);
+    s.model->toggleRecording();
+    ASSERT_TRUE(waitFor([&] { return s.model->capture().isRecording(); }));
+    EXPECT_EQ(s.model->takePhase(), TakePhase::recording);
+    ASSERT_TRUE(s.framesRecorded());
+    s.model->toggleRecording();
+    ASSERT_TRUE(s.ended());
+    EXPECT_EQ(s.model->takePhase(), TakePhase::idle);
+}
+
 TEST(CameraStationTake, AModelThatGoesDuringItsCountdownStartsNothing)
 {
     StationFixture s;

@@ -15,6 +15,7 @@
 
 #include "StationSettle.h"
 #include "StationWindowFixture.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/LogCapture.h>
@@ -317,7 +318,7 @@ TEST(CameraStationRootView, HidingTheWindowKeepsTheStationRunningAndLeavingStops
 
 TEST(CameraStationRootView, TheVideoStatusSettingReachesTheModel)
 {
-    const QString statusKey = QString::fromLatin1(CameraStationModel::kShowVideoStatusWindowKey);
+    const QString statusKey = CameraStationSettings::showVideoStatusWindow.key();
     CameraWindow::defaults().remove(statusKey);
     CameraWindow window;
     CameraStationModel &model = window.root->model();

@@ -1,7 +1,7 @@
 #include "CameraStation/CameraStationModel.h"
 #include "Uploads/UploadCopySource.h"
 #include "Common/ViewfinderPosition.h"
-#include "CameraStation/ViewfinderShowStyle.h"
+#include "Common/ViewfinderShowStyle.h"
 #include "Common/StoredValue.h"
 
 #include <QuilPlatform/UserDefaults.h>

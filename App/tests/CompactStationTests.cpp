@@ -1,3 +1,4 @@
+#include "Common/StationNavigation.h"
 #include "CameraStation/CompactStation.h"
 #include "Common/StandardDefaults.h"
 #include "CameraStation/Window/TitleBarDrag.h"
@@ -48,7 +49,7 @@ struct StationWindowFixture {
 
     explicit StationWindowFixture(QRect frame = {40, 30, 700, 560})
     {
-        window.setObjectName(QStringLiteral("mainStationTest"));
+        StationNavigation::shared().setStationWindow(&window);
         window.setCentralWidget(new QWidget);
         tools->addAction(QStringLiteral("Settings"));
         tools->addAction(QStringLiteral("Compact"));

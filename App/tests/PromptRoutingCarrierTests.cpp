@@ -1,4 +1,3 @@
-#include "CameraStation/Operator/CustomerEntryForm.h"
 #include "CameraStation/Window/PromptRoutingCarrier.h"
 #include "Common/EncoderCheck.h"
 #include "Common/StandalonePromptPanel.h"
@@ -7,6 +6,7 @@
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -53,7 +53,7 @@ struct Station {
                 changed();
             }
         };
-        s.entryContent = [] { return new CustomerEntryForm; };
+        s.entryContent = [] { return new QLineEdit; };
         s.cancelEntry = [this] {
             events << QStringLiteral("entry cancelled");
             showEntrySheet = false;

@@ -3,6 +3,7 @@
 // (run-on-x11.sh); skipped on any other platform.
 #include <QuilTestSupport/WaitFor.h>
 
+#include "Common/StationNavigation.h"
 #include "Common/StandaloneAlertView.h"
 #include "Common/StandalonePromptPanel.h"
 #include "Common/StandalonePrompts.h"
@@ -36,13 +37,14 @@ TEST(StandalonePromptsOnX11, FloatsAboveEverythingOnEveryWorkspaceAndTakesTheKey
     // The station window is hidden; another window of ours has the focus, and
     // the floating Video Status panel is up.
     QMainWindow station;
-    station.setObjectName(QStringLiteral("main"));
+    StationNavigation::shared().setStationWindow(&station);
     QWidget other;
     other.setWindowTitle(QStringLiteral("Other"));
     other.resize(600, 400);
     other.show();
     QWidget videoStatus(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
     videoStatus.setWindowTitle(QStringLiteral("Video Status"));
+    StationNavigation::shared().addVideoStatusPanel(&videoStatus);
     videoStatus.resize(300, 300);
     videoStatus.show();
     ASSERT_TRUE(waitFor([&] { return stackingIndex(x11, &other) >= 0 && stackingIndex(x11, &videoStatus) >= 0; }));

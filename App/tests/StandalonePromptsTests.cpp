@@ -1,7 +1,6 @@
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
-#include "CameraStation/Operator/CustomerEntryForm.h"
 #include "Common/StandaloneAlertView.h"
 #include "Common/StandalonePromptPanel.h"
 #include "Common/StandalonePrompts.h"
@@ -57,7 +56,7 @@ TEST(StandalonePrompts, ShowsAnAlertOnTopWhileTheStationWindowIsHidden)
 {
     LogCapture log;
     QMainWindow station;
-    station.setObjectName(QStringLiteral("main"));
+    StationNavigation::shared().setStationWindow(&station);
     station.hide();
 
     Ran ran;
@@ -254,33 +253,17 @@ TEST(StandalonePrompts, CentresInTheVisibleFrameOnWholePixels)
               QStringLiteral("[HDMI-1 1280,0 1920×1080]"));
 }
 
-TEST(StandalonePrompts, CustomerEntryFormStartsOnceAndEscapeCancels)
+TEST(StandalonePrompts, EscapeInAFormFieldRunsTheFormsEscapeAction)
 {
     StandalonePrompts prompts;
-    int accepted = 0;
-    QString customerID;
     bool showEntrySheet = true; // the Camera Station model's flag the Escape action clears
-    auto *form = new CustomerEntryForm;
-    QObject::connect(form, &CustomerEntryForm::accepted, form, [&](const EntryValidation::Outcome &outcome) {
-        ++accepted;
-        customerID = outcome.customerID;
-    });
+    auto *form = new QWidget;
+    auto *field = new QLineEdit(form);
     prompts.present(OperatorPromptKind::customerEntry(), QStringLiteral("Customer ID"), form,
                     [&] { showEntrySheet = false; });
     ASSERT_TRUE(prompts.isShowing(OperatorPromptKind::customerEntry()));
 
-    QTest::keyClick(form->field(), Qt::Key_Return);
-    EXPECT_EQ(accepted, 0);
-    EXPECT_FALSE(form->messageLabel()->isHidden());
-    EXPECT_EQ(form->messageLabel()->text(), EntryValidation::invalidNameMessage);
-
-    QTest::keyClicks(form->field(), QStringLiteral("Alice"));
-    QTest::keyClick(form->field(), Qt::Key_Return);
-    QTest::keyClick(form->field(), Qt::Key_Return);
-    EXPECT_EQ(accepted, 1);
-    EXPECT_EQ(customerID, QStringLiteral("Alice"));
-
     // Escape in the field reaches the panel, which runs the form's Escape action.
-    QTest::keyClick(form->field(), Qt::Key_Escape);
+    QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(showEntrySheet);
 }

@@ -51,7 +51,7 @@ TEST(StationNavigation, HideAndShowTheStationWindow)
     EXPECT_FALSE(StationNavigation::showStationWindow()) << "no station window yet";
     LogCapture log;
     QMainWindow window;
-    window.setObjectName(QStringLiteral("main"));
+    StationNavigation::shared().setStationWindow(&window);
     window.show();
     EXPECT_EQ(StationNavigation::stationWindow(), &window);
     EXPECT_TRUE(StationNavigation::showStationWindow());
@@ -82,4 +82,39 @@ TEST(StationNavigation, SettingsRequestWritesThePageBeforeTheCounter)
     EXPECT_EQ(navigation.settingsRequest(), before + 1);
     EXPECT_TRUE(uploadsSeen);
     navigation.requestSettings(false);
+}
+
+// Only the windows registered with the navigation are its Settings window and
+// Video Status panels: a name or a title never makes one.
+TEST(StationNavigation, HidesOnlyTheRegisteredSettingsWindowAndPanels)
+{
+    StationNavigation &navigation = StationNavigation::shared();
+    QWidget namedLikeSettings;
+    namedLikeSettings.setObjectName(QStringLiteral("UploadSettingsHelp"));
+    namedLikeSettings.setWindowTitle(QStringLiteral("Settings"));
+    QWidget titledLikeAPanel(nullptr, Qt::Tool);
+    titledLikeAPanel.setWindowTitle(QStringLiteral("Video Status"));
+    QWidget settings;
+    QWidget panel(nullptr, Qt::Tool);
+    navigation.setSettingsWindow(&settings);
+    navigation.addVideoStatusPanel(&panel);
+    for (QWidget *window : {&namedLikeSettings, &titledLikeAPanel, &settings, &panel})
+        window->show();
+
+    EXPECT_EQ(StationNavigation::settingsWindow(), &settings);
+    EXPECT_EQ(StationNavigation::videoStatusPanel(), &panel);
+    StationNavigation::closeSettingsAndStatusWindows();
+    EXPECT_TRUE(namedLikeSettings.isVisible());
+    EXPECT_TRUE(titledLikeAPanel.isVisible());
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(StationNavigation::videoStatusPanel(), nullptr) << "only a shown panel counts";
+
+    {
+        QWidget gone(nullptr, Qt::Tool);
+        navigation.addVideoStatusPanel(&gone);
+        EXPECT_EQ(navigation.videoStatusPanels().size(), 2);
+    }
+    EXPECT_EQ(navigation.videoStatusPanels(), (QList<QWidget *>{&panel})) << "a closed-down panel is forgotten";
+    navigation.setSettingsWindow(nullptr);
 }

@@ -172,7 +172,7 @@ TEST(TrayPanel, LogsHowLongItTookToOpen)
     monitor.install();
 
     QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    panel.setObjectName(QStringLiteral("MenuBarExtraWindow"));
+    monitor.setPanelWindow(&panel);
     QWidget other;
     other.show();
     other.activateWindow();
@@ -191,6 +191,15 @@ TEST(TrayPanel, LogsHowLongItTookToOpen)
     clock.advance(85ms);
     monitor.noteMenuBarPanelAppeared();
     clock.advance(7ms);
+    // Only the panel handed to the monitor ends an opening, whatever another window is named.
+    QWidget namedLikeThePanel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    namedLikeThePanel.setObjectName(QStringLiteral("MenuBarExtraWindow"));
+    namedLikeThePanel.show();
+    namedLikeThePanel.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &namedLikeThePanel; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(monitor.openCount(), 0);
+    namedLikeThePanel.hide();
     panel.show();
     panel.activateWindow();
     ASSERT_TRUE(waitFor([&] { return monitor.openCount() == 1; }));

@@ -7,6 +7,7 @@
 #include "Common/AppPrefs.h"
 #include "Common/CameraStatus.h"
 #include "Common/EncoderCheck.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/CaptureDeviceMonitor.h>
@@ -41,8 +42,8 @@ int nextIdentity()
 
 CaptureController::VirtualDevices virtualDevicesFrom(const UserDefaults &defaults)
 {
-    return defaults.boolValue(QStringLiteral("debugVirtualCapture"), false) ? CaptureController::VirtualDevices::Listed
-                                                                            : CaptureController::VirtualDevices::Hidden;
+    return CameraStationSettings::virtualCapture.read(defaults) ? CaptureController::VirtualDevices::Listed
+                                                                : CaptureController::VirtualDevices::Hidden;
 }
 
 } // namespace
@@ -70,7 +71,7 @@ CameraStationModel::CameraStationModel(Setup setup, QObject *parent)
       m_elapsedText(QStringLiteral("00:00:00.0"))
 {
     connect(m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == QLatin1String(kAllowBarcodeScanKey))
+        if (key == CameraStationSettings::allowBarcodeScan.key())
             barcodeScanSettingChanged();
     });
 }

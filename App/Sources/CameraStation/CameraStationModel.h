@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraStation/TakePhase.h"
 #include "Jobs/StationBus.h"
 #include "Common/StandardDefaults.h"
 
@@ -49,12 +50,13 @@ class VideoStatusPanelController;
 // `confirmation`. Everything it hands to a timer, a monitor, the accumulator,
 // the bus or a question holds it weakly and does nothing once it is gone.
 //
-// Made and owned by the Camera Station's root window; main thread only. The
-// settings readers below are static: each reads its key at every call (nothing
-// is cached, so a change in the settings takes effect at the next use) and
-// gives its default for a missing or wrongly typed value, by the rule of
-// StoredValue. They may be called on any thread that owns `defaults`; the
-// standard defaults live on the main thread.
+// Made by whoever shows the station (the router) and handed to the Camera
+// Station's root view, which owns it; main thread only. The settings readers
+// below are static: each reads its key at every call (nothing is cached, so a
+// change in the settings takes effect at the next use) and gives its default
+// for a missing or wrongly typed value, by the key's rule in the
+// CameraStationSettings catalogue. They may be called on any thread that owns
+// `defaults`; the standard defaults live on the main thread.
 class CameraStationModel final : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("CameraStation/StatusPanel/VideoStatusPanelController.h")
@@ -123,15 +125,8 @@ public:
         std::optional<QString> recordingFolder;
     };
 
-    static constexpr auto kAutoStartRecordingKey = "prefAutoStartRecording";
-    static constexpr auto kRemoveWorkingMovieKey = "prefRemoveWorkingDirectoryMovieWhenProcessed";
-    static constexpr auto kKeepWorkingFilesDaysKey = "prefKeepWorkingFilesDays";
-    static constexpr auto kKeepCustomerMovieDaysKey = "prefKeepCustomerMovieDays";
-    static constexpr auto kSystemReadyMessageKey = "prefSystemReadyMessage";
-    static constexpr auto kAllowBarcodeScanKey = "preDoAllowBarcodeScan";
     // Why a start without a customer ID is refused, and how to give one with the settings of the moment.
     static QString missingCustomerMessage(const UserDefaults &defaults);
-    static constexpr auto kShowVideoStatusWindowKey = "prefShowVideoStatusWindow";
 
     // The scanner's inter-key time-out and the elapsed clock's step.
     static constexpr std::chrono::milliseconds kBarcodeInterKeyTimeout{500};
@@ -142,7 +137,8 @@ public:
     explicit CameraStationModel(Setup setup, QObject *parent = nullptr);
     ~CameraStationModel() override;
 
-    // --- Settings readers (CameraStationModelSettings.cpp) ---
+    // --- Settings readers (CameraStationModelSettings.cpp), as the
+    // CameraStationSettings catalogue reads the keys ---
     // A stored truth value; true otherwise.
     static bool autoStartRecording(const UserDefaults &defaults = StandardDefaults::shared());
     static bool removeWorkingMovieWhenProcessed(const UserDefaults &defaults = StandardDefaults::shared());
@@ -173,6 +169,7 @@ public:
 
     // --- Observed state ---
     QString statusText() const { return m_statusText; }
+    TakePhase takePhase() const { return m_takePhase; }
     QString elapsedText() const { return m_elapsedText; }
     QString pipelineDescription() const { return m_pipelineDescription; }
     bool showEntrySheet() const { return m_showEntrySheet; }
@@ -380,6 +377,7 @@ private:
     // The question asked before a start, while it is open.
     std::optional<QUuid> m_startQuestion;
     bool m_takeCancelled = false;
+    TakePhase m_takePhase = TakePhase::idle;
 
     // A flow of the model's own; `started` once its first run up to an
     // await is over, so that a flow started from inside another is never

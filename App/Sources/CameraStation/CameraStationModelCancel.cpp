@@ -12,7 +12,6 @@ namespace quil {
 namespace {
 
 const QString kCancelReason = QStringLiteral("Cancel (take thrown away)");
-const QString kCountdownStatus = QStringLiteral("Recording starts in ");
 
 } // namespace
 
@@ -27,7 +26,8 @@ void CameraStationModel::cancelTake()
         setStopReason(kCancelReason);
         Log::shared().info("camera", QStringLiteral("Stop requested: ") + kCancelReason);
         capture().stopRecording();
-    } else if (statusText().startsWith(kCountdownStatus)) {
+    } else if (m_takePhase == TakePhase::countingDown) {
+        m_takePhase = TakePhase::idle;
         Log::shared().info("camera", QStringLiteral("Countdown cancelled — no take"));
         setStatusText(systemReadyMessage(defaults()));
     }

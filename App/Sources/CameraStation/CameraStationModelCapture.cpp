@@ -3,6 +3,7 @@
 #include "CameraStation/CaptureDeviceChoice.h"
 #include "Common/CameraMenuLines.h"
 #include "Common/CameraStatus.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilCaptureKit/CaptureError.h>
 #include <QuilCaptureKit/FrameRates.h>
@@ -23,9 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kDesiredCameraKey = QStringLiteral("prefDesiredCamera");
-const QString kDesiredMicrophoneKey = QStringLiteral("prefDesiredMicrophone");
-const QString kPresetKey = QStringLiteral("prefLastCaptureDevice2");
 constexpr std::chrono::milliseconds kReconfigurePause = 800ms;
 
 // The text of a failed configuration, as the status shows it.
@@ -76,11 +74,11 @@ QCoro::Task<> settleConnectedDevice(QPointer<CameraStationModel> model, QString 
     if (carries.testFlag(CameraStationModel::MediaKind::Video)) {
         // A camera gone again from the lists counts as plugged in.
         const CaptureDeviceInfo connected = CaptureDeviceChoice::deviceWithID(capture.videoDevices(), uniqueID).value_or(CaptureDeviceInfo{uniqueID, name});
-        if (CaptureDeviceChoice::cameraConnectionCounts(connected, model->storedDeviceID(kDesiredCameraKey), inUse))
+        if (CaptureDeviceChoice::cameraConnectionCounts(connected, model->storedDeviceID(CameraStationSettings::desiredCamera.key()), inUse))
             model->scheduleReconfigure(QStringLiteral("camera ") + name + QStringLiteral(" connected"));
     }
     if (carries.testFlag(CameraStationModel::MediaKind::Audio)) {
-        if (CaptureDeviceChoice::microphoneConnectionCounts(uniqueID, model->storedDeviceID(kDesiredMicrophoneKey),
+        if (CaptureDeviceChoice::microphoneConnectionCounts(uniqueID, model->storedDeviceID(CameraStationSettings::desiredMicrophone.key()),
                                                             model->cameraOwnMicrophone(inUse.cameraID), inUse))
             model->scheduleReconfigure(QStringLiteral("microphone ") + name + QStringLiteral(" connected"));
     }
@@ -246,7 +244,7 @@ std::optional<QString> CameraStationModel::storedDeviceID(const QString &key) co
 
 std::optional<QString> CameraStationModel::desiredCameraID()
 {
-    if (const auto stored = storedDeviceID(kDesiredCameraKey))
+    if (const auto stored = storedDeviceID(CameraStationSettings::desiredCamera.key()))
         return stored;
     // Under the automatic choice a plugged-in camera wins over a built-in one.
     if (const auto camera = CaptureDeviceChoice::firstExternalCamera(capture().videoDevices())) {
@@ -258,7 +256,7 @@ std::optional<QString> CameraStationModel::desiredCameraID()
 
 std::optional<QString> CameraStationModel::desiredMicrophoneID(const std::optional<QString> &cameraID)
 {
-    if (const auto stored = storedDeviceID(kDesiredMicrophoneKey))
+    if (const auto stored = storedDeviceID(CameraStationSettings::desiredMicrophone.key()))
         return stored;
     if (const auto own = cameraOwnMicrophone(cameraID)) {
         Log::shared().info("camera", QStringLiteral("System Default microphone → camera's own ") + own->name);
@@ -274,7 +272,7 @@ std::optional<CaptureDeviceInfo> CameraStationModel::cameraOwnMicrophone(const s
 
 QString CameraStationModel::capturePreset() const
 {
-    return CaptureDeviceChoice::enginePreset(defaults().stringValue(kPresetKey));
+    return CaptureDeviceChoice::enginePreset(CameraStationSettings::capturePreset.read(defaults()));
 }
 
 std::optional<double> CameraStationModel::captureFrameRate() const

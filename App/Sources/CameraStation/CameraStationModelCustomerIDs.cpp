@@ -3,7 +3,8 @@
 #include "Common/NormalizedScannedCode.h"
 #include "Common/AppMode.h"
 #include "Common/StationNavigation.h"
-#include "Common/StoredValue.h"
+#include "Common/CameraStationSettings.h"
+#include "Common/GeneralSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Clock.h>
@@ -21,17 +22,9 @@ namespace quil {
 
 namespace {
 
-const QString kAllowBarcodeScanKey = QString::fromLatin1(CameraStationModel::kAllowBarcodeScanKey);
-const QString kPromptToConfirmScanKey = QStringLiteral("preDoPromptToConfirmScan");
-const QString kStartupModeKey = QStringLiteral("prefStartupMode");
 const QString kStopCurrentRecording = QStringLiteral("STOP Current Recording");
 // A refused ID is shown only this far: it may be kilobytes long.
 constexpr qsizetype kShownIDLength = 40;
-
-bool storedTruth(const UserDefaults &defaults, const QString &key)
-{
-    return StoredValue::truthValue(defaults.value(key)).value_or(false);
-}
 
 QString customerStatus(const QString &code)
 {
@@ -74,7 +67,7 @@ std::optional<QString> usableBusID(const QString &received)
 
 void CameraStationModel::installKeyMonitor()
 {
-    if (!storedTruth(defaults(), kAllowBarcodeScanKey))
+    if (!CameraStationSettings::allowBarcodeScan.read(defaults()))
         return;
     setKeyMonitor(std::make_unique<LocalKeyMonitor>([self = QPointer<CameraStationModel>(this)](QKeyEvent *event) {
         if (self)
@@ -87,7 +80,7 @@ void CameraStationModel::barcodeScanSettingChanged()
     // Only while the station runs: start() installs the monitor, stop() removes it.
     if (m_isStopped || !m_elapsedTimer)
         return;
-    if (storedTruth(defaults(), kAllowBarcodeScanKey)) {
+    if (CameraStationSettings::allowBarcodeScan.read(defaults())) {
         if (!keyMonitor())
             installKeyMonitor();
     } else {
@@ -133,7 +126,7 @@ void CameraStationModel::handleScannedCode(const QString &scanned)
         }
         return;
     }
-    if (storedTruth(defaults(), kPromptToConfirmScanKey)) {
+    if (CameraStationSettings::promptToConfirmScan.read(defaults())) {
         setConfirmation(makeConfirmation(QStringLiteral("Confirm Scanned ID"),
                                          QStringLiteral("Start recording for [") + code + QStringLiteral("]?"),
                                          QStringLiteral("Start Recording"),
@@ -258,7 +251,8 @@ void CameraStationModel::cancelStartUnderway(const QString &reason)
         setConfirmation(std::nullopt);
     }
     m_startQuestion.reset();
-    if (statusText().startsWith(QStringLiteral("Recording starts in "))) {
+    if (m_takePhase == TakePhase::countingDown) {
+        m_takePhase = TakePhase::idle;
         Log::shared().info("camera", QStringLiteral("Countdown cancelled: ") + reason + QStringLiteral(" — no take"));
         setStatusText(systemReadyMessage(defaults()));
     }
@@ -289,7 +283,7 @@ void CameraStationModel::busUnknownAction(const QString &action)
 
 void CameraStationModel::switchToSalesStation()
 {
-    defaults().set(kStartupModeKey, int(AppMode::salesStation));
+    defaults().set(GeneralSettings::startupMode.key(), int(AppMode::salesStation));
 }
 
 } // namespace quil

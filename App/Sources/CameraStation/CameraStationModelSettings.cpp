@@ -1,7 +1,7 @@
 #include "CameraStation/CameraStationModel.h"
 
 #include "Common/AppPrefs.h"
-#include "Common/StoredValue.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilPlatform/UserDefaults.h>
 
@@ -12,21 +12,16 @@ namespace quil {
 
 namespace {
 
-bool truthValueOrTrue(const UserDefaults &defaults, const char *key)
-{
-    return StoredValue::truthValue(defaults.value(QString::fromLatin1(key))).value_or(true);
-}
-
 } // namespace
 
 bool CameraStationModel::autoStartRecording(const UserDefaults &defaults)
 {
-    return truthValueOrTrue(defaults, kAutoStartRecordingKey);
+    return CameraStationSettings::autoStartRecording.read(defaults);
 }
 
 bool CameraStationModel::removeWorkingMovieWhenProcessed(const UserDefaults &defaults)
 {
-    return truthValueOrTrue(defaults, kRemoveWorkingMovieKey);
+    return CameraStationSettings::removeWorkingMovieWhenProcessed.read(defaults);
 }
 
 int CameraStationModel::keepWorkingFilesDays(const UserDefaults &defaults)
@@ -41,16 +36,13 @@ int CameraStationModel::keepCustomerMovieDays(const UserDefaults &defaults)
 
 QString CameraStationModel::systemReadyMessage(const UserDefaults &defaults)
 {
-    const QString message = defaults.stringValue(QString::fromLatin1(kSystemReadyMessageKey)).trimmed();
-    return message.isEmpty() ? QStringLiteral("System Ready…") : message;
+    const QString message = CameraStationSettings::systemReadyMessage.read(defaults).trimmed();
+    return message.isEmpty() ? CameraStationSettings::systemReadyMessage.defaultValue() : message;
 }
 
 bool CameraStationModel::showVideoStatusWindow(const UserDefaults &defaults)
 {
-    const QString key = QString::fromLatin1(kShowVideoStatusWindowKey);
-    if (!defaults.value(key).isValid())
-        return true;
-    return defaults.boolValue(key, true);
+    return CameraStationSettings::showVideoStatusWindow.read(defaults);
 }
 
 } // namespace quil

@@ -6,8 +6,8 @@
 #include "Common/AppPrefs.h"
 #include "Common/CameraStatus.h"
 #include "Common/EncoderCheck.h"
-#include "Common/StoredValue.h"
 #include "Uploads/UploadCopyDestination.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilCaptureKit/CaptureError.h>
 #include <QuilLog/Log.h>
@@ -31,21 +31,7 @@ namespace quil {
 
 namespace {
 
-const QString kPromptForIDKey = QStringLiteral("prefPromptForIDBeforeRecording");
-const QString kOverwriteKey = QStringLiteral("prefAlwaysOverwriteIfExists");
-const QString kDelayKey = QStringLiteral("prefDelayRecordingInSeconds");
-const QString kTailKey = QStringLiteral("prefAdditionalRecordingInSeconds");
-const QString kTimeLimitKey = QStringLiteral("prefKioskRecordingTimeLimit");
-const QString kPrepareForUploadKey = QStringLiteral("prefEnablePrepareForUpload");
-const QString kAllowEditKey = QStringLiteral("prefDoAllowMovieToBeEdited");
 const QString kStartStopReason = QStringLiteral("Start/Stop (button, space bar or status panel)");
-
-// A stored number of seconds for a wait; a value that is not finite waits not at all.
-double secondsSetting(const UserDefaults &defaults, const QString &key)
-{
-    const double seconds = defaults.doubleValue(key, 0);
-    return std::isfinite(seconds) ? seconds : 0;
-}
 
 // The whole seconds shown for a wait, truncated.
 QString wholeSeconds(double seconds)
@@ -89,12 +75,12 @@ QString freeWorkingFile(const QString &folder, const QString &name)
 
 QString CameraStationModel::missingCustomerMessage(const UserDefaults &defaults)
 {
-    const bool scanning = StoredValue::truthValue(defaults.value(QString::fromLatin1(kAllowBarcodeScanKey))).value_or(false);
+    const bool scanning = CameraStationSettings::allowBarcodeScan.read(defaults);
     if (scanning)
         return QStringLiteral("There is no valid Customer ID. Scan an ID first.");
     // Neither the scanner nor the ID prompt is on (as on a first run): "scan"
     // would send the operator looking for a scanner the station ignores.
-    if (!defaults.boolValue(kPromptForIDKey, false))
+    if (!CameraStationSettings::promptForIDBeforeRecording.read(defaults))
         return QStringLiteral("There is no valid Customer ID. Send one from QUIL, or turn on \"Allow barcode scan\" or "
                               "\"Prompt for ID before recording\" in Settings (Pref) to give one here.");
     return QStringLiteral("There is no valid Customer ID. Press Start to enter one first.");
@@ -106,7 +92,7 @@ void CameraStationModel::toggleRecording()
         requestStop(kStartStopReason);
         return;
     }
-    if (!defaults().boolValue(kPromptForIDKey, false)) {
+    if (!CameraStationSettings::promptForIDBeforeRecording.read(defaults())) {
         requestStart();
         return;
     }
@@ -173,7 +159,7 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
         model.startCountdown();
     };
     Confirmation question;
-    if (defaults().boolValue(kOverwriteKey, false)) {
+    if (CameraStationSettings::alwaysOverwriteIfExists.read(defaults())) {
         question = makeConfirmation(QStringLiteral("WARNING! A video already exists for [") + customer + QLatin1Char(']'),
                                     QStringLiteral("Are you sure you want to overwrite it?"),
                                     QStringLiteral("YES — Record Over"), startCounting);
@@ -197,8 +183,9 @@ void CameraStationModel::startCountdown()
         Log::shared().info("camera", QStringLiteral("Start ignored: a take is recording"));
         return;
     }
-    const double delay = secondsSetting(defaults(), kDelayKey);
+    const double delay = CameraStationSettings::delayRecordingSeconds.read(defaults());
     if (delay > 0) {
+        m_takePhase = TakePhase::countingDown;
         setStatusText(QStringLiteral("Recording starts in ") + wholeSeconds(delay) + QStringLiteral("s…"));
         Log::shared().info("camera", QStringLiteral("Recording starts in ") + wholeSeconds(delay) + QStringLiteral(" s"));
     }
@@ -217,12 +204,16 @@ QCoro::Task<> CameraStationModel::countdown(double seconds, CancelToken token)
     }
     if (token.isCancelled())
         co_return;
+    // A cancelled countdown is over already, and a later start may count down by now.
+    const bool cancelled = generation != m_countdownGeneration;
+    if (!cancelled && m_takePhase == TakePhase::countingDown)
+        m_takePhase = TakePhase::idle;
     if (m_isStopped) {
         Log::shared().info("camera", QStringLiteral("Countdown ended after the station stopped — no take"));
         co_return;
     }
-    if (generation != m_countdownGeneration)
-        co_return; // cancelled
+    if (cancelled)
+        co_return;
     beginRecording();
 }
 
@@ -266,6 +257,7 @@ void CameraStationModel::beginRecording()
         Log::shared().error("camera", QStringLiteral("Cannot record: ") + error.text());
         return;
     }
+    m_takePhase = TakePhase::recording;
     setRecordingStartedAt(clock().now());
     Log::shared().info("camera", QStringLiteral("Recording started [") + customerOrNoID(customerID) +
                                      QStringLiteral("] → ") + QFileInfo(file).fileName());
@@ -298,11 +290,11 @@ RecordingJob CameraStationModel::makeJob(const std::optional<QString> &customerI
         setup.outputWidth = size->width();
         setup.outputHeight = size->height();
     }
-    if (const double limit = secondsSetting(defaults(), kTimeLimitKey); limit > 0)
+    if (const double limit = CameraStationSettings::recordingTimeLimit.read(defaults()); limit > 0)
         setup.thumbnailTimestamp = limit / 2;
-    setup.overwrite = defaults().boolValue(kOverwriteKey, false);
+    setup.overwrite = CameraStationSettings::alwaysOverwriteIfExists.read(defaults());
     setup.removeWorkingFiles = removeWorkingMovieWhenProcessed(defaults());
-    setup.prepareForUpload = defaults().boolValue(kPrepareForUploadKey, false);
+    setup.prepareForUpload = CameraStationSettings::enablePrepareForUpload.read(defaults());
     if (setup.prepareForUpload) {
         // Fixed now: a later change of the upload settings does not move this take's copy.
         const UploadCopyDestination::Resolution destination = UploadCopyDestination::resolve(defaults(), recordedAt);
@@ -319,7 +311,7 @@ RecordingJob CameraStationModel::makeJob(const std::optional<QString> &customerI
             setup.uploadUnavailableReason = destination.reason();
         }
     }
-    setup.wantsTrim = defaults().boolValue(kAllowEditKey, false);
+    setup.wantsTrim = CameraStationSettings::allowMovieToBeEdited.read(defaults());
     return RecordingJob(setup);
 }
 
@@ -355,7 +347,7 @@ QString CameraStationModel::dayFolderForTake(const std::optional<QString> &custo
 
 void CameraStationModel::requestStop(const QString &reason)
 {
-    const double tail = secondsSetting(defaults(), kTailKey);
+    const double tail = CameraStationSettings::additionalRecordingSeconds.read(defaults());
     setStatusText(tail > 0 ? QStringLiteral("Finishing (+") + wholeSeconds(tail) + QStringLiteral("s tail)…")
                            : QStringLiteral("Finishing…"));
     startFlow([this, reason, tail](CancelToken token) { return stopAfterTail(reason, tail, std::move(token)); });
@@ -390,6 +382,7 @@ void CameraStationModel::stopRecording(const QString &reason)
 void CameraStationModel::recordingEnded(const QString &file, const std::optional<PlatformError> &error,
                                         const RecordingJob &job)
 {
+    m_takePhase = TakePhase::idle;
     const std::optional<QString> reason = m_stopReason;
     setStopReason(std::nullopt);
     const QString duration =

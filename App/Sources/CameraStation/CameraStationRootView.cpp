@@ -29,6 +29,7 @@
 #include "Common/TrafficLightCloseX.h"
 #include "Common/WindowAccessor.h"
 #include "Common/KioskWindow.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/ReduceMotion.h>
@@ -71,10 +72,11 @@ QString sizeText(QSize size)
 
 } // namespace
 
-CameraStationRootView::CameraStationRootView(CloseWindow closeWindow, QWidget *parent)
+CameraStationRootView::CameraStationRootView(std::unique_ptr<CameraStationModel> model, CloseWindow closeWindow,
+                                             QWidget *parent)
     : QWidget(parent)
     , m_defaults(StandardDefaults::shared())
-    , m_model(std::make_unique<CameraStationModel>())
+    , m_model(std::move(model))
     , m_closeWindow(std::move(closeWindow))
     , m_closeX(std::make_unique<TrafficLightCloseX>(QStringLiteral("Quit QuilVideo"), std::nullopt, m_closeWindow))
 {
@@ -159,7 +161,7 @@ CameraStationRootView::CameraStationRootView(CloseWindow closeWindow, QWidget *p
     connect(m_model.get(), &CameraStationModel::statusTextChanged, this, refreshTexts);
     connect(&RecordingJobs::shared(), &RecordingJobs::statusLineChanged, this, refreshTexts);
     connect(&m_model->defaults(), &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == QLatin1String(CameraStationModel::kSystemReadyMessageKey))
+        if (key == CameraStationSettings::systemReadyMessage.key())
             refreshSmallTexts();
     });
     // The mini picture keeps the picture's ratio (the layout reads the new one first).
@@ -177,7 +179,7 @@ CameraStationRootView::CameraStationRootView(CloseWindow closeWindow, QWidget *p
             m_model->statusPanelSettingChanged();
     });
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == QLatin1String(CameraStationModel::kShowVideoStatusWindowKey))
+        if (key == CameraStationSettings::showVideoStatusWindow.key())
             m_model->statusPanelSettingChanged();
     });
     connect(&StationNavigation::shared(), &StationNavigation::settingsRequestChanged, this, [this] {
@@ -388,7 +390,7 @@ QMenu *CameraStationRootView::makeStationMenu(QWidget *parent)
     state.isSessionRunning = m_model->capture().isSessionRunning();
     state.sizeClass = m_sizeClassState;
     state.miniStacked = m_miniStacked;
-    state.showStatusPanel = m_defaults.boolValue(QStringLiteral("prefShowVideoStatusWindow"), true);
+    state.showStatusPanel = CameraStationSettings::showVideoStatusWindow.read(m_defaults);
     state.miniPictureAtBottom = m_miniPictureAtBottom;
     state.miniPictureOnRight = m_miniPictureOnRight;
     StationMenus::fill(menu, StationMenus::stationMenu(state), [this](StationMenus::Item item) {
@@ -414,8 +416,8 @@ QMenu *CameraStationRootView::makeStationMenu(QWidget *parent)
                 CompactStation::shrinkToMini(window);
             break;
         case StationMenus::Item::videoStatus:
-            m_defaults.set(QStringLiteral("prefShowVideoStatusWindow"),
-                           !m_defaults.boolValue(QStringLiteral("prefShowVideoStatusWindow"), true));
+            m_defaults.set(CameraStationSettings::showVideoStatusWindow.key(),
+                           !CameraStationSettings::showVideoStatusWindow.read(m_defaults));
             break;
         case StationMenus::Item::settings:
             setShowingSettings(true);

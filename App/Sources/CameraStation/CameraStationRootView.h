@@ -36,9 +36,9 @@ class TrafficLightCloseX;
 class TrimSheetPresenter;
 class UserDefaults;
 
-// The Camera Station's content of the station window. It makes the station's
-// one model when it is built, starts it the first time it is shown and stops it
-// when it goes away; a window only hidden (Close Window) keeps model, capture,
+// The Camera Station's content of the station window. It is handed the
+// station's one model when it is built, starts it the first time it is shown
+// and stops it when it goes away; a window only hidden (Close Window) keeps model, capture,
 // bus and jobs running. It holds the window's interface state: the record view
 // or, turned over behind a flip, the in-window settings with their remembered
 // tab ("uiCameraLastSettingsTab"); the window's size class with the compact
@@ -85,10 +85,12 @@ public:
     // mini bar's close, with the window to close.
     using CloseWindow = std::function<void(QWidget *)>;
 
-    explicit CameraStationRootView(CloseWindow closeWindow, QWidget *parent = nullptr);
+    // Shows `model`, which the caller makes (with the application's clock,
+    // settings, bus, jobs and devices, or a test's) and the view then owns.
+    CameraStationRootView(std::unique_ptr<CameraStationModel> model, CloseWindow closeWindow, QWidget *parent = nullptr);
     ~CameraStationRootView() override;
 
-    // The station's model: made with the view, stopped when the view goes away.
+    // The station's model: stopped when the view goes away.
     CameraStationModel &model() const { return *m_model; }
     TrafficLightCloseX *closeX() const { return m_closeX.get(); }
     StationToolbar *toolbar() const;

@@ -1,6 +1,8 @@
 #include "Common/AppPrefs.h"
 
 #include "Common/StoredValue.h"
+#include "Common/CameraStationSettings.h"
+#include "Common/UploadSettings.h"
 
 #include <QuilPlatform/RawValueChoice.h>
 #include <QuilLog/Log.h>
@@ -65,8 +67,7 @@ std::optional<AppPrefs::Appearance> AppPrefs::appearanceFromRaw(const QString &r
 
 bool AppPrefs::interfaceWithQuil(const UserDefaults &defaults)
 {
-    const auto value = defaults.value(QStringLiteral("prefInterfaceWithQuil"));
-    return value.typeId() == QMetaType::Bool ? value.toBool() : true;
+    return CameraStationSettings::interfaceWithQuil.read(defaults);
 }
 
 QString AppPrefs::dailyDateFormat(const UserDefaults &defaults)
@@ -135,37 +136,22 @@ std::optional<QSizeF> AppPrefs::outputMovieSize(const UserDefaults &defaults)
     return QSizeF(numbers[0], numbers[1]);
 }
 
-namespace {
-
-int dayCount(const UserDefaults &defaults, const char *key, int fallback)
-{
-    const auto days = StoredValue::wholeNumber(defaults.value(QString::fromLatin1(key)));
-    if (!days)
-        return fallback;
-    if (*days < 1)
-        return 0;
-    // A count beyond an int means "keep everything" as surely as the largest int does.
-    return int(std::min<qlonglong>(*days, std::numeric_limits<int>::max()));
-}
-
-} // namespace
-
 int AppPrefs::keepWorkingFilesDays(const UserDefaults &defaults)
 {
-    return dayCount(defaults, "prefKeepWorkingFilesDays", 0);
+    return CameraStationSettings::keepWorkingFilesDays.read(defaults);
 }
 
 int AppPrefs::keepCustomerMovieDays(const UserDefaults &defaults)
 {
-    return dayCount(defaults, "prefKeepCustomerMovieDays", 7);
+    return CameraStationSettings::keepCustomerMovieDays.read(defaults);
 }
 
 QString AppPrefs::defaultFolderPath(const QString &key)
 {
     const auto shared = StandardPaths::sharedFolder();
-    if (key == u"prefRQ7UploadDoneFolder")
+    if (key == QLatin1String(UploadSettings::kDoneFolderKey))
         return shared + QStringLiteral("/QuilVideo/Uploads/doneUpload");
-    if (key == u"prefRQ7UploadForUploadFolder")
+    if (key == QLatin1String(UploadSettings::kForUploadFolderKey))
         return shared + QStringLiteral("/QuilVideo/Uploads/forUpload");
     if (key == QLatin1String(kOriginalVideosFolderKey))
         return shared + QStringLiteral("/QuilOriginalVideos");

@@ -41,7 +41,7 @@ public:
     static constexpr auto kRecordingFolderName = "Recording";
     static constexpr auto kTrimmedFolderName = "Trimmed";
 
-    // "prefInterfaceWithQuil": true unless a Bool false is stored.
+    // Whether the station speaks with the companion (CameraStationSettings::interfaceWithQuil).
     static bool interfaceWithQuil(const UserDefaults &defaults = StandardDefaults::shared());
     // "prefDailyDateFormat", trimmed; "yyyyMMdd" when missing, empty or not
     // usable in a folder name (a separator or control character).
@@ -61,9 +61,8 @@ public:
     static std::optional<QSizeF> outputMovieSize(const UserDefaults &defaults = StandardDefaults::shared());
     static constexpr double kMaxOutputDimension = 16384;
 
-    // How long the sweeps keep working files ("prefKeepWorkingFilesDays",
-    // default 0) and customer movies ("prefKeepCustomerMovieDays", default 7):
-    // a stored whole number, or 0 when it is below 1; the default otherwise.
+    // How many working days the sweeps keep working files and customer
+    // movies, as CameraStationSettings reads them.
     static int keepWorkingFilesDays(const UserDefaults &defaults = StandardDefaults::shared());
     static int keepCustomerMovieDays(const UserDefaults &defaults = StandardDefaults::shared());
 

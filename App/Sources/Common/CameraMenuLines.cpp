@@ -1,6 +1,7 @@
 #include "Common/CameraMenuLines.h"
 
 #include "Common/CameraStatus.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilCaptureKit/CaptureSize.h>
 #include <QuilCaptureKit/FrameRates.h>
@@ -13,13 +14,10 @@ namespace quil {
 
 namespace {
 
-const QString kPresetKey = QStringLiteral("prefLastCaptureDevice2");
-const QString kSizeKey = QStringLiteral("prefCaptureVideoSize");
-const QString kRateKey = QStringLiteral("prefCaptureFrameRate");
 
 QString presetLabel(const UserDefaults &defaults)
 {
-    const QString preset = defaults.stringValue(kPresetKey, QStringLiteral("AVCaptureSessionPresetHigh"));
+    const QString preset = CameraStationSettings::capturePreset.read(defaults);
     for (const auto &entry : CameraMenuLines::presetLabels()) {
         if (preset == QLatin1String(entry.preset))
             return QString::fromUtf8(entry.label);
@@ -59,7 +57,7 @@ std::optional<QString> CameraMenuLines::wantedFrameRate(const UserDefaults &defa
 
 std::optional<CaptureSize> CameraMenuLines::wantedSizeValue(const UserDefaults &defaults)
 {
-    const QString text = defaults.stringValue(kSizeKey, QStringLiteral("1920x1080"));
+    const QString text = CameraStationSettings::captureVideoSize.read(defaults);
     if (text.isEmpty())
         return std::nullopt;
     return CaptureSize::fromStorageValue(text);
@@ -67,14 +65,7 @@ std::optional<CaptureSize> CameraMenuLines::wantedSizeValue(const UserDefaults &
 
 std::optional<double> CameraMenuLines::wantedFrameRateValue(const UserDefaults &defaults)
 {
-    double rate = FrameRates::defaultRate;
-    const QVariant stored = defaults.value(kRateKey);
-    if (stored.isValid()) {
-        bool numeric = false;
-        rate = stored.toDouble(&numeric);
-        if (!numeric || !std::isfinite(rate))
-            rate = 0;
-    }
+    const double rate = CameraStationSettings::captureFrameRate.read(defaults);
     if (!(rate > 0))
         return std::nullopt;
     return rate;

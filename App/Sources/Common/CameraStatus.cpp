@@ -1,4 +1,5 @@
 #include "Common/CameraStatus.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>
@@ -78,10 +79,10 @@ void CameraStatus::setRecording(bool recording)
 
 void CameraStatus::refreshWantedNames(const UserDefaults &defaults)
 {
-    const auto cameraID = storedID(defaults, QStringLiteral("prefDesiredCamera"));
-    const auto micID = storedID(defaults, QStringLiteral("prefDesiredMicrophone"));
+    const auto cameraID = storedID(defaults, CameraStationSettings::desiredCamera.key());
+    const auto micID = storedID(defaults, CameraStationSettings::desiredMicrophone.key());
     const bool first = !m_wantedNames;
-    const auto virtualDevices = defaults.boolValue(QStringLiteral("debugVirtualCapture"), false)
+    const auto virtualDevices = CameraStationSettings::virtualCapture.read(defaults)
         ? CaptureDeviceDiscovery::VirtualDevices::Listed
         : CaptureDeviceDiscovery::VirtualDevices::Hidden;
     m_namesTask.start([this, cameraID, micID, first, virtualDevices](CancelToken token) {

@@ -1,5 +1,7 @@
 #include "Common/CloseXButton.h"
 
+#include "Common/PaintedCloseX.h"
+
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,12 +51,8 @@ void CloseXButton::paintEvent(QPaintEvent *)
         painter.drawEllipse(rect());
     }
     const QColor mark = m_hovering ? QColor(0xff, 0x3b, 0x30) : palette().color(QPalette::PlaceholderText);
-    painter.setPen(QPen(mark, 1.8, Qt::SolidLine, Qt::RoundCap));
     // A 12-point glyph: its strokes span about 8 pixels around the centre.
-    const QPointF c = QRectF(rect()).center();
-    const double h = 4.0;
-    painter.drawLine(QPointF(c.x() - h, c.y() - h), QPointF(c.x() + h, c.y() + h));
-    painter.drawLine(QPointF(c.x() - h, c.y() + h), QPointF(c.x() + h, c.y() - h));
+    PaintedCloseX::paint(painter, QRectF(rect()).center(), 4.0, 1.8, mark);
 }
 
 } // namespace quil

@@ -2,6 +2,7 @@
 
 #include "Common/AppPrefs.h"
 #include "Common/AppResources.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/StandardPaths.h>
@@ -26,7 +27,7 @@ namespace {
 
 QString pipelineMode(const UserDefaults &defaults)
 {
-    return defaults.stringValue(QStringLiteral("prefPipelineMode"), QStringLiteral("auto"));
+    return CameraStationSettings::pipelineMode.read(defaults);
 }
 
 // bash runs the operator's script with this user's rights: a script that

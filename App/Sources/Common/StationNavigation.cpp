@@ -1,6 +1,7 @@
 #include "Common/StationNavigation.h"
 
 #include "Common/StandardDefaults.h"
+#include "Common/GeneralSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/UserDefaults.h>
@@ -19,21 +20,9 @@ namespace quil {
 
 namespace {
 
-const QString kVideoStatusTitle = QStringLiteral("Video Status");
-
 void logApp(const QString &message, Log::Source where = std::source_location::current())
 {
     Log::shared().info("app", message, where);
-}
-
-QWidget *firstTopLevel(const std::function<bool(const QString &)> &matches)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        const QString name = widget->objectName();
-        if (!name.isEmpty() && matches(name))
-            return widget;
-    }
-    return nullptr;
 }
 
 QRect frameOf(const QWidget *window)
@@ -91,21 +80,48 @@ void StationNavigation::requestSettings(bool uploads)
     Q_EMIT settingsRequestChanged(m_settingsRequest);
 }
 
+void StationNavigation::setStationWindow(QWidget *window)
+{
+    m_stationWindow = window;
+}
+
+void StationNavigation::setSettingsWindow(QWidget *window)
+{
+    m_settingsWindow = window;
+}
+
+void StationNavigation::addVideoStatusPanel(QWidget *panel)
+{
+    m_videoStatusPanels.removeIf([](const QPointer<QWidget> &held) { return held.isNull(); });
+    if (panel && !m_videoStatusPanels.contains(panel))
+        m_videoStatusPanels.append(panel);
+}
+
+QList<QWidget *> StationNavigation::videoStatusPanels() const
+{
+    QList<QWidget *> panels;
+    for (const QPointer<QWidget> &panel : m_videoStatusPanels) {
+        if (panel)
+            panels.append(panel.data());
+    }
+    return panels;
+}
+
 QWidget *StationNavigation::stationWindow()
 {
-    return firstTopLevel([](const QString &name) { return name.startsWith(QLatin1String("main")); });
+    return shared().m_stationWindow.data();
 }
 
 QWidget *StationNavigation::settingsWindow()
 {
-    return firstTopLevel([](const QString &name) { return name.contains(QLatin1String("Settings")); });
+    return shared().m_settingsWindow.data();
 }
 
 QWidget *StationNavigation::videoStatusPanel()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && (widget->windowFlags() & Qt::Tool) == Qt::Tool && widget->windowTitle() == kVideoStatusTitle)
-            return widget;
+    for (QWidget *panel : shared().videoStatusPanels()) {
+        if (panel->isVisible())
+            return panel;
     }
     return nullptr;
 }
@@ -201,13 +217,11 @@ void StationNavigation::closeSettingsWindowForCamera()
 
 void StationNavigation::closeSettingsAndStatusWindows()
 {
-    const QList<QWidget *> windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (!window->isVisible())
-            continue;
-        const bool panel = (window->windowFlags() & Qt::Tool) == Qt::Tool;
-        if (window->objectName().contains(QLatin1String("Settings")) || (panel && window->windowTitle() == kVideoStatusTitle))
-            window->hide();
+    if (QWidget *settings = settingsWindow(); settings && settings->isVisible())
+        settings->hide();
+    for (QWidget *panel : shared().videoStatusPanels()) {
+        if (panel->isVisible())
+            panel->hide();
     }
 }
 
@@ -220,12 +234,9 @@ StationNavigation::PreferredScreen StationNavigation::preferredScreen()
         if (QScreen *screen = screenWithLargestOverlap(screens, frameOf(station)))
             return {screen, QStringLiteral("the compact station window's screen")};
     }
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && (window->windowFlags() & Qt::Tool) == Qt::Tool && window->windowTitle() == kVideoStatusTitle) {
-            if (QScreen *screen = screenWithLargestOverlap(screens, frameOf(window)))
-                return {screen, QStringLiteral("the Video Status panel's screen")};
-            break;
-        }
+    if (QWidget *panel = videoStatusPanel()) {
+        if (QScreen *screen = screenWithLargestOverlap(screens, frameOf(panel)))
+            return {screen, QStringLiteral("the Video Status panel's screen")};
     }
     if (station) {
         if (QScreen *screen = screenWithLargestOverlap(screens, frameOf(station)))
@@ -268,7 +279,7 @@ StationNavigation::WaysBack StationNavigation::currentWaysBack()
 {
     const UserDefaults &defaults = StandardDefaults::shared();
     WaysBack ways;
-    ways.menuBarShown = defaults.boolValue(QStringLiteral("prefDoShowMenuBar"), false);
+    ways.menuBarShown = GeneralSettings::showMenuBar.read(defaults);
     // Launching again from the launcher or a terminal is a way back on this
     // desktop whatever our menus show, as long as the launch reaches us.
     ways.launcherEntry = shared().m_launchAgainForwards;

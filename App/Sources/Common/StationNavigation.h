@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -57,9 +58,18 @@ public:
     // settingsRequestUploads is written first, so a watcher of the counter reads the matching page.
     void requestSettings(bool uploads);
 
+    // The windows the navigation acts on, registered by whoever makes them; a
+    // window that goes away is forgotten by itself. Nothing is found by its
+    // name or title.
+    void setStationWindow(QWidget *window);
+    void setSettingsWindow(QWidget *window);
+    void addVideoStatusPanel(QWidget *panel);
+    // The registered Video Status panels still there, shown or not.
+    QList<QWidget *> videoStatusPanels() const;
+
     static QWidget *stationWindow();
     static QWidget *settingsWindow();
-    static QWidget *videoStatusPanel(); // a visible panel titled "Video Status"
+    static QWidget *videoStatusPanel(); // a visible registered Video Status panel
 
     // Brings the station window to the front; false when there is none.
     static bool showStationWindow();
@@ -110,6 +120,9 @@ private:
     int m_settingsRequest = 0;
     bool m_settingsRequestUploads = false;
     QPointer<QWidget> m_settingsCloseObserver; // the Settings window watched for its close
+    QPointer<QWidget> m_stationWindow;
+    QPointer<QWidget> m_settingsWindow;
+    QList<QPointer<QWidget>> m_videoStatusPanels;
 };
 
 } // namespace quil

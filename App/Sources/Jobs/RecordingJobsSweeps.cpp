@@ -7,6 +7,7 @@
 #include "Common/StandardDefaults.h"
 #include "Uploads/UploadsController.h"
 #include "Uploads/WorkingFolderSweep.h"
+#include "Common/UploadSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>
@@ -24,8 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kForUploadKey = QStringLiteral("prefRQ7UploadForUploadFolder");
-const QString kDoneFolderKey = QStringLiteral("prefRQ7UploadDoneFolder");
+const QString kForUploadKey = QString::fromLatin1(UploadSettings::kForUploadFolderKey);
+const QString kDoneFolderKey = QString::fromLatin1(UploadSettings::kDoneFolderKey);
 
 QString megabytes(qint64 bytes)
 {

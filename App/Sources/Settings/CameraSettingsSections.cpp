@@ -4,6 +4,7 @@
 #include "Common/AppPrefs.h"
 #include "Uploads/UploadCopySource.h"
 #include "Common/ViewfinderPosition.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilCaptureKit/CaptureController.h>
 #include <QuilCaptureKit/FrameRates.h>
@@ -29,24 +30,24 @@ namespace {
 
 const QString kNotOffered = QStringLiteral(" (not offered by this camera)");
 
-QCheckBox *addSwitch(QFormLayout *form, UserDefaults &defaults, const QString &title, const char *key, bool defaultValue)
+QCheckBox *addSwitch(QFormLayout *form, UserDefaults &defaults, const QString &title, const SettingKey<bool> &setting)
 {
     auto *box = new QCheckBox(title);
-    box->setObjectName(QString::fromLatin1(key));
-    SettingsBinding::bind(box, defaults, QString::fromLatin1(key), defaultValue);
+    box->setObjectName(setting.key());
+    SettingsBinding::bind(box, defaults, setting);
     form->addRow(box);
     return box;
 }
 
-QDoubleSpinBox *addSeconds(QFormLayout *form, UserDefaults &defaults, const QString &title, const char *key)
+QDoubleSpinBox *addSeconds(QFormLayout *form, UserDefaults &defaults, const QString &title, const SettingKey<double> &setting)
 {
     auto *field = new QDoubleSpinBox;
-    field->setObjectName(QString::fromLatin1(key));
+    field->setObjectName(setting.key());
     field->setRange(0, 3600);
     field->setDecimals(2);
     field->setAlignment(Qt::AlignRight);
     field->setFixedWidth(90);
-    SettingsBinding::bind(field, defaults, QString::fromLatin1(key), 0);
+    SettingsBinding::bind(field, defaults, setting);
     form->addRow(title, field);
     return field;
 }
@@ -76,7 +77,7 @@ QFormLayout *section(QVBoxLayout *layout, const QString &title, QWidget *parent)
 CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
     , m_defaults(defaults)
-    , m_deviceLister(new CaptureController(defaults.boolValue(QStringLiteral("debugVirtualCapture"), false)
+    , m_deviceLister(new CaptureController(CameraStationSettings::virtualCapture.read(defaults)
                                                ? CaptureController::VirtualDevices::Listed
                                                : CaptureController::VirtualDevices::Hidden,
                                            Clock::system(), this))
@@ -85,23 +86,23 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
     auto *layout = new QVBoxLayout(this);
 
     QFormLayout *identity = section(layout, QStringLiteral("Camera — Identity"), this);
-    addSwitch(identity, defaults, QStringLiteral("Interface with QUIL system"), "prefInterfaceWithQuil", true);
-    addSwitch(identity, defaults, QStringLiteral("Prompt for ID before recording"), "prefPromptForIDBeforeRecording", false);
-    addSwitch(identity, defaults, QStringLiteral("Allow barcode scan"), "preDoAllowBarcodeScan", false);
-    addSwitch(identity, defaults, QStringLiteral("Confirm scanned barcode"), "preDoPromptToConfirmScan", false);
-    addSwitch(identity, defaults, QStringLiteral("Auto-start recording on QUIL customer ID"), "prefAutoStartRecording", true);
+    addSwitch(identity, defaults, QStringLiteral("Interface with QUIL system"), CameraStationSettings::interfaceWithQuil);
+    addSwitch(identity, defaults, QStringLiteral("Prompt for ID before recording"), CameraStationSettings::promptForIDBeforeRecording);
+    addSwitch(identity, defaults, QStringLiteral("Allow barcode scan"), CameraStationSettings::allowBarcodeScan);
+    addSwitch(identity, defaults, QStringLiteral("Confirm scanned barcode"), CameraStationSettings::promptToConfirmScan);
+    addSwitch(identity, defaults, QStringLiteral("Auto-start recording on QUIL customer ID"), CameraStationSettings::autoStartRecording);
 
     QFormLayout *recording = section(layout, QStringLiteral("Camera — Recording"), this);
-    addSeconds(recording, defaults, QStringLiteral("Countdown before recording (s)"), "prefDelayRecordingInSeconds");
-    addSeconds(recording, defaults, QStringLiteral("Extra tail after Stop (s)"), "prefAdditionalRecordingInSeconds");
-    addSeconds(recording, defaults, QStringLiteral("Nominal clip length (s, thumbnail midpoint)"), "prefKioskRecordingTimeLimit");
-    addSwitch(recording, defaults, QStringLiteral("Always overwrite existing movie"), "prefAlwaysOverwriteIfExists", false);
-    addSwitch(recording, defaults, QStringLiteral("Allow trim after recording"), "prefDoAllowMovieToBeEdited", false);
+    addSeconds(recording, defaults, QStringLiteral("Countdown before recording (s)"), CameraStationSettings::delayRecordingSeconds);
+    addSeconds(recording, defaults, QStringLiteral("Extra tail after Stop (s)"), CameraStationSettings::additionalRecordingSeconds);
+    addSeconds(recording, defaults, QStringLiteral("Nominal clip length (s, thumbnail midpoint)"), CameraStationSettings::recordingTimeLimit);
+    addSwitch(recording, defaults, QStringLiteral("Always overwrite existing movie"), CameraStationSettings::alwaysOverwriteIfExists);
+    addSwitch(recording, defaults, QStringLiteral("Allow trim after recording"), CameraStationSettings::allowMovieToBeEdited);
     addSwitch(recording, defaults, QStringLiteral("Delete WorkingDirectory Movie When Processed"),
-              "prefRemoveWorkingDirectoryMovieWhenProcessed", true);
+              CameraStationSettings::removeWorkingMovieWhenProcessed);
     auto *keepWorking = new DayStepper(30, QStringLiteral("today only"), QStringLiteral(" more day"));
-    keepWorking->setObjectName(QStringLiteral("prefKeepWorkingFilesDays"));
-    SettingsBinding::bind(keepWorking, defaults, QStringLiteral("prefKeepWorkingFilesDays"), 0);
+    keepWorking->setObjectName(CameraStationSettings::keepWorkingFilesDays.key());
+    SettingsBinding::bind(keepWorking, defaults, CameraStationSettings::keepWorkingFilesDays);
     recording->addRow(QStringLiteral("Keep working files for"), keepWorking);
     recording->addRow(caption(QStringLiteral(
         "At launch and when the working day starts (Camera — Save Movies To, 2 AM by default), recordings left in App "
@@ -110,15 +111,15 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
 
     QFormLayout *devices = section(layout, QStringLiteral("Camera — Devices"), this);
     m_camera = new QComboBox;
-    m_camera->setObjectName(QString::fromLatin1(kCameraKey));
+    m_camera->setObjectName(CameraStationSettings::desiredCamera.key());
     devices->addRow(QStringLiteral("Camera"), m_camera);
     m_microphone = new QComboBox;
-    m_microphone->setObjectName(QString::fromLatin1(kMicrophoneKey));
+    m_microphone->setObjectName(CameraStationSettings::desiredMicrophone.key());
     devices->addRow(QStringLiteral("Microphone"), m_microphone);
-    fillDevicePicker(m_camera, {}, kCameraKey);
-    fillDevicePicker(m_microphone, {}, kMicrophoneKey);
+    fillDevicePicker(m_camera, {}, CameraStationSettings::desiredCamera);
+    fillDevicePicker(m_microphone, {}, CameraStationSettings::desiredMicrophone);
     auto *preset = new QComboBox;
-    preset->setObjectName(QStringLiteral("prefLastCaptureDevice2"));
+    preset->setObjectName(CameraStationSettings::capturePreset.key());
     const std::pair<const char *, QString> presets[] = {
         {"AVCaptureSessionPresetHigh", QStringLiteral("High (device best)")},
         {"AVCaptureSessionPreset1280x720", QStringLiteral("1280 × 720")},
@@ -128,19 +129,19 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
     };
     for (const auto &[raw, label] : presets)
         preset->addItem(label, QString::fromLatin1(raw));
-    SettingsBinding::bind(preset, defaults, QStringLiteral("prefLastCaptureDevice2"), QStringLiteral("AVCaptureSessionPresetHigh"));
+    SettingsBinding::bind(preset, defaults, CameraStationSettings::capturePreset);
     devices->addRow(QStringLiteral("Capture preset"), preset);
     m_format = new QComboBox;
-    m_format->setObjectName(QString::fromLatin1(kCaptureSizeKey));
+    m_format->setObjectName(CameraStationSettings::captureVideoSize.key());
     fillFormatPicker();
     devices->addRow(QStringLiteral("Video format"), m_format);
     auto *rate = new QDoubleSpinBox;
-    rate->setObjectName(QStringLiteral("prefCaptureFrameRate"));
+    rate->setObjectName(CameraStationSettings::captureFrameRate.key());
     rate->setRange(0, 240);
     rate->setDecimals(3);
     rate->setSuffix(QStringLiteral(" fps"));
     rate->setSpecialValueText(QStringLiteral("Camera maximum"));
-    SettingsBinding::bind(rate, defaults, QStringLiteral("prefCaptureFrameRate"), 29.97);
+    SettingsBinding::bind(rate, defaults, CameraStationSettings::captureFrameRate);
     devices->addRow(QStringLiteral("Frame rate"), rate);
     auto *refresh = new QPushButton(QStringLiteral("Refresh Devices"));
     refresh->setObjectName(QStringLiteral("refreshDevices"));
@@ -150,25 +151,25 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
         "Device/format changes apply next time the Record tab starts. 29.97 fps matches the old app; the camera maximum "
         "can be 120 fps, which QuickTime plays as slow motion.")));
     connect(m_deviceLister, &CaptureController::videoDevicesChanged, this,
-            [this] { fillDevicePicker(m_camera, m_deviceLister->videoDevices(), kCameraKey); });
+            [this] { fillDevicePicker(m_camera, m_deviceLister->videoDevices(), CameraStationSettings::desiredCamera); });
     connect(m_deviceLister, &CaptureController::audioDevicesChanged, this,
-            [this] { fillDevicePicker(m_microphone, m_deviceLister->audioDevices(), kMicrophoneKey); });
+            [this] { fillDevicePicker(m_microphone, m_deviceLister->audioDevices(), CameraStationSettings::desiredMicrophone); });
     connect(m_camera, &QComboBox::activated, this, [this](int index) {
-        m_defaults.set(QString::fromLatin1(kCameraKey), m_camera->itemData(index).toString());
+        m_defaults.set(CameraStationSettings::desiredCamera.key(), m_camera->itemData(index).toString());
     });
     connect(m_microphone, &QComboBox::activated, this, [this](int index) {
-        m_defaults.set(QString::fromLatin1(kMicrophoneKey), m_microphone->itemData(index).toString());
+        m_defaults.set(CameraStationSettings::desiredMicrophone.key(), m_microphone->itemData(index).toString());
     });
     connect(m_format, &QComboBox::activated, this, [this](int index) {
-        m_defaults.set(QString::fromLatin1(kCaptureSizeKey), m_format->itemData(index).toString());
+        m_defaults.set(CameraStationSettings::captureVideoSize.key(), m_format->itemData(index).toString());
     });
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == QLatin1String(kCameraKey)) {
-            fillDevicePicker(m_camera, m_deviceLister->videoDevices(), kCameraKey);
+        if (key == CameraStationSettings::desiredCamera.key()) {
+            fillDevicePicker(m_camera, m_deviceLister->videoDevices(), CameraStationSettings::desiredCamera);
             refreshDevices(); // another camera offers other formats
-        } else if (key == QLatin1String(kMicrophoneKey)) {
-            fillDevicePicker(m_microphone, m_deviceLister->audioDevices(), kMicrophoneKey);
-        } else if (key == QLatin1String(kCaptureSizeKey)) {
+        } else if (key == CameraStationSettings::desiredMicrophone.key()) {
+            fillDevicePicker(m_microphone, m_deviceLister->audioDevices(), CameraStationSettings::desiredMicrophone);
+        } else if (key == CameraStationSettings::captureVideoSize.key()) {
             fillFormatPicker();
         }
     });
@@ -182,15 +183,15 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
         "screen. The floating Video Status window below is separate — keep it, or turn it off when the small station "
         "window is enough.")));
     QCheckBox *showStatus = addSwitch(status, defaults, QStringLiteral("Show floating Video Status window"),
-                                      "prefShowVideoStatusWindow", true);
+                                      CameraStationSettings::showVideoStatusWindow);
     status->addRow(caption(QStringLiteral("Floats above other apps: mic level, Start/Stop, customer ID.")));
     QCheckBox *viewfinder = addSwitch(status, defaults, QStringLiteral("Show live viewfinder in the status window"),
-                                      "prefStatusViewfinderShown", false);
+                                      CameraStationSettings::statusViewfinderShown);
     auto *position = new QComboBox;
-    position->setObjectName(QStringLiteral("prefStatusViewfinderPosition"));
+    position->setObjectName(CameraStationSettings::statusViewfinderPosition.key());
     for (ViewfinderPosition choice : allViewfinderPositions())
         position->addItem(rawValue(choice), rawValue(choice));
-    SettingsBinding::bind(position, defaults, QStringLiteral("prefStatusViewfinderPosition"), rawValue(ViewfinderPosition::below));
+    SettingsBinding::bind(position, defaults, CameraStationSettings::statusViewfinderPosition);
     status->addRow(QStringLiteral("Viewfinder position"), position);
     const auto enableViewfinderRows = [showStatus, viewfinder, position] {
         viewfinder->setEnabled(showStatus->isChecked());
@@ -207,26 +208,26 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
                           AppPrefs::defaultFolderPath(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey)));
     folders->addRow(QStringLiteral("Main Images Folder"), masters);
     auto *keepMovies = new DayStepper(90, QStringLiteral("never"), QStringLiteral(" day"));
-    keepMovies->setObjectName(QStringLiteral("prefKeepCustomerMovieDays"));
-    SettingsBinding::bind(keepMovies, defaults, QStringLiteral("prefKeepCustomerMovieDays"), 7);
+    keepMovies->setObjectName(CameraStationSettings::keepCustomerMovieDays.key());
+    SettingsBinding::bind(keepMovies, defaults, CameraStationSettings::keepCustomerMovieDays);
     folders->addRow(QStringLiteral("Delete movie day folders older than"), keepMovies);
     folders->addRow(caption(QStringLiteral(
         "Whole working days, at launch and when the working day starts. A day is kept while one of its movies is still "
         "being processed or waiting in forUpload.")));
 
     QFormLayout *upload = section(layout, QStringLiteral("Camera — Prepare for Upload"), this);
-    addSwitch(upload, defaults, QStringLiteral("Prepare movies for upload"), "prefEnablePrepareForUpload", false);
+    addSwitch(upload, defaults, QStringLiteral("Prepare movies for upload"), CameraStationSettings::enablePrepareForUpload);
     auto *source = new QComboBox;
-    source->setObjectName(QStringLiteral("prefCopyToUploadFolderSource"));
+    source->setObjectName(CameraStationSettings::copyToUploadFolderSource.key());
     for (UploadCopySource choice : uploadCopySourcePickerOrder())
         source->addItem(displayTitle(choice), rawValue(choice));
-    SettingsBinding::bind(source, defaults, QStringLiteral("prefCopyToUploadFolderSource"), rawValue(UploadCopySource::directUpload));
+    SettingsBinding::bind(source, defaults, CameraStationSettings::copyToUploadFolderSource);
     upload->addRow(QStringLiteral("Copy to"), source);
 
     QFormLayout *messages = section(layout, QStringLiteral("Camera — Messages"), this);
     auto *ready = new QLineEdit;
-    ready->setObjectName(QStringLiteral("prefSystemReadyMessage"));
-    SettingsBinding::bind(ready, defaults, QStringLiteral("prefSystemReadyMessage"), QStringLiteral("System Ready…"));
+    ready->setObjectName(CameraStationSettings::systemReadyMessage.key());
+    SettingsBinding::bind(ready, defaults, CameraStationSettings::systemReadyMessage);
     messages->addRow(QStringLiteral("System-ready message"), ready);
     messages->addRow(caption(QStringLiteral("Shown big and green on the Record tab while idle.")));
     layout->addStretch();
@@ -254,11 +255,11 @@ QCoro::Task<> CameraSettingsSections::listDevices(CancelToken token)
     if (token.isCancelled())
         co_return;
     std::optional<QString> camera;
-    if (const QString stored = m_defaults.stringValue(QString::fromLatin1(kCameraKey)); !stored.isEmpty())
+    if (const QString stored = CameraStationSettings::desiredCamera.read(m_defaults); !stored.isEmpty())
         camera = stored;
     else if (!m_deviceLister->videoDevices().isEmpty())
         camera = m_deviceLister->videoDevices().first().id;
-    const auto virtualDevices = m_defaults.boolValue(QStringLiteral("debugVirtualCapture"), false)
+    const auto virtualDevices = CameraStationSettings::virtualCapture.read(m_defaults)
         ? CaptureController::VirtualDevices::Listed
         : CaptureController::VirtualDevices::Hidden;
     // The scan opens every camera: off the main thread.
@@ -299,19 +300,20 @@ QList<CaptureFormatInfo> CameraSettingsSections::formatChoices(const QList<Captu
     return kept;
 }
 
-void CameraSettingsSections::fillDevicePicker(QComboBox *picker, const QList<CaptureDeviceInfo> &devices, const char *key)
+void CameraSettingsSections::fillDevicePicker(QComboBox *picker, const QList<CaptureDeviceInfo> &devices,
+                                              const SettingKey<QString> &setting)
 {
     picker->clear();
     picker->addItem(QStringLiteral("System Default"), QString());
     for (const CaptureDeviceInfo &device : devices)
         picker->addItem(device.name, device.id);
     // A stored device that is not connected selects no row.
-    picker->setCurrentIndex(picker->findData(m_defaults.stringValue(QString::fromLatin1(key))));
+    picker->setCurrentIndex(picker->findData(setting.read(m_defaults)));
 }
 
 void CameraSettingsSections::fillFormatPicker()
 {
-    const QString stored = m_defaults.stringValue(QString::fromLatin1(kCaptureSizeKey), QStringLiteral("1920x1080"));
+    const QString stored = CameraStationSettings::captureVideoSize.read(m_defaults);
     m_format->clear();
     m_format->addItem(QStringLiteral("From capture preset"), QString());
     for (const CaptureFormatInfo &format : m_formats)

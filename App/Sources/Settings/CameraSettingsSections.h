@@ -3,6 +3,7 @@
 #include <QuilCaptureKit/CaptureDeviceInfo.h>
 #include <QuilCaptureKit/CaptureFormatInfo.h>
 #include <QuilPlatform/AsyncTask.h>
+#include <QuilPlatform/SettingKey.h>
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -25,9 +26,6 @@ class UserDefaults;
 class CameraSettingsSections : public QWidget {
     Q_OBJECT
 public:
-    static constexpr auto kCameraKey = "prefDesiredCamera";
-    static constexpr auto kMicrophoneKey = "prefDesiredMicrophone";
-    static constexpr auto kCaptureSizeKey = "prefCaptureVideoSize";
 
     explicit CameraSettingsSections(UserDefaults &defaults, QWidget *parent = nullptr);
     ~CameraSettingsSections() override;
@@ -46,7 +44,7 @@ protected:
 
 private:
     QCoro::Task<> listDevices(CancelToken token);
-    void fillDevicePicker(QComboBox *picker, const QList<CaptureDeviceInfo> &devices, const char *key);
+    void fillDevicePicker(QComboBox *picker, const QList<CaptureDeviceInfo> &devices, const SettingKey<QString> &setting);
     void fillFormatPicker();
 
     UserDefaults &m_defaults;

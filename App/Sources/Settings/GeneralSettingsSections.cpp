@@ -3,6 +3,7 @@
 #include "Settings/ShowMenuBarToggle.h"
 #include "Common/EndEditingOnBackgroundClick.h"
 #include "Common/NoInitialTextFocus.h"
+#include "Common/GeneralSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilLog/RotatingFileLogSink.h>
@@ -29,8 +30,8 @@ GeneralSettingsSections::GeneralSettingsSections(UserDefaults &defaults, QWidget
     mode->setObjectName(QStringLiteral("startupModePicker"));
     mode->addItem(QStringLiteral("Camera Station"), 1);
     mode->addItem(QStringLiteral("Sales Station"), 2);
-    mode->addItem(QStringLiteral("Ask at start (mode picker)"), 5);
-    SettingsBinding::bind(mode, defaults, QStringLiteral("prefStartupMode"), 5);
+    mode->addItem(QStringLiteral("Ask at start (mode picker)"), GeneralSettings::kNoStation);
+    SettingsBinding::bind(mode, defaults, GeneralSettings::startupMode);
     stationForm->addRow(QStringLiteral("This install runs as"), mode);
     stationForm->addRow(new LoginItemToggle(QStringLiteral("Launch at Login"), [](const QString &message) {
         Log::shared().info("loginItem", message);

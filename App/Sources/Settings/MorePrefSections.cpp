@@ -2,6 +2,7 @@
 
 #include "Jobs/RetentionSweeps.h"
 #include "Common/AppPrefs.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilPlatform/SettingsBinding.h>
 
@@ -65,11 +66,11 @@ MorePrefSections::MorePrefSections(UserDefaults &defaults, QWidget *parent)
     auto *pipeline = new QGroupBox(QStringLiteral("Processing Pipeline"), this);
     auto *pipelineForm = new QFormLayout(pipeline);
     auto *mode = new QComboBox(pipeline);
-    mode->setObjectName(QStringLiteral("prefPipelineMode"));
+    mode->setObjectName(CameraStationSettings::pipelineMode.key());
     mode->addItem(QStringLiteral("Automatic (script when ffmpeg is installed)"), QStringLiteral("auto"));
     mode->addItem(QStringLiteral("Script (lumeWard.sh)"), QStringLiteral("script"));
     mode->addItem(QStringLiteral("Built-in engine"), QStringLiteral("avfoundation"));
-    SettingsBinding::bind(mode, defaults, QStringLiteral("prefPipelineMode"), QStringLiteral("auto"));
+    SettingsBinding::bind(mode, defaults, CameraStationSettings::pipelineMode);
     pipelineForm->addRow(QStringLiteral("Composing engine"), mode);
     layout->addWidget(pipeline);
     layout->addStretch();

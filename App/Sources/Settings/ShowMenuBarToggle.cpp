@@ -1,4 +1,5 @@
 #include "Settings/ShowMenuBarToggle.h"
+#include "Common/GeneralSettings.h"
 
 #include <QuilPlatform/SettingsBinding.h>
 
@@ -8,7 +9,7 @@ ShowMenuBarToggle::ShowMenuBarToggle(UserDefaults &defaults, QWidget *parent)
     : QCheckBox(QStringLiteral("Show menu bar and tray icon"), parent)
 {
     setObjectName(QStringLiteral("showMenuBarToggle"));
-    SettingsBinding::bind(this, defaults, QStringLiteral("prefDoShowMenuBar"), false);
+    SettingsBinding::bind(this, defaults, GeneralSettings::showMenuBar);
 }
 
 } // namespace quil

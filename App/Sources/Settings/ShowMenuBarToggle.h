@@ -6,7 +6,7 @@ namespace quil {
 
 class UserDefaults;
 
-// The checkbox bound to "prefDoShowMenuBar" (default off): our menus and tray icon are shown.
+// The checkbox bound to GeneralSettings::showMenuBar: our menus and tray icon are shown.
 class ShowMenuBarToggle : public QCheckBox {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "Settings/ShowMenuBarToggle.h"
 #include "Common/AppMode.h"
 #include "Common/ScaledLabel.h"
+#include "Common/GeneralSettings.h"
 
 #include <QuilPlatform/UserDefaults.h>
 
@@ -67,7 +68,7 @@ AppModePickerView::AppModePickerView(UserDefaults &defaults, QWidget *parent)
         content->addWidget(cardLabel(QString::fromUtf8(card.title), button, 1.2, true));
         content->addWidget(cardLabel(QString::fromUtf8(card.description), button, 0.9, false));
         const int raw = int(card.mode);
-        connect(button, &QPushButton::clicked, this, [this, raw] { m_defaults.set(QStringLiteral("prefStartupMode"), raw); });
+        connect(button, &QPushButton::clicked, this, [this, raw] { m_defaults.set(GeneralSettings::startupMode.key(), raw); });
         cards->addWidget(button);
     }
     cards->addStretch();

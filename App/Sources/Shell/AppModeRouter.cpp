@@ -1,5 +1,6 @@
 #include "Shell/AppModeRouter.h"
 
+#include "CameraStation/CameraStationModel.h"
 #include "CameraStation/CameraStationRootView.h"
 #include "CameraStation/CompactStation.h"
 #include "SalesStation/SalesStationRootView.h"
@@ -8,6 +9,7 @@
 #include "Shell/LegacyImportOffer.h"
 #include "Shell/QuitConfirmations.h"
 #include "Common/StationNavigation.h"
+#include "Common/GeneralSettings.h"
 
 #include <QuilPlatform/UserDefaults.h>
 
@@ -17,8 +19,6 @@
 namespace quil {
 
 namespace {
-
-const QString kStartupModeKey = QStringLiteral("prefStartupMode");
 
 } // namespace
 
@@ -30,7 +30,7 @@ AppModeRouter::AppModeRouter(UserDefaults &defaults, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == kStartupModeKey)
+        if (key == GeneralSettings::startupMode.key())
             applyRoute(currentRoute());
     });
     applyRoute(currentRoute());
@@ -38,7 +38,7 @@ AppModeRouter::AppModeRouter(UserDefaults &defaults, QWidget *parent)
 
 AppModeRouter::Route AppModeRouter::currentRoute() const
 {
-    return Route{int(m_defaults.integerValue(kStartupModeKey, kNoStation))};
+    return Route{GeneralSettings::startupMode.read(m_defaults)};
 }
 
 std::optional<AppMode> AppModeRouter::routedMode() const
@@ -85,7 +85,8 @@ void AppModeRouter::showRoute(Route route)
     QWidget *content = nullptr;
     const auto mode = appModeFromRaw(route.modeRaw);
     if (mode == AppMode::cameraStation) {
-        content = new CameraStationRootView([](QWidget *window) { confirmCloseWindow(window); }, this);
+        content = new CameraStationRootView(std::make_unique<CameraStationModel>(),
+                                            [](QWidget *window) { confirmCloseWindow(window); }, this);
     } else if (mode == AppMode::salesStation) {
         content = new SalesStationRootView(this);
     } else {

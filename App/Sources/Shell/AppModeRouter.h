@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/AppMode.h"
+#include "Common/GeneralSettings.h"
 
 #include <QPointer>
 #include <QSize>
@@ -23,7 +24,7 @@ public:
         int modeRaw = kNoStation;
         friend bool operator==(const Route &, const Route &) = default;
     };
-    static constexpr int kNoStation = 5; // the factory value: no station chosen yet
+    static constexpr int kNoStation = GeneralSettings::kNoStation;
 
     explicit AppModeRouter(UserDefaults &defaults, QWidget *parent = nullptr);
 

@@ -51,8 +51,7 @@ std::optional<QString> MenuBarPanelOpenMonitor::elapsedSinceClickText() const
 bool MenuBarPanelOpenMonitor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && m_clickTime) {
-        const auto *window = qobject_cast<QWidget *>(watched);
-        if (window && window->isWindow() && window->objectName().startsWith(QStringLiteral("MenuBarExtraWindow")))
+        if (m_panelWindow && watched == m_panelWindow)
             QTimer::singleShot(0, this, &MenuBarPanelOpenMonitor::logMenuBarPanelOpen);
     }
     return QObject::eventFilter(watched, event);

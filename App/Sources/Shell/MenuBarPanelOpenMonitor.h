@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 
 #include <QuilPlatform/Clock.h>
@@ -12,8 +14,8 @@ namespace quil {
 // Logs how long the tray panel takes to open: from the click on the tray
 // icon to the panel's content on screen, and to the panel window becoming
 // active ("Menu bar panel open #1: click→appear 85 ms, click→key 92 ms").
-// The panel window is a top-level widget whose objectName begins with
-// "MenuBarExtraWindow". One instance (shared()) for the app; main thread.
+// The panel window is the one handed to setPanelWindow(). One instance
+// (shared()) for the app; main thread.
 class MenuBarPanelOpenMonitor : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
     // Starts watching for the panel window becoming active; once.
     void install();
     bool isInstalled() const { return m_installed; }
+    // The tray panel's window, whose activation ends an opening.
+    void setPanelWindow(QWidget *window) { m_panelWindow = window; }
 
     // A click on the tray icon that opens the panel.
     void noteStatusBarClick();
@@ -40,6 +44,7 @@ private:
 
     Clock &m_clock;
     bool m_installed = false;
+    QPointer<QWidget> m_panelWindow;
     std::optional<Clock::SteadyTime> m_clickTime;
     std::optional<QString> m_appearText;
     int m_openCount = 0;

@@ -20,6 +20,8 @@
 #include "Common/StandardDefaults.h"
 #include "Common/StationNavigation.h"
 #include "Shell/StationWindow.h"
+#include "Common/CameraStationSettings.h"
+#include "Common/GeneralSettings.h"
 
 #include "Uploads/UploadsController.h"
 
@@ -52,7 +54,6 @@ namespace quil {
 
 namespace {
 
-const QString kShowMenuBarKey = QStringLiteral("prefDoShowMenuBar");
 
 QString logsFolder()
 {
@@ -179,7 +180,7 @@ void QuilVideoApp::buildCommands()
     m_videoStatusAction->setObjectName(QStringLiteral("videoStatusCommand"));
     m_videoStatusAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     m_videoStatusAction->setShortcutContext(Qt::ApplicationShortcut);
-    SettingsBinding::bind(m_videoStatusAction, m_defaults, QStringLiteral("prefShowVideoStatusWindow"), true);
+    SettingsBinding::bind(m_videoStatusAction, m_defaults, CameraStationSettings::showVideoStatusWindow);
 
     m_fullAction = StationMenus::makeFullCommand(this);
 
@@ -198,7 +199,7 @@ void QuilVideoApp::buildCommands()
     connect(m_openAction, &QAction::triggered, m_showStationAction, &QAction::trigger);
 
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == kShowMenuBarKey)
+        if (key == GeneralSettings::showMenuBar.key())
             applyPresentationOptions();
     });
 }
@@ -225,6 +226,7 @@ void QuilVideoApp::buildScenes()
         };
         actions.quit = [] { terminateApplication(); };
         m_trayPanel = new MenuBarExtraWindow(new AppMenuBarContent(CameraStatus::shared(), m_defaults, std::move(actions)));
+        MenuBarPanelOpenMonitor::shared().setPanelWindow(m_trayPanel);
         m_trayIcon = new QSystemTrayIcon(SystemImage::icon(QStringLiteral("film")));
         m_trayIcon->setObjectName(QStringLiteral("menuBarExtra"));
         m_trayIcon->setToolTip(QStringLiteral("QuilVideo"));
@@ -270,7 +272,7 @@ void QuilVideoApp::openSettingsWindow()
     if (!m_settingsWindow) {
         m_settingsWindow = new SettingsWindow(m_defaults);
         addMenus(m_settingsWindow);
-        m_settingsWindow->menuBar()->setVisible(m_defaults.boolValue(kShowMenuBarKey, false));
+        m_settingsWindow->menuBar()->setVisible(GeneralSettings::showMenuBar.read(m_defaults));
     }
     m_settingsWindow->show();
     m_settingsWindow->raise();
@@ -280,7 +282,7 @@ void QuilVideoApp::openSettingsWindow()
 void QuilVideoApp::applyPresentationOptions()
 {
     // Hiding the menu bar hides our menus and the tray icon with it; windows keep their size.
-    const bool shown = m_defaults.boolValue(kShowMenuBarKey, false);
+    const bool shown = GeneralSettings::showMenuBar.read(m_defaults);
     for (QMainWindow *window : {static_cast<QMainWindow *>(m_stationWindow.data()), static_cast<QMainWindow *>(m_settingsWindow.data())}) {
         if (!window)
             continue;
@@ -296,7 +298,7 @@ void QuilVideoApp::configureMainWindow(QMainWindow *window, UserDefaults &defaul
 {
     if (!window)
         return;
-    if (!(defaults.integerValue(QStringLiteral("prefStartupMode"), 0) == 2 && runSalesWindowInKioskMode(defaults)))
+    if (!(GeneralSettings::startupMode.read(defaults) == int(AppMode::salesStation) && runSalesWindowInKioskMode(defaults)))
         KioskWindow::restoreWindowLeftKioskSized(window, defaults);
 }
 

@@ -37,7 +37,7 @@ public:
     AboutPanel *aboutPanel() const;
     // The settings scene: opens or fronts the Settings window.
     void openSettingsWindow();
-    // Shows or hides our menus and the tray icon, as "prefDoShowMenuBar" says.
+    // Shows or hides our menus and the tray icon, as GeneralSettings::showMenuBar says.
     void applyPresentationOptions();
 
     // The one-time set-up of the station window once it exists.

@@ -2,6 +2,7 @@
 
 #include "Settings/SettingsView.h"
 #include "Shell/QuitConfirmations.h"
+#include "Common/StationNavigation.h"
 #include "Common/TrafficLightCloseX.h"
 
 #include <QCloseEvent>
@@ -15,6 +16,7 @@ SettingsWindow::SettingsWindow(UserDefaults &defaults, QWidget *parent)
                                                      [](QWidget *window) { confirmCloseSettings(window); }))
 {
     setObjectName(QStringLiteral("Settings"));
+    StationNavigation::shared().setSettingsWindow(this);
     setWindowTitle(QStringLiteral("Settings"));
     setCentralWidget(new SettingsView(defaults, this));
     m_closeX->attach(this);

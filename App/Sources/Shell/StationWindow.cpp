@@ -2,6 +2,7 @@
 
 #include "Shell/AppModeRouter.h"
 #include "Shell/QuitConfirmations.h"
+#include "Common/StationNavigation.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -13,6 +14,7 @@ StationWindow::StationWindow(UserDefaults &defaults, QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("main"));
+    StationNavigation::shared().setStationWindow(this);
     resize(900, 700);
     // No minimise button: the station window is hidden through its close dialog, never iconified away.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |

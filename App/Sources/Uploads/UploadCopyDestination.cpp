@@ -3,6 +3,8 @@
 #include "Common/QuilPrintToFileSets.h"
 #include "Common/AppPrefs.h"
 #include "Uploads/UploadsController.h"
+#include "Common/CameraStationSettings.h"
+#include "Common/UploadSettings.h"
 
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/PlatformError.h>
@@ -25,9 +27,9 @@ namespace quil {
 
 namespace {
 
-const QString kSourceKey = QStringLiteral("prefCopyToUploadFolderSource");
+const QString kSourceKey = CameraStationSettings::copyToUploadFolderSource.key();
 const QString kSetNameKey = QStringLiteral("prefCopyToUploadFolderQuilSetName");
-const QString kForUploadKey = QStringLiteral("prefRQ7UploadForUploadFolder");
+const QString kForUploadKey = QString::fromLatin1(UploadSettings::kForUploadFolderKey);
 const QString kDefaultSite = QStringLiteral("rq7");
 
 enum class Branch { printToFileSet, webUpload, duplicateFolder, forUpload };

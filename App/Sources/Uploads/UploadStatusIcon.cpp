@@ -1,6 +1,7 @@
 #include "Uploads/UploadStatusIcon.h"
 
 #include "Uploads/UploadCopySource.h"
+#include "Common/CameraStationSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/SystemImage.h>
@@ -12,8 +13,6 @@ namespace quil {
 
 namespace {
 
-const QString kPrepareKey = QStringLiteral("prefEnablePrepareForUpload");
-const QString kSourceKey = QStringLiteral("prefCopyToUploadFolderSource");
 
 } // namespace
 
@@ -38,16 +37,17 @@ UploadStatusIcon::UploadStatusIcon(double diameter, std::function<void()> onOpen
     setMenu(menu);
     refresh();
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == kPrepareKey || key == kSourceKey)
+        if (key == CameraStationSettings::enablePrepareForUpload.key()
+            || key == CameraStationSettings::copyToUploadFolderSource.key())
             refresh();
     });
 }
 
 bool UploadStatusIcon::isShown(const UserDefaults &defaults)
 {
-    if (!defaults.boolValue(kPrepareKey, false))
+    if (!CameraStationSettings::enablePrepareForUpload.read(defaults))
         return false;
-    const QString raw = defaults.stringValue(kSourceKey, rawValue(UploadCopySource::directUpload));
+    const QString raw = CameraStationSettings::copyToUploadFolderSource.read(defaults);
     return uploadCopySourceFromRaw(raw) == UploadCopySource::directUpload;
 }
 

@@ -3,6 +3,7 @@
 #include "Common/AppPrefs.h"
 #include "Common/StandardDefaults.h"
 #include "Common/StoredValue.h"
+#include "Common/UploadSettings.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>
@@ -22,7 +23,7 @@ namespace quil {
 
 namespace {
 
-const QString kDoneFolderKey = QStringLiteral("prefRQ7UploadDoneFolder");
+const QString kDoneFolderKey = QString::fromLatin1(UploadSettings::kDoneFolderKey);
 
 // The installation's factory account; a site sets its own in the settings.
 constexpr const char *kFactoryAccount = "quilvideo";
@@ -100,7 +101,8 @@ UploadsController &UploadsController::shared()
 
 QString UploadsController::defaultFolderPath(const QString &key)
 {
-    return AppPrefs::defaultFolderPath(key == kDoneFolderKey ? kDoneFolderKey : QStringLiteral("prefRQ7UploadForUploadFolder"));
+    return AppPrefs::defaultFolderPath(key == kDoneFolderKey ? kDoneFolderKey
+                                                             : QString::fromLatin1(UploadSettings::kForUploadFolderKey));
 }
 
 QString UploadsController::folderPath(const QString &key, const UserDefaults &defaults)
@@ -116,10 +118,7 @@ QString UploadsController::folderPath(const QString &key, const UserDefaults &de
 
 int UploadsController::deleteDoneAfterDays(const UserDefaults &defaults)
 {
-    const auto days = StoredValue::wholeNumber(defaults.value(QStringLiteral("prefRQ7UploadDeleteDoneAfterDays")));
-    if (!days)
-        return 1; // missing, or not a whole number (text such as "3")
-    return *days > 0 ? int(std::min<qlonglong>(*days, std::numeric_limits<int>::max())) : 0;
+    return UploadSettings::deleteDoneAfterDays.read(defaults);
 }
 
 } // namespace quil

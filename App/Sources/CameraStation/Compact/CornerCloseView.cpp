@@ -1,5 +1,7 @@
 #include "CameraStation/Compact/CornerCloseView.h"
 
+#include "Common/PaintedCloseX.h"
+
 #include "CameraStation/Compact/CornerCloseButtonState.h"
 #include "CameraStation/Compact/CornerCloseRules.h"
 
@@ -8,17 +10,6 @@
 #include <QVariantAnimation>
 
 namespace quil {
-
-namespace {
-
-QColor blend(const QColor &from, const QColor &to, double amount)
-{
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * amount),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * amount));
-}
-
-} // namespace
 
 CornerCloseView::CornerCloseView(CornerCloseButtonState &state, std::function<void()> action, QWidget *parent)
     : QAbstractButton(parent)
@@ -88,15 +79,7 @@ void CornerCloseView::paintEvent(QPaintEvent *)
     painter.drawEllipse(round.adjusted(line / 2, line / 2, -line / 2, -line / 2));
 
     // The cross as an 11-point bold glyph would draw it: about 8 points across.
-    const double arm = 4;
-    const QPointF c = round.center();
-    QPainterPath cross;
-    cross.moveTo(c + QPointF(-arm, -arm));
-    cross.lineTo(c + QPointF(arm, arm));
-    cross.moveTo(c + QPointF(arm, -arm));
-    cross.lineTo(c + QPointF(-arm, arm));
-    painter.setPen(QPen(blend(Qt::white, Qt::red, m_redness), 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPath(cross);
+    PaintedCloseX::paint(painter, round.center(), 4, 2, PaintedCloseX::whiteToRed(m_redness));
 }
 
 } // namespace quil

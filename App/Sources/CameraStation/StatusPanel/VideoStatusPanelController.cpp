@@ -4,6 +4,7 @@
 #include "CameraStation/StatusPanel/VideoStatusPanelFitter.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelView.h"
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
+#include "Common/StationNavigation.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -57,9 +58,8 @@ void VideoStatusPanelController::show()
 
 void VideoStatusPanelController::closeAllPanels()
 {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *panel = qobject_cast<VideoStatusPanelWindow *>(window);
-            panel && panel->windowTitle() == VideoStatusPanelWindow::kTitle && panel->isVisible())
+    for (QWidget *panel : StationNavigation::shared().videoStatusPanels()) {
+        if (panel->isVisible())
             panel->close();
     }
 }

@@ -32,7 +32,8 @@ public:
     // its first fit (or for at most a second), and starts its hint timer.
     void show();
 
-    // Closes every panel of the application titled "Video Status".
+    // Closes every Video Status panel of the application (as registered with
+    // StationNavigation).
     static void closeAllPanels();
 
 private:

@@ -9,6 +9,8 @@
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
 #include "CameraStation/StatusPanel/VideoStatusPart.h"
 #include "CameraStation/StatusPanel/VideoStatusViewfinder.h"
+#include "Common/CameraStationSettings.h"
+#include "Common/UploadSettings.h"
 
 #include <QuilCaptureKit/CaptureController.h>
 #include <QuilLog/Log.h>
@@ -28,11 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kShownKey = QStringLiteral("prefStatusViewfinderShown");
-const QString kPositionKey = QStringLiteral("prefStatusViewfinderPosition");
-const QString kShowStyleKey = QStringLiteral("prefStatusViewfinderShowStyle");
-const QString kUploadingKey = QStringLiteral("prefRQ7UploadIsRunning");
-const QString kScaleKey = QStringLiteral("prefStatusPanelScale");
 
 constexpr qreal kDefaultAspect = 16.0 / 9.0;
 constexpr qreal kCrossDim = 0.35;
@@ -116,42 +113,42 @@ VideoStatusPanelWindow *VideoStatusPanelView::panelWindow() const
 
 bool VideoStatusPanelView::viewfinderShown() const
 {
-    return defaults().boolValue(kShownKey, false);
+    return CameraStationSettings::statusViewfinderShown.read(defaults());
 }
 
 void VideoStatusPanelView::setViewfinderShown(bool shown)
 {
-    defaults().set(kShownKey, shown);
+    defaults().set(CameraStationSettings::statusViewfinderShown.key(), shown);
 }
 
 ViewfinderPosition VideoStatusPanelView::viewfinderPosition() const
 {
-    return viewfinderPositionFromRaw(defaults().stringValue(kPositionKey)).value_or(ViewfinderPosition::below);
+    return viewfinderPositionFromRaw(CameraStationSettings::statusViewfinderPosition.read(defaults())).value_or(ViewfinderPosition::below);
 }
 
 void VideoStatusPanelView::setViewfinderPosition(ViewfinderPosition position)
 {
-    defaults().set(kPositionKey, rawValue(position));
+    defaults().set(CameraStationSettings::statusViewfinderPosition.key(), rawValue(position));
 }
 
 ViewfinderShowStyle VideoStatusPanelView::showStyle() const
 {
-    return viewfinderShowStyleFromRaw(defaults().stringValue(kShowStyleKey)).value_or(ViewfinderShowStyle::slide);
+    return viewfinderShowStyleFromRaw(CameraStationSettings::statusViewfinderShowStyle.read(defaults())).value_or(ViewfinderShowStyle::slide);
 }
 
 bool VideoStatusPanelView::uploading() const
 {
-    return defaults().boolValue(kUploadingKey, false);
+    return UploadSettings::uploadIsRunning.read(defaults());
 }
 
 qreal VideoStatusPanelView::panelScale() const
 {
-    return defaults().doubleValue(kScaleKey, 1.0);
+    return CameraStationSettings::statusPanelScale.read(defaults());
 }
 
 void VideoStatusPanelView::setPanelScale(qreal scale)
 {
-    defaults().set(kScaleKey, scale);
+    defaults().set(CameraStationSettings::statusPanelScale.key(), scale);
 }
 
 qreal VideoStatusPanelView::effectiveScale() const
@@ -227,10 +224,10 @@ void VideoStatusPanelView::followResizeHint()
 
 void VideoStatusPanelView::onSettingChanged(const QString &key)
 {
-    if (key == kShownKey || key == kPositionKey) {
+    if (key == CameraStationSettings::statusViewfinderShown.key() || key == CameraStationSettings::statusViewfinderPosition.key()) {
         if (m_setUp)
             syncViewfinder(ViewfinderMotion::Animation::Animated);
-    } else if (key == kScaleKey) {
+    } else if (key == CameraStationSettings::statusPanelScale.key()) {
         m_fitter.setStatusScale(effectiveScale());
         relayout();
     }
@@ -506,11 +503,11 @@ void VideoStatusPanelView::runCrossing(ViewfinderPosition to)
 void VideoStatusPanelView::swapViewfinderSide()
 {
     const ViewfinderPosition current =
-        viewfinderPositionFromRaw(defaults().stringValue(kPositionKey)).value_or(ViewfinderPosition::below);
+        viewfinderPositionFromRaw(CameraStationSettings::statusViewfinderPosition.read(defaults())).value_or(ViewfinderPosition::below);
     const ViewfinderPosition other = ViewfinderMotion::opposite(current);
     Log::shared().info("panel", QStringLiteral("Viewfinder double-clicked: ") + rawValue(current) +
                                     QStringLiteral(" → ") + rawValue(other));
-    defaults().set(kPositionKey, rawValue(other));
+    defaults().set(CameraStationSettings::statusViewfinderPosition.key(), rawValue(other));
 }
 
 void VideoStatusPanelView::paintEvent(QPaintEvent *event)

@@ -3,7 +3,7 @@
 #include "CameraStation/StatusPanel/Geometry/ViewfinderGeometry.h"
 #include "CameraStation/StatusPanel/Geometry/ViewfinderMotion.h"
 #include "Common/ViewfinderPosition.h"
-#include "CameraStation/ViewfinderShowStyle.h"
+#include "Common/ViewfinderShowStyle.h"
 
 #include <QPointer>
 #include <QRectF>

@@ -1,5 +1,7 @@
 #include "CameraStation/StatusPanel/VideoStatusPanelWindow.h"
 
+#include "Common/StationNavigation.h"
+
 #include <QuilPlatform/FloatingWindow.h>
 
 #include <QApplication>
@@ -39,6 +41,7 @@ VideoStatusPanelWindow::VideoStatusPanelWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("VideoStatusPanel"));
+    StationNavigation::shared().addVideoStatusPanel(this);
     setWindowTitle(kTitle);
     // The operator works in the station window; the panel must never take its focus.
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -11,6 +11,8 @@
 #include "Common/NetworkStatusLight.h"
 #include "Common/StationNavigation.h"
 #include "Uploads/UploadStatusIcon.h"
+#include "Common/CameraStationSettings.h"
+#include "Common/UploadSettings.h"
 
 #include <QuilCaptureKit/CaptureController.h>
 #include <QuilVideoCore/ActiveCustomerSession.h>
@@ -36,9 +38,6 @@ namespace quil {
 
 namespace {
 
-const QString kUploadingKey = QStringLiteral("prefRQ7UploadIsRunning");
-const QString kReadyMessageKey = QStringLiteral("prefSystemReadyMessage");
-const QString kViewfinderShownKey = QStringLiteral("prefStatusViewfinderShown");
 
 constexpr qreal kHeaderTop = 7;
 constexpr qreal kHeaderRow = 16;
@@ -203,11 +202,11 @@ VideoStatusPart::VideoStatusPart(CameraStationModel &model, VideoStatusPanelView
             [this] { updateUnscaled(m_layout.customer); });
     connect(&model.jobs(), &RecordingJobs::snapshotChanged, this, &VideoStatusPart::refreshSpinner);
     connect(&model.defaults(), &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == kUploadingKey)
+        if (key == UploadSettings::uploadIsRunning.key())
             refreshLayout();
-        else if (key == kReadyMessageKey)
+        else if (key == CameraStationSettings::systemReadyMessage.key())
             updateUnscaled(m_layout.stateLine);
-        else if (key == kViewfinderShownKey)
+        else if (key == CameraStationSettings::statusViewfinderShown.key())
             updateUnscaled(m_layout.eye);
     });
     connect(m_uploadIcon, &UploadStatusIcon::shownChanged, this, &VideoStatusPart::refreshLayout);
@@ -294,7 +293,7 @@ void VideoStatusPart::refreshLayout()
     layout.eye = QRectF(kWidth - kEdgePadding - kEyeWidth, kHeaderTop + (row - kHeaderRow) / 2, kEyeWidth, kHeaderRow);
     const qreal lightY = kHeaderTop + (row - kLightDiameter) / 2;
     qreal x = kEdgePadding;
-    if (m_model.defaults().boolValue(kUploadingKey, false)) {
+    if (UploadSettings::uploadIsRunning.read(m_model.defaults())) {
         layout.network = QRectF(x, lightY, kLightDiameter, kLightDiameter);
         x += kLightDiameter + kLightSpacing;
     }

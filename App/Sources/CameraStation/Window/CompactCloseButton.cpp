@@ -1,5 +1,7 @@
 #include "CameraStation/Window/CompactCloseButton.h"
 
+#include "Common/PaintedCloseX.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -73,17 +75,10 @@ void CompactCloseButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, qRound(255 * 0.55)));
     painter.drawEllipse(QRectF(rect()));
-    const QColor white(Qt::white);
-    const QColor red(Qt::red);
-    const auto mix = [this](int a, int b) { return qRound(a + (b - a) * m_redness); };
-    const QColor cross(mix(white.red(), red.red()), mix(white.green(), red.green()), mix(white.blue(), red.blue()));
     // The cross is half the button's size, drawn bold.
     const double arm = m_size / 4;
-    const QPointF c = QRectF(rect()).center();
-    QPen pen(cross, std::max(1.5, m_size / 10), Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(pen);
-    painter.drawLine(QPointF(c.x() - arm / 1.4, c.y() - arm / 1.4), QPointF(c.x() + arm / 1.4, c.y() + arm / 1.4));
-    painter.drawLine(QPointF(c.x() + arm / 1.4, c.y() - arm / 1.4), QPointF(c.x() - arm / 1.4, c.y() + arm / 1.4));
+    PaintedCloseX::paint(painter, QRectF(rect()).center(), arm / 1.4, std::max(1.5, m_size / 10),
+                         PaintedCloseX::whiteToRed(m_redness));
 }
 
 } // namespace quil

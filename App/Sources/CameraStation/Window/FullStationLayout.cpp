@@ -4,6 +4,7 @@
 #include "CameraStation/Compact/FogReveal.h"
 #include "Jobs/RecordingJobs.h"
 #include "CameraStation/Window/PreviewRatio.h"
+#include "Common/CameraStationSettings.h"
 #include "Settings/VersionFooterLink.h"
 
 #include <QuilCaptureKit/AudioLevelMeterView.h>
@@ -218,7 +219,7 @@ FullStationLayout::FullStationLayout(CameraStationModel &model, RecordingJobs &j
         refreshStatusLines();
     });
     connect(&model.defaults(), &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == QLatin1String(CameraStationModel::kSystemReadyMessageKey)) {
+        if (key == CameraStationSettings::systemReadyMessage.key()) {
             refreshReadout();
             refreshStatusLines();
         }

@@ -2,6 +2,7 @@
 
 #include "Common/NetworkStatusLight.h"
 #include "Uploads/UploadStatusIcon.h"
+#include "Common/UploadSettings.h"
 
 #include <QuilNetKit/NetworkStatus.h>
 #include <QuilPlatform/SystemImage.h>
@@ -13,8 +14,6 @@
 namespace quil {
 
 namespace {
-
-const QString kUploadingKey = QStringLiteral("prefRQ7UploadIsRunning");
 
 QWidget *spacer(QWidget *parent)
 {
@@ -69,10 +68,10 @@ StationToolbar::StationToolbar(int generation, UserDefaults &defaults, Actions a
 
     auto *light = new NetworkStatusLight(NetworkStatus::shared(), 20, this);
     m_networkLightItem = addWidget(light);
-    m_networkLightItem->setVisible(defaults.boolValue(kUploadingKey, false));
+    m_networkLightItem->setVisible(UploadSettings::uploadIsRunning.read(defaults));
     connect(&defaults, &UserDefaults::changed, this, [this, &defaults](const QString &key) {
-        if (key == kUploadingKey)
-            m_networkLightItem->setVisible(defaults.boolValue(kUploadingKey, false));
+        if (key == UploadSettings::uploadIsRunning.key())
+            m_networkLightItem->setVisible(UploadSettings::uploadIsRunning.read(defaults));
     });
 
     m_settings = new QToolButton(this);

@@ -14,6 +14,122 @@
 
 namespace quil {
 
+namespace {
+
+// Shows the stored value now and after every write of `key`, wherever it is made.
+template<typename Refresh>
+void follow(QObject *control, UserDefaults &defaults, const QString &key, Refresh refresh)
+{
+    refresh();
+    QObject::connect(&defaults, &UserDefaults::changed, control, [refresh, key](const QString &changed) {
+        if (changed == key)
+            refresh();
+    });
+}
+
+template<typename Check>
+void bindCheckable(Check *control, UserDefaults &defaults, const SettingKey<bool> &setting)
+{
+    follow(control, defaults, setting.key(), [control, &defaults, setting] {
+        const bool value = setting.read(defaults);
+        if (control->isChecked() != value)
+            control->setChecked(value);
+    });
+    QObject::connect(control, &Check::toggled, &defaults, [&defaults, setting](bool checked) {
+        if (setting.read(defaults) != checked)
+            defaults.set(setting.key(), checked);
+    });
+}
+
+} // namespace
+
+void SettingsBinding::bind(QCheckBox *box, UserDefaults &defaults, const SettingKey<bool> &setting)
+{
+    bindCheckable(box, defaults, setting);
+}
+
+void SettingsBinding::bind(QAction *action, UserDefaults &defaults, const SettingKey<bool> &setting)
+{
+    action->setCheckable(true);
+    bindCheckable(action, defaults, setting);
+}
+
+void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const SettingKey<int> &setting)
+{
+    follow(box, defaults, setting.key(), [box, &defaults, setting] {
+        const int index = box->findData(setting.read(defaults));
+        if (box->currentIndex() != index)
+            box->setCurrentIndex(index);
+    });
+    QObject::connect(box, &QComboBox::activated, &defaults, [box, &defaults, setting](int index) {
+        const QVariant data = box->itemData(index);
+        if (data.isValid() && setting.read(defaults) != data.toInt())
+            defaults.set(setting.key(), qlonglong(data.toInt()));
+    });
+}
+
+void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const SettingKey<QString> &setting)
+{
+    follow(box, defaults, setting.key(), [box, &defaults, setting] {
+        const int index = box->findData(setting.read(defaults));
+        if (box->currentIndex() != index)
+            box->setCurrentIndex(index);
+    });
+    QObject::connect(box, &QComboBox::activated, &defaults, [box, &defaults, setting](int index) {
+        const QVariant data = box->itemData(index);
+        if (data.isValid() && setting.read(defaults) != data.toString())
+            defaults.set(setting.key(), data.toString());
+    });
+}
+
+void SettingsBinding::bind(QLineEdit *field, UserDefaults &defaults, const SettingKey<QString> &setting)
+{
+    follow(field, defaults, setting.key(), [field, &defaults, setting] {
+        const QString value = setting.read(defaults);
+        if (field->text() != value)
+            field->setText(value);
+    });
+    QObject::connect(field, &QLineEdit::textEdited, &defaults, [&defaults, setting](const QString &text) {
+        if (setting.read(defaults) != text)
+            defaults.set(setting.key(), text);
+    });
+}
+
+void SettingsBinding::bind(QDoubleSpinBox *box, UserDefaults &defaults, const SettingKey<double> &setting)
+{
+    // Set by the store, not by the user: such a change is not written back.
+    auto refreshing = std::make_shared<bool>(false);
+    follow(box, defaults, setting.key(), [box, &defaults, setting, refreshing] {
+        const double value = setting.read(defaults);
+        if (box->value() != value) {
+            *refreshing = true;
+            box->setValue(value);
+            *refreshing = false;
+        }
+    });
+    QObject::connect(box, &QDoubleSpinBox::valueChanged, &defaults, [&defaults, setting, refreshing](double value) {
+        if (!*refreshing && setting.read(defaults) != value)
+            defaults.set(setting.key(), value);
+    });
+}
+
+void SettingsBinding::bind(QSpinBox *box, UserDefaults &defaults, const SettingKey<int> &setting)
+{
+    auto refreshing = std::make_shared<bool>(false);
+    follow(box, defaults, setting.key(), [box, &defaults, setting, refreshing] {
+        const int value = setting.read(defaults);
+        if (box->value() != value) {
+            *refreshing = true;
+            box->setValue(std::clamp(value, box->minimum(), box->maximum()));
+            *refreshing = false;
+        }
+    });
+    QObject::connect(box, &QSpinBox::valueChanged, &defaults, [&defaults, setting, refreshing](int value) {
+        if (!*refreshing && setting.read(defaults) != value)
+            defaults.set(setting.key(), qlonglong(value));
+    });
+}
+
 void SettingsBinding::bind(QCheckBox *box, UserDefaults &defaults, const QString &key, bool defaultValue)
 {
     const auto refresh = [box, &defaults, key, defaultValue] {
@@ -69,21 +185,6 @@ void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const QString
             defaults.set(key, data.toLongLong());
     });
 }
-
-namespace {
-
-// Shows the stored value now and after every write of `key`, wherever it is made.
-template<typename Refresh>
-void follow(QObject *control, UserDefaults &defaults, const QString &key, Refresh refresh)
-{
-    refresh();
-    QObject::connect(&defaults, &UserDefaults::changed, control, [refresh, key](const QString &changed) {
-        if (changed == key)
-            refresh();
-    });
-}
-
-} // namespace
 
 void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const QString &key, const QString &defaultValue)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Common/ViewfinderPosition.h"
-#include "CameraStation/ViewfinderShowStyle.h"
+#include "Common/ViewfinderShowStyle.h"
 
 #include <QPointF>
 #include <QSizeF>

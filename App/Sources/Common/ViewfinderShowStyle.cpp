@@ -1,4 +1,4 @@
-#include "CameraStation/ViewfinderShowStyle.h"
+#include "Common/ViewfinderShowStyle.h"
 
 #include <QuilPlatform/RawValueChoice.h>
 
