@@ -47,7 +47,8 @@ idleRss() { # the resident set once it stops moving: the app has gone idle
   local last=0 now
   for _ in $(seq 1 40); do
     sleep 0.5; now=$(rss)
-    (( now > last ? now - last : last - now ) < 1024 )) && { echo "$now"; return; }
+    local moved=$((now - last)); ((moved < 0)) && moved=$((-moved))
+    ((moved < 1024)) && { echo "$now"; return; }
     last=$now
   done
   echo "$now"

@@ -30,6 +30,7 @@
 
 #include <cmath>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +205,10 @@ QCoro::Task<bool> RecordingJobs::processJob(RecordingJob job)
         co_return false;
     }
     checkpoint("done");
+    // Saving, copying and announcing a job free what its take and files took;
+    // handed back now, an idle station does not grow with every take.
+    QCoro::Task<> trimming = runInBackground([] { ::malloc_trim(0); });
+    co_await std::move(trimming);
     co_return true;
 }
 
