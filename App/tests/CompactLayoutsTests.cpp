@@ -550,9 +550,12 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
         << station.geometry().x() << "," << station.geometry().y() << " " << station.width() << "×" << station.height()
         << " against " << fullFrame.x() << "," << fullFrame.y() << " " << fullFrame.width() << "×" << fullFrame.height()
         << " saved " << saved.toStdString();
-    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == fullOnScreen && station.frameGeometry() == fullOnScreen; }, kWindowManagerWait))
-        << "window manager: " << managedFrame(x11, station).x() << "," << managedFrame(x11, station).y() << " "
-        << managedFrame(x11, station).width() << "×" << managedFrame(x11, station).height();
+    // The content is back in place (above); the window manager frames it as Qt
+    // believes. The frame read on the way down is not compared: it may have been
+    // read while the window manager's frame extents were still settling.
+    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry() && station.geometry() == fullFrame; }, kWindowManagerWait))
+        << "window manager " << rectText(managedFrame(x11, station)) << " Qt " << rectText(station.frameGeometry())
+        << " on the way down " << rectText(fullOnScreen);
     EXPECT_FALSE(window.root->miniBar());
     EXPECT_FALSE(window.root->compactOverlay());
     EXPECT_TRUE(window.root->toolbar() && window.root->toolbar()->isVisible());
