@@ -550,10 +550,10 @@ TEST(CompactLayoutsOnX11, TheStationShrinksToCompactAndMiniAndGrowsBackInPlace)
         << station.geometry().x() << "," << station.geometry().y() << " " << station.width() << "×" << station.height()
         << " against " << fullFrame.x() << "," << fullFrame.y() << " " << fullFrame.width() << "×" << fullFrame.height()
         << " saved " << saved.toStdString();
-    // The content is back in place (above); the window manager frames it as Qt
-    // believes. The frame read on the way down is not compared: it may have been
-    // read while the window manager's frame extents were still settling.
-    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == station.frameGeometry() && station.geometry() == fullFrame; }, kWindowManagerWait))
+    // On screen the window manager's frame is where it was before. Qt's own
+    // idea of the frame is not compared: it may keep the frameless margins of
+    // the compact shapes for a while after the title bar comes back.
+    ASSERT_TRUE(waitFor([&] { return managedFrame(x11, station) == fullOnScreen && station.geometry() == fullFrame; }, kWindowManagerWait))
         << "window manager " << rectText(managedFrame(x11, station)) << " Qt " << rectText(station.frameGeometry())
         << " on the way down " << rectText(fullOnScreen);
     EXPECT_FALSE(window.root->miniBar());
