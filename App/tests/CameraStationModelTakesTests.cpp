@@ -559,8 +559,10 @@ TEST(CameraStationTake, ClosingTheTrimSheetWithoutAMovieHandsOnTheJobItWasCutFro
     EXPECT_EQ(s.jobs->snapshot().jobAwaitingTrim()->id, first.id) << "the other job still waits for its trim";
 }
 
-TEST(CameraStationTake, ATakeStoppedByTheStationGoingIsQueuedAndNoLongerCountsAsRecording)
+TEST(CameraStationTake, ATakeStoppedByTheStationGoingIsComposedNowAndNoLongerCountsAsRecording)
 {
+    // The fixture lets takes wait for their trim; with the station gone
+    // nobody can trim, and a waiting job would hold up every later one.
     StationFixture s;
     s.runCapture();
     ASSERT_TRUE(s.recordTake());
@@ -573,12 +575,11 @@ TEST(CameraStationTake, ATakeStoppedByTheStationGoingIsQueuedAndNoLongerCountsAs
 
     ASSERT_TRUE(waitFor([&] { return s.jobs->recordingPaths().isEmpty(); }))
         << log.messages().join(QLatin1Char('\n')).toStdString();
-    const QList<RecordingJob> tickets = s.tickets();
-    ASSERT_EQ(tickets.size(), 1);
-    EXPECT_EQ(tickets.first().state, State::AwaitingTrim) << "finished like any take: it waits for its trim";
-    ASSERT_EQ(s.jobList().size(), 1);
-    EXPECT_EQ(QDir::cleanPath(s.jobList().first().rawURL.toLocalFile()), take);
     EXPECT_FALSE(s.cameraStatus.isRecording());
+    ASSERT_TRUE(waitFor([&] { return s.jobList().isEmpty() && s.tickets().isEmpty() && !s.jobs->snapshot().processing; }, 60s))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(s.f.masters + QStringLiteral("/20260115/NoID_m001.mp4")))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(CameraStationTake, ADayFolderTheCompanionNamesThatCannotBeOneIsRefusedWhereItArrives)

@@ -454,10 +454,16 @@ void CameraStationModel::takeEndedAfterStationWent(const TakeEndServices &servic
                                           QStringLiteral("] ended with no job manager left — its ticket brings it back at the next launch"));
         return;
     }
+    // Nobody is left to trim it: a take that would wait for its trim sheet
+    // would hold up every later job until a Camera Station opened again.
+    RecordingJob untrimmed = job;
+    untrimmed.wantsTrim = false;
+    if (untrimmed.state == RecordingJob::State::AwaitingTrim)
+        untrimmed.state = RecordingJob::State::Queued;
     if (error)
-        services.jobs->finishRecordingIfReadable(job);
+        services.jobs->finishRecordingIfReadable(untrimmed);
     else
-        services.jobs->finishRecording(job);
+        services.jobs->finishRecording(untrimmed);
 }
 
 QCoro::Task<> CameraStationModel::settleFailedTake(QString file, PlatformError error, RecordingJob job, CancelToken token)
