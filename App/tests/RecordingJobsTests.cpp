@@ -119,6 +119,32 @@ TEST(RecordingJobs, TakeEventsReachTheQueueInCallOrder)
     EXPECT_EQ(jobs.statusLine(), QStringLiteral("1 queued (waiting for trim)"));
 }
 
+TEST(RecordingJobs, TakesWaitingForATrimNoStationShowsAreComposedUntrimmed)
+{
+    JobsFixture f;
+    LogCapture log;
+    // Released before the queue has loaded its tickets, as at a launch into the Sales Station.
+    const RecordingJob left = f.job(QStringLiteral("A1"), f.makeTake(QStringLiteral("takeA.mp4")), false);
+    f.leaveTicket(left, 1, State::AwaitingTrim);
+    RecordingJobs jobs(f.setup());
+    jobs.releaseTrimWaits();
+    jobs.start();
+    ASSERT_TRUE(waitFor([&] { return jobs.isQueueStarted(); }));
+    RecordingJob waiting = f.job(QStringLiteral("B2"), f.makeTake(QStringLiteral("takeB.mp4")), false);
+    waiting.wantsTrim = true;
+    waiting.state = State::AwaitingTrim;
+    jobs.beginRecording(waiting);
+    jobs.finishRecording(waiting);
+    await(jobs.chainSettled());
+    jobs.releaseTrimWaits();
+
+    ASSERT_TRUE(waitFor([&] { return jobs.pendingJobCount() == 0 && jobs.snapshot().isEmpty(); }, 60s))
+        << log.messages().join(u'\n').toStdString();
+    for (const QString &master : {QStringLiteral("A1_m001.mp4"), QStringLiteral("B2_m001.mp4")})
+        EXPECT_TRUE(QFileInfo::exists(f.dayFolder() + QLatin1Char('/') + master))
+            << master.toStdString() << "\n" << log.messages().join(u'\n').toStdString();
+}
+
 TEST(RecordingJobs, ARestartResumesEveryUsableTakeInOrderAndLosesNothing)
 {
     JobsFixture f;

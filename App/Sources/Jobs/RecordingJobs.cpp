@@ -383,6 +383,21 @@ void RecordingJobs::finishTrim(const QUuid &jobID, const QUrl &featureURL)
     enqueue([queue, jobID, featureURL] { return queue->finishTrim(jobID, featureURL); });
 }
 
+void RecordingJobs::releaseTrimWaits()
+{
+    if (!m_queueStarted) {
+        connect(this, &RecordingJobs::queueStarted, this, &RecordingJobs::releaseTrimWaits, Qt::SingleShotConnection);
+        return;
+    }
+    for (const RecordingJob &job : m_snapshot.waiting) {
+        if (job.state != RecordingJob::State::AwaitingTrim)
+            continue;
+        Log::shared().info("jobs", QStringLiteral("Composing ") + job.logLabel() + QStringLiteral(" [") +
+                                       fileName(job.rawURL) + QStringLiteral("] untrimmed: no station shows its trim sheet"));
+        finishTrim(job.id, job.rawURL);
+    }
+}
+
 // --- Failed jobs, tried again ----------------------------------------------------
 
 bool RecordingJobs::hasRetryableFailures() const

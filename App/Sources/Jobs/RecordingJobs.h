@@ -93,6 +93,10 @@ public:
     void discardRecording(const RecordingJob &job);
     void finishRecording(const RecordingJob &job);
     void finishTrim(const QUuid &jobID, const QUrl &featureURL);
+    // No station will show a trim sheet from now on (the Sales Station is up):
+    // takes waiting for theirs are composed untrimmed, those waiting now and
+    // those the queue loads when it has not started yet.
+    void releaseTrimWaits();
     // A take that ended with an error when nobody is left to look at it: it
     // is finished when its movie reads, else discarded, in call order.
     void finishRecordingIfReadable(const RecordingJob &job);

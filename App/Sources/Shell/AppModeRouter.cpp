@@ -10,6 +10,7 @@
 #include "Shell/QuitConfirmations.h"
 #include "Common/StationNavigation.h"
 #include "Common/GeneralSettings.h"
+#include "Jobs/RecordingJobs.h"
 
 #include <QuilPlatform/UserDefaults.h>
 
@@ -89,6 +90,8 @@ void AppModeRouter::showRoute(Route route)
                                             [](QWidget *window) { confirmCloseWindow(window); }, this);
     } else if (mode == AppMode::salesStation) {
         content = new SalesStationRootView(this);
+        // Only the Camera Station shows trim sheets.
+        RecordingJobs::shared().releaseTrimWaits();
     } else {
         auto *picker = new AppModePickerView(m_defaults, this);
         new LegacyImportOffer(m_defaults, picker);
