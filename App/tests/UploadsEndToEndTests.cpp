@@ -45,11 +45,14 @@ public:
                 return HttpServer::Response{401, "<r><msg>unknown photographer</msg></r>", "text/xml", {}, {}};
             return HttpServer::Response{200, "<r><event>Winter Fair</event></r>", "text/xml", {}, {}};
         });
-        m_server.respond(QStringLiteral("POST"), QStringLiteral("/upload"), [this](const HttpServer::Request &r) {
-            if (!metadata(r).contains(QStringLiteral("<account>") + known() + QStringLiteral("</account>")))
-                return HttpServer::Response{401, "<r><message>who?</message></r>", "text/xml", {}, {}};
-            return HttpServer::Response{200, "<r><status>OK</status></r>", "text/xml", {}, {}};
-        });
+        // Photos and movies have their own addresses.
+        for (const char *path : {"/upload", "/upload/video"}) {
+            m_server.respond(QStringLiteral("POST"), QString::fromLatin1(path), [this](const HttpServer::Request &r) {
+                if (!metadata(r).contains(QStringLiteral("<account>") + known() + QStringLiteral("</account>")))
+                    return HttpServer::Response{401, "<r><message>who?</message></r>", "text/xml", {}, {}};
+                return HttpServer::Response{200, "<r><status>OK</status></r>", "text/xml", {}, {}};
+            });
+        }
     }
 
     QString baseUrl() const { return m_server.baseUrl(); }
@@ -137,12 +140,17 @@ protected:
         for (const Key key : {Key::BaseURL, Key::Account, Key::LocationID})
             defaults.remove(station.prefs().key(key));
         station.applyPrefs();
+        // What a failed test left must not reach the next one.
+        for (const QString &folder : {forUpload(), doneUpload()}) {
+            for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(folder + u'/' + name);
+        }
         CredentialStore().removeSecret(QString::fromLatin1(UploadsController::kKeyPasswordSecret));
     }
 
     void set(Key key, const QString &value) { defaults.set(station.prefs().key(key), value); }
-    QString forUpload() const { return station.queue().config().forUploadFolder.toLocalFile(); }
-    QString doneUpload() const { return station.queue().config().doneFolder.toLocalFile(); }
+    QString forUpload() const { return QDir::cleanPath(station.queue().config().forUploadFolder.toLocalFile()); }
+    QString doneUpload() const { return QDir::cleanPath(station.queue().config().doneFolder.toLocalFile()); }
     bool arrived(const QStringList &names) const
     {
         for (const QString &name : names) {
@@ -159,8 +167,9 @@ protected:
         for (const auto &entry : log.entries())
             EXPECT_FALSE(entry.message.contains(kKeyPassword)) << entry.message.toStdString();
         QFile settingsFile(defaults.filePath());
-        if (settingsFile.open(QIODevice::ReadOnly))
+        if (settingsFile.open(QIODevice::ReadOnly)) {
             EXPECT_FALSE(settingsFile.readAll().contains(kKeyPassword.toUtf8()));
+        }
     }
 
     UploadService service;
@@ -211,13 +220,13 @@ TEST_F(UploadsEndToEnd, ATakesUploadCopyArrivesAsOneMovieUploadWithItsThumbnail)
     RecordingJob job = world.job(QStringLiteral("30001"), world.store + QStringLiteral("/take.mp4"));
     const auto destination = UploadCopyDestination::resolve(defaults, QDateTime::currentDateTime());
     ASSERT_TRUE(destination.isReady()) << destination.reason().toStdString();
-    ASSERT_EQ(destination.destination().root, forUpload());
+    ASSERT_EQ(QDir::cleanPath(destination.destination().root), forUpload());
     job.uploadTarget = RecordingJob::UploadTarget{destination.destination().root, destination.destination().dailySubfolder,
                                                   destination.destination().site, std::nullopt};
 
     EXPECT_EQ(await(jobs.uploadCopy(QUrl::fromLocalFile(master), job)).problem, std::nullopt);
     const QStringList pair{QStringLiteral("30001_m001.mp4"), QStringLiteral("30001_m001.mp4.jpg")};
-    ASSERT_TRUE(waitFor([&] { return arrived(pair); }, 60s));
+    ASSERT_TRUE(waitFor([&] { return arrived(pair); }, 60s)) << log.messages().join(u'\n').toStdString();
     ASSERT_EQ(service.uploads().size(), 1);
     QStringList sent = service.uploads().first();
     sent.sort();
