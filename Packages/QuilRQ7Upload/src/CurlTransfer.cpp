@@ -108,117 +108,113 @@ std::optional<QString> insecureSchemeProblem(const QUrl &url)
         .arg(scheme.isEmpty() ? QStringLiteral("an unknown scheme") : scheme, url.host());
 }
 
+namespace {
+
+// One easy handle with what every request shares: http(s) only, the answer
+// kept within kMaxAnswerBytes, progress and cancellation, no signals, peer and
+// host verified against the system store plus the given CA bundle. Each
+// request adds its method, body and time-outs.
+class Transfer {
+public:
+    Transfer(const QUrl &url, const QString &caBundlePath, TransferState &state, const CancelToken &token)
+        : m_url(url.toEncoded())
+        , m_caBundle(QFile::encodeName(caBundlePath))
+        , m_state(state)
+        , m_token(token)
+    {
+        if (const auto problem = insecureSchemeProblem(url))
+            throw RQ7UploadError::transport(*problem);
+        initCurlOnce();
+        m_handle.reset(curl_easy_init());
+        if (!m_handle)
+            throw RQ7UploadError::transport(QStringLiteral("cannot start a transfer"));
+        state.token = &token;
+        CURL *h = handle();
+        setOption(h, CURLOPT_URL, m_url.constData());
+        setOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        setOption(h, CURLOPT_WRITEFUNCTION, writeAnswer);
+        setOption(h, CURLOPT_WRITEDATA, &state);
+        setOption(h, CURLOPT_NOPROGRESS, 0L);
+        setOption(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
+        setOption(h, CURLOPT_XFERINFODATA, &state);
+        setOption(h, CURLOPT_ERRORBUFFER, m_errorText);
+        setOption(h, CURLOPT_NOSIGNAL, 1L);
+        setOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        setOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!m_caBundle.isEmpty())
+            setOption(h, CURLOPT_CAINFO, m_caBundle.constData());
+    }
+
+    CURL *handle() const { return m_handle.get(); }
+
+    // Runs the request; throws RQ7UploadError on a failed or cancelled transfer.
+    CurlAnswer perform()
+    {
+        CURL *h = handle();
+        const CURLcode code = curl_easy_perform(h);
+        if (code != CURLE_OK) {
+            if (m_token.isCancelled())
+                throw RQ7UploadError::transport(QStringLiteral("cancelled"));
+            if (m_state.readFailed)
+                throw RQ7UploadError::io(QStringLiteral("cannot read body file"));
+            const QString detail = QString::fromUtf8(m_errorText);
+            throw RQ7UploadError::transport(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
+        }
+        CurlAnswer answer;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+        answer.body = std::move(m_state.answer);
+        return answer;
+    }
+
+private:
+    CurlEasyPtr m_handle;
+    const QByteArray m_url;
+    const QByteArray m_caBundle;
+    TransferState &m_state;
+    const CancelToken &m_token;
+    char m_errorText[CURL_ERROR_SIZE] = {};
+};
+
+} // namespace
+
 CurlAnswer getUrl(const QString &urlText, std::chrono::seconds timeout, const QString &caBundlePath,
                   const CancelToken &token)
 {
-    const QUrl url(urlText);
-    if (const auto problem = insecureSchemeProblem(url))
-        throw RQ7UploadError::transport(*problem);
-    initCurlOnce();
-    CurlEasyPtr handle(curl_easy_init());
-    if (!handle)
-        throw RQ7UploadError::transport(QStringLiteral("cannot start a transfer"));
-    CURL *h = handle.get();
     TransferState state;
     const std::function<void(qint64, qint64)> noProgress;
     state.progress = &noProgress;
-    state.token = &token;
-    char errorText[CURL_ERROR_SIZE] = {};
-    const QByteArray urlBytes = url.toEncoded();
-    const QByteArray caBundle = QFile::encodeName(caBundlePath);
-    setOption(h, CURLOPT_URL, urlBytes.constData());
-    setOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    Transfer transfer(QUrl(urlText), caBundlePath, state, token);
+    CURL *h = transfer.handle();
     setOption(h, CURLOPT_HTTPGET, 1L);
-    setOption(h, CURLOPT_WRITEFUNCTION, writeAnswer);
-    setOption(h, CURLOPT_WRITEDATA, &state);
-    setOption(h, CURLOPT_NOPROGRESS, 0L);
-    setOption(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
-    setOption(h, CURLOPT_XFERINFODATA, &state);
-    setOption(h, CURLOPT_ERRORBUFFER, errorText);
-    setOption(h, CURLOPT_NOSIGNAL, 1L);
-    setOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    setOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caBundle.isEmpty())
-        setOption(h, CURLOPT_CAINFO, caBundle.constData());
     setOption(h, CURLOPT_TIMEOUT, long(timeout.count()));
-    const CURLcode code = curl_easy_perform(h);
-    if (code != CURLE_OK) {
-        if (token.isCancelled())
-            throw RQ7UploadError::transport(QStringLiteral("cancelled"));
-        const QString detail = QString::fromUtf8(errorText);
-        throw RQ7UploadError::transport(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
-    }
-    CurlAnswer answer;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
-    answer.body = std::move(state.answer);
-    return answer;
+    return transfer.perform();
 }
 
 CurlAnswer postFile(const CurlPost &post, const std::function<void(qint64, qint64)> &progress,
                     const CancelToken &token)
 {
-    const QUrl url(post.url);
-    if (const auto problem = insecureSchemeProblem(url))
-        throw RQ7UploadError::transport(*problem);
-
-    initCurlOnce();
-    CurlEasyPtr handle(curl_easy_init());
-    if (!handle)
-        throw RQ7UploadError::transport(QStringLiteral("cannot start a transfer"));
-    CURL *h = handle.get();
-
     TransferState state;
     state.readBody = &post.readBody;
     state.progress = &progress;
-    state.token = &token;
+    Transfer transfer(QUrl(post.url), post.caBundle, state, token);
+    CURL *h = transfer.handle();
 
     CurlSlistPtr headers(curl_slist_append(nullptr, ("Content-Type: " + post.contentType).constData()));
-    char errorText[CURL_ERROR_SIZE] = {};
-    const QByteArray urlBytes = url.toEncoded();
-    const QByteArray caBundle = QFile::encodeName(post.caBundle);
-
-    setOption(h, CURLOPT_URL, urlBytes.constData());
-    setOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
     setOption(h, CURLOPT_POST, 1L);
     setOption(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(post.bodySize));
     setOption(h, CURLOPT_READFUNCTION, readBody);
     setOption(h, CURLOPT_READDATA, &state);
-    setOption(h, CURLOPT_WRITEFUNCTION, writeAnswer);
-    setOption(h, CURLOPT_WRITEDATA, &state);
     setOption(h, CURLOPT_HTTPHEADER, headers.get());
     // Large reads from the body file: fewer calls per movie.
     setOption(h, CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024L * 1024L);
-    setOption(h, CURLOPT_NOPROGRESS, 0L);
-    setOption(h, CURLOPT_XFERINFOFUNCTION, transferInfo);
-    setOption(h, CURLOPT_XFERINFODATA, &state);
-    setOption(h, CURLOPT_ERRORBUFFER, errorText);
-    setOption(h, CURLOPT_NOSIGNAL, 1L);
-    setOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    setOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caBundle.isEmpty())
-        setOption(h, CURLOPT_CAINFO, caBundle.constData());
     setOption(h, CURLOPT_CONNECTTIMEOUT, long(post.connectTimeout.count()));
     setOption(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     setOption(h, CURLOPT_LOW_SPEED_TIME, long(post.lowSpeedTime.count()));
     setOption(h, CURLOPT_TIMEOUT, 0L);
 
-    const CURLcode code = curl_easy_perform(h);
-    if (code != CURLE_OK) {
-        if (code == CURLE_ABORTED_BY_CALLBACK && token.isCancelled())
-            throw RQ7UploadError::transport(QStringLiteral("cancelled"));
-        if (state.readFailed)
-            throw RQ7UploadError::io(QStringLiteral("cannot read body file"));
-        if (token.isCancelled())
-            throw RQ7UploadError::transport(QStringLiteral("cancelled"));
-        const QString detail = QString::fromUtf8(errorText);
-        throw RQ7UploadError::transport(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
-    }
+    CurlAnswer answer = transfer.perform();
     if (progress && post.bodySize > 0 && state.lastSent < post.bodySize)
         progress(post.bodySize, post.bodySize);
-
-    CurlAnswer answer;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
-    answer.body = std::move(state.answer);
     return answer;
 }
 

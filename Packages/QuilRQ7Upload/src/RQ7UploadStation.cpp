@@ -1,6 +1,7 @@
 #include "QuilRQ7Upload/RQ7UploadStation.h"
 
 #include "QuilRQ7Upload/DoneUploadsModel.h"
+#include "QuilRQ7Upload/RQ7HalfPairWatch.h"
 #include "QuilRQ7Upload/RQ7UploadQueue.h"
 #include "QuilRQ7Upload/RefusalRelay.h"
 #include "QuilRQ7Upload/UploadFolderWatcher.h"
@@ -79,6 +80,21 @@ RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool che
                                     },
                                     accountOptions(options), this);
 
+    // The file actions and the half-pair watch hold the queue, which outlives them (see the destructor).
+    m_files = new RQ7FileOperations(*m_queue, hostLog, [this] { reloadDoneList(true); }, m_clock, this);
+    connect(m_files, &RQ7FileOperations::importMessageChanged, this, &RQ7UploadStation::importMessageChanged);
+    connect(m_files, &RQ7FileOperations::removeProgressChanged, this, &RQ7UploadStation::removeProgressChanged);
+    connect(m_files, &RQ7FileOperations::removalRefreshCountChanged, this,
+            &RQ7UploadStation::removalRefreshCountChanged);
+    connect(m_queue, &RQ7UploadQueue::importProgressChanged, this, &RQ7UploadStation::importProgressChanged);
+    m_halfPairs = new RQ7HalfPairWatch([queue] { return queue ? queue->rows() : QList<RQ7UploadItem>(); },
+                                       [queue] {
+                                           if (queue)
+                                               queue->requestRelist();
+                                       },
+                                       hostLog, m_clock, this);
+    connect(m_halfPairs, &RQ7HalfPairWatch::halfPairFlagsChanged, this, &RQ7UploadStation::halfPairFlagsChanged);
+
     m_wantsRunning = m_prefs.isRunning();
     updateAddressProblem();
     syncQueueRunning();
@@ -94,6 +110,7 @@ RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool che
     startWatchers(config);
     m_queue->requestRelist();
     reloadDoneList(true);
+    m_halfPairs->start();
 
     m_account->setOnResult([self = QPointer<RQ7UploadStation>(this)](const RQ7AccountCheck::State &state) {
         if (self)
@@ -123,6 +140,9 @@ RQ7UploadStation::~RQ7UploadStation()
     // Watchers first: nothing may call back into a station being torn down.
     m_forUploadWatcher.reset();
     m_doneWatcher.reset();
+    // Then what holds the queue, before the children go in the order they were made.
+    delete m_halfPairs;
+    delete m_files;
 }
 
 void RQ7UploadStation::writeLog(RQ7UploadLogLevel level, const QString &message) const
@@ -212,9 +232,14 @@ void RQ7UploadStation::startWatchers(const RQ7UploadConfig &config)
     m_doneWatcher.reset();
     m_forUploadWatcher = std::make_unique<UploadFolderWatcher>(
         folderPath(config.forUploadFolder), [this] { m_queue->requestRelist(); }, kWatchDebounce, kWatchRetry, m_clock);
-    // Hook: a running Move to Trash reloads the list itself when it ends.
+    // A running Move to Trash reloads the list itself when it ends.
     m_doneWatcher = std::make_unique<UploadFolderWatcher>(
-        folderPath(config.doneFolder), [this] { reloadDoneList(false); }, kWatchDebounce, kWatchRetry, m_clock);
+        folderPath(config.doneFolder),
+        [this] {
+            if (!m_files->removeProgress())
+                reloadDoneList(false);
+        },
+        kWatchDebounce, kWatchRetry, m_clock);
 }
 
 void RQ7UploadStation::reloadDoneList(bool force)
@@ -233,6 +258,41 @@ void RQ7UploadStation::refresh()
     m_queue->requestRelist();
     reloadDoneList(true);
 }
+
+QCoro::Task<std::optional<RQ7ImportResult>> RQ7UploadStation::importFiles(QList<QUrl> urls)
+{
+    return m_files->importFiles(std::move(urls));
+}
+
+void RQ7UploadStation::cancelImport()
+{
+    m_files->cancelImport();
+}
+
+QCoro::Task<> RQ7UploadStation::moveToTrash(QList<DoneUploadEntry> entries)
+{
+    return m_files->moveToTrash(std::move(entries));
+}
+
+QCoro::Task<> RQ7UploadStation::uploadAgain(QList<DoneUploadEntry> entries)
+{
+    return m_files->uploadAgain(std::move(entries));
+}
+
+const std::optional<QString> &RQ7UploadStation::importMessage() const { return m_files->importMessage(); }
+const std::optional<RQ7ImportProgress> &RQ7UploadStation::importProgress() const { return m_queue->importProgress(); }
+const std::optional<RQ7FileOperations::RemoveProgress> &RQ7UploadStation::removeProgress() const
+{
+    return m_files->removeProgress();
+}
+int RQ7UploadStation::removalRefreshCount() const { return m_files->removalRefreshCount(); }
+
+void RQ7UploadStation::setRemoveDoneFile(RQ7FileOperations::RemoveFile removeFile)
+{
+    m_files->setRemoveDoneFile(std::move(removeFile));
+}
+
+const QHash<QString, RQ7HalfPairFlag> &RQ7UploadStation::halfPairFlags() const { return m_halfPairs->halfPairFlags(); }
 
 void RQ7UploadStation::setAccountHold(std::optional<QString> hold)
 {

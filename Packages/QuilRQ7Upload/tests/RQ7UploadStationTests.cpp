@@ -9,11 +9,13 @@
 
 #include <QuilPlatform/ManualClock.h>
 #include <QuilTestSupport/HttpServer.h>
+#include <QuilTestSupport/MediaFixtures.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -300,6 +302,79 @@ TEST(RQ7UploadStation, PlainHttpToAnotherHostSendsNothing)
     f.settings.set(Key::BaseURL, QStringLiteral("https://rq7.example/"));
     station.applyPrefs();
     EXPECT_TRUE(station.queue().isRunning());
+}
+
+TEST(RQ7UploadStation, FileActionsRunThroughTheStation)
+{
+    StationFixture f;
+    auto &station = f.make();
+    const QString done = f.folder(Key::DoneFolder);
+    const QString forUpload = f.folder(Key::ForUploadFolder);
+    writeFile(done + QStringLiteral("/A_1.jpg"));
+    writeFile(done + QStringLiteral("/B_1.jpg"));
+    QStringList removed;
+    station.setRemoveDoneFile([&](const QString &path) {
+        removed << QFileInfo(path).fileName();
+        QFile::remove(path);
+    });
+    QSignalSpy messages(&station, &RQ7UploadStation::importMessageChanged);
+    QSignalSpy refreshes(&station, &RQ7UploadStation::removalRefreshCountChanged);
+    const auto entry = [](const QString &name) {
+        DoneUploadEntry e;
+        e.id = e.fileName = name;
+        return e;
+    };
+
+    test::await(station.moveToTrash({entry(QStringLiteral("A_1.jpg"))}));
+    EXPECT_EQ(removed, QStringList{QStringLiteral("A_1.jpg")});
+    EXPECT_EQ(station.importMessage(), QStringLiteral("Moved 1 to the Trash"));
+    EXPECT_EQ(station.removalRefreshCount(), 1);
+    EXPECT_EQ(refreshes.size(), 1);
+    EXPECT_EQ(station.removeProgress(), std::nullopt);
+
+    test::await(station.uploadAgain({entry(QStringLiteral("B_1.jpg"))}));
+    EXPECT_EQ(station.importMessage(), QStringLiteral("Uploading B_1.jpg again"));
+    EXPECT_TRUE(QFile::exists(forUpload + QStringLiteral("/B_1.jpg")));
+    EXPECT_FALSE(QFile::exists(done + QStringLiteral("/B_1.jpg")));
+    ASSERT_TRUE(test::waitFor([&] { return !station.done().isScanning() && station.done().fileNames().isEmpty(); }));
+    EXPECT_GE(messages.size(), 2);
+}
+
+TEST(RQ7UploadStation, AMovieLeftWithoutThumbnailIsFlaggedAndGetsOneMade)
+{
+    // The clock starts at the real time (the movie's own date is real) and outlives the station.
+    ManualClock clock{QDateTime::currentDateTime()};
+    StationFixture f;
+    const QString movie = test::MediaFixtures::makeMovie(f.folder(Key::ForUploadFolder), QStringLiteral("C_1.mp4"),
+                                                         test::MovieRecipe::sized(160, 120, 0.5));
+    auto &station = f.make(false, &clock);
+    const auto rowState = [&]() -> std::optional<RQ7ItemState::Kind> {
+        for (const RQ7UploadItem &row : station.queue().rows()) {
+            if (row.fileName == u"C_1.mp4")
+                return row.state.kind;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::waitFor([&] { return rowState() == RQ7ItemState::Kind::WaitingForThumbnail; }));
+    const QString id = station.queue().rows().first().id;
+    QSignalSpy flagged(&station, &RQ7UploadStation::halfPairFlagsChanged);
+
+    // Passes every 2 s; the half pair is flagged once it has waited 30 s.
+    for (int pass = 0; pass < 15; ++pass)
+        clock.advance(2s);
+    EXPECT_TRUE(station.halfPairFlags().isEmpty());
+    clock.advance(2s);
+    EXPECT_EQ(station.halfPairFlags().value(id), RQ7HalfPairFlag::Incomplete);
+    EXPECT_EQ(flagged.size(), 1);
+
+    // The thumbnail is made once, off the main thread; the pair then stops waiting.
+    ASSERT_TRUE(test::waitFor([&] {
+        return !f.linesStartingWith(QStringLiteral("made a thumbnail for C_1.mp4 (it had none after 30 s)")).isEmpty();
+    }));
+    EXPECT_TRUE(QFile::exists(movie + QStringLiteral(".jpg")));
+    ASSERT_TRUE(test::waitFor([&] { return rowState() == RQ7ItemState::Kind::Queued; }));
+    clock.advance(2s);
+    EXPECT_TRUE(station.halfPairFlags().isEmpty());
 }
 
 // Real folders, a real local service and the real clock, as the application runs it.

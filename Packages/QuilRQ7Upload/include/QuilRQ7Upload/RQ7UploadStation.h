@@ -1,8 +1,13 @@
 #pragma once
 
+#include "QuilRQ7Upload/DoneUploadEntry.h"
 #include "QuilRQ7Upload/RQ7AccountCheck.h"
 #include "QuilRQ7Upload/RQ7DoneCollision.h"
+#include "QuilRQ7Upload/RQ7FileOperations.h"
+#include "QuilRQ7Upload/RQ7HalfPairFlag.h"
 #include "QuilRQ7Upload/RQ7ImportCollision.h"
+#include "QuilRQ7Upload/RQ7ImportProgress.h"
+#include "QuilRQ7Upload/RQ7ImportResult.h"
 #include "QuilRQ7Upload/RQ7UploadCounts.h"
 #include "QuilRQ7Upload/RQ7UploadHealth.h"
 #include "QuilRQ7Upload/RQ7UploadItem.h"
@@ -13,9 +18,13 @@
 #include <QuilPlatform/AsyncTask.h>
 #include <QuilPlatform/Clock.h>
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <functional>
@@ -26,6 +35,7 @@
 namespace quil {
 
 class DoneUploadsModel;
+class RQ7HalfPairWatch;
 class RQ7UploadQueue;
 class UploadFolderWatcher;
 
@@ -33,13 +43,16 @@ class UploadFolderWatcher;
 // builds the upload queue's configuration from the stored settings, owns the
 // queue and keeps its running flag, limits and policies in line with the
 // settings, watches forUpload and doneUpload, owns the doneUpload list and the
-// account check, holds uploads while the service refuses the account, and
-// publishes health and counts. It writes its log only through the host's
+// account check, holds uploads while the service refuses the account, runs
+// the file actions of the upload lists, flags half pairs (and makes a movie's
+// missing thumbnail), and publishes health and counts. It writes its log only through the host's
 // callback. Made once by its host and kept for the run; main thread only.
 class RQ7UploadStation : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool wantsRunning READ wantsRunning WRITE setRunning NOTIFY wantsRunningChanged)
     Q_PROPERTY(QString accountHold READ accountHoldText NOTIFY accountHoldChanged)
+    Q_PROPERTY(QString importMessage READ importMessageText NOTIFY importMessageChanged)
+    Q_PROPERTY(int removalRefreshCount READ removalRefreshCount NOTIFY removalRefreshCountChanged)
 
 public:
     using Log = std::function<void(RQ7UploadLogLevel level, const QString &message)>;
@@ -109,6 +122,29 @@ public:
     static RQ7UploadHealth healthOf(const QList<RQ7UploadItem> &rows, bool wantsRunning,
                                     const std::optional<QString> &hold, const RQ7AccountCheck::State &account,
                                     const std::optional<QString> &addressProblem, RQ7UploadCounts *counts = nullptr);
+    // File actions of the upload lists. Each ends in one line, importMessage();
+    // actions that must not overlap refuse with a line beginning "Still ".
+    // Adds dropped or chosen files and folders to forUpload; the import's
+    // result, or none when no import ran or it failed as a whole.
+    QCoro::Task<std::optional<RQ7ImportResult>> importFiles(QList<QUrl> urls);
+    void cancelImport();
+    QCoro::Task<> moveToTrash(QList<DoneUploadEntry> entries);
+    QCoro::Task<> uploadAgain(QList<DoneUploadEntry> entries);
+    const std::optional<QString> &importMessage() const;
+    QString importMessageText() const { return importMessage().value_or(QString()); }
+    // Present while an add runs (the queue's import).
+    const std::optional<RQ7ImportProgress> &importProgress() const;
+    // Present exactly while a Move to Trash runs.
+    const std::optional<RQ7FileOperations::RemoveProgress> &removeProgress() const;
+    // Raised after each Move to Trash, for views showing the doneUpload contents.
+    int removalRefreshCount() const;
+    // How Move to Trash removes one file (the freedesktop Trash unless replaced).
+    void setRemoveDoneFile(RQ7FileOperations::RemoveFile removeFile);
+
+    // The mark of every half pair of forUpload that waited long enough, by
+    // the row's identity (RQ7UploadItem::id).
+    const QHash<QString, RQ7HalfPairFlag> &halfPairFlags() const;
+
     // Why nothing may be sent to the configured server, when its address is
     // not https (a loopback address may use plain http).
     const std::optional<QString> &addressProblem() const { return m_addressProblem; }
@@ -118,6 +154,11 @@ Q_SIGNALS:
     void accountHoldChanged();
     void healthChanged();
     void countsChanged();
+    void importMessageChanged();
+    void importProgressChanged();
+    void removeProgressChanged();
+    void removalRefreshCountChanged();
+    void halfPairFlagsChanged();
 
 private:
     void ensureFolders();
@@ -136,6 +177,8 @@ private:
     DoneUploadsModel *m_done = nullptr;     // child of this station
     RQ7UploadQueue *m_queue = nullptr;      // child of this station
     RQ7AccountCheck *m_account = nullptr;   // child of this station
+    RQ7FileOperations *m_files = nullptr;   // child of this station
+    RQ7HalfPairWatch *m_halfPairs = nullptr; // child of this station
     std::unique_ptr<UploadFolderWatcher> m_forUploadWatcher;
     std::unique_ptr<UploadFolderWatcher> m_doneWatcher;
     bool m_wantsRunning = false;
