@@ -10,7 +10,6 @@
 #include "Common/CameraStationSettings.h"
 
 #include <QuilLog/Log.h>
-#include <QuilPlatform/CaptureDeviceMonitor.h>
 #include <QuilPlatform/Clock.h>
 #include <QuilPlatform/DistributedNotificationCenter.h>
 #include <QuilPlatform/UserDefaults.h>
@@ -40,6 +39,15 @@ int nextIdentity()
     return ++last;
 }
 
+// The device watch's reconfiguration, which ends quietly once the model is gone.
+QCoro::Task<> reconfigureCapture(QPointer<CameraStationModel> model)
+{
+    if (!model)
+        co_return;
+    QCoro::Task<> configuring = model->configureAndStartCapture();
+    co_await std::move(configuring);
+}
+
 CaptureController::VirtualDevices virtualDevicesFrom(const UserDefaults &defaults)
 {
     return CameraStationSettings::virtualCapture.read(defaults) ? CaptureController::VirtualDevices::Listed
@@ -59,17 +67,22 @@ CameraStationModel::CameraStationModel(Setup setup, QObject *parent)
       m_notifications(setup.notifications ? setup.notifications : &DistributedNotificationCenter::shared()),
       m_jobs(setup.jobs ? setup.jobs : &RecordingJobs::shared()),
       m_cameraStatus(setup.cameraStatus ? setup.cameraStatus : &CameraStatus::shared()),
-      m_deviceMonitor(setup.deviceMonitor),
       m_virtualDevices(setup.virtualDevices.value_or(virtualDevicesFrom(*m_defaults))),
       m_recordingFolder(std::move(setup.recordingFolder)),
       m_identity(nextIdentity()),
       m_capture(std::make_unique<CaptureController>(m_virtualDevices, *m_clock)),
       m_session(std::make_unique<ActiveCustomerSession>(*m_clock)),
-      m_barcode(kBarcodeInterKeyTimeout),
       m_bus(*m_notifications, *m_defaults),
       m_statusText(QStringLiteral("Starting…")),
-      m_elapsedText(QStringLiteral("00:00:00.0"))
+      m_elapsedText(QStringLiteral("00:00:00.0")),
+      m_scanner(*m_session, *m_defaults, *m_clock, actions(), this, [this] { Q_EMIT keyMonitorChanged(); }),
+      m_busCommands(*m_session, *m_notifications, *m_defaults, actions(), this),
+      m_devices(*m_capture, *m_defaults, *m_clock, *m_cameraStatus, setup.deviceMonitor, deviceHooks())
 {
+    connect(&m_devices, &CaptureDeviceWatch::observersChanged, this, &CameraStationModel::deviceObserversChanged);
+    connect(&m_devices, &CaptureDeviceWatch::activeCameraLostChanged, this, &CameraStationModel::activeCameraLostChanged);
+    connect(&m_devices, &CaptureDeviceWatch::activeMicLostChanged, this, &CameraStationModel::activeMicLostChanged);
+    connect(&m_devices, &CaptureDeviceWatch::reconfigureTaskChanged, this, &CameraStationModel::reconfigureTaskChanged);
     connect(m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
         if (key == CameraStationSettings::allowBarcodeScan.key())
             barcodeScanSettingChanged();
@@ -78,9 +91,9 @@ CameraStationModel::CameraStationModel(Setup setup, QObject *parent)
 
 CameraStationModel::~CameraStationModel()
 {
-    // The flows go first: none may run on into a half-destroyed model.
+    // The flows go first: none may run on into a half-destroyed model; the
+    // device watch's reconfiguration goes next, with the watch.
     m_flows.clear();
-    m_reconfigureTask.cancel();
 }
 
 void CameraStationModel::startFlow(std::function<QCoro::Task<>(CancelToken)> flow)
@@ -192,44 +205,12 @@ void CameraStationModel::setRecordingStartedAt(const std::optional<QDateTime> &a
     Q_EMIT recordingStartedAtChanged();
 }
 
-void CameraStationModel::setKeyMonitor(std::unique_ptr<QObject> monitor)
-{
-    if (m_keyMonitor == monitor)
-        return;
-    m_keyMonitor = std::move(monitor);
-    Q_EMIT keyMonitorChanged();
-}
-
 void CameraStationModel::setStatusPanel(std::unique_ptr<VideoStatusPanelController> panel)
 {
     if (m_statusPanel == panel)
         return;
     m_statusPanel = std::move(panel);
     Q_EMIT statusPanelChanged();
-}
-
-void CameraStationModel::setDeviceObservers(QList<QMetaObject::Connection> observers)
-{
-    if (m_deviceObservers.isEmpty() && observers.isEmpty())
-        return;
-    m_deviceObservers = std::move(observers);
-    Q_EMIT deviceObserversChanged();
-}
-
-void CameraStationModel::setActiveCameraLost(bool lost)
-{
-    if (m_activeCameraLost == lost)
-        return;
-    m_activeCameraLost = lost;
-    Q_EMIT activeCameraLostChanged();
-}
-
-void CameraStationModel::setActiveMicLost(bool lost)
-{
-    if (m_activeMicLost == lost)
-        return;
-    m_activeMicLost = lost;
-    Q_EMIT activeMicLostChanged();
 }
 
 void CameraStationModel::setIsStopped(bool stopped)
@@ -280,59 +261,75 @@ QCoro::Task<> CameraStationModel::start(CancelToken token)
     m_elapsedTimer = std::move(timer);
     Q_EMIT elapsedTimerChanged();
 
-    installKeyMonitor();
-    m_barcode.setOnCode([self](const QString &code) {
-        if (self)
-            QTimer::singleShot(0, self, [self, code] { self->handleScannedCode(code); });
-    });
-
-    m_bus.startCamera(busHandlers());
+    m_scanner.start();
+    m_bus.startCamera(m_busCommands.handlers());
 
     if (showVideoStatusWindow(defaults()))
         openStatusPanel();
 }
 
-StationBus::CameraHandlers CameraStationModel::busHandlers()
+CaptureDeviceWatch::Hooks CameraStationModel::deviceHooks()
 {
     const QPointer<CameraStationModel> self(this);
-    StationBus::CameraHandlers handlers;
-    handlers.setCustomerID = [self](QString customerID, std::optional<QString> folderPath) {
+    CaptureDeviceWatch::Hooks hooks;
+    hooks.showStatus = [self](const QString &text) {
         if (self)
-            self->busSetCustomerID(customerID, folderPath);
+            self->setStatusText(text);
     };
-    handlers.newCustomerSitting = [self](QString value) {
+    hooks.runFlow = [self](std::function<QCoro::Task<>(CancelToken)> flow) {
         if (self)
-            self->busNewCustomerSitting(value);
+            self->startFlow(std::move(flow));
     };
-    handlers.startRecording = [self] {
+    hooks.reconfigure = [self] { return reconfigureCapture(self); };
+    return hooks;
+}
+
+CameraStationActions CameraStationModel::actions()
+{
+    const QPointer<CameraStationModel> self(this);
+    CameraStationActions actions;
+    actions.isRecording = [self] { return self && self->capture().isRecording(); };
+    actions.showStatus = [self](const QString &text) {
         if (self)
-            self->busStartRecording();
+            self->setStatusText(text);
     };
-    handlers.stopRecording = [self] {
+    actions.requestStart = [self] {
         if (self)
-            self->busStopRecording();
+            self->requestStart();
     };
-    handlers.getStatus = [self] {
+    actions.requestStop = [self](const QString &reason) {
         if (self)
-            self->busGetStatus();
+            self->requestStop(reason);
     };
-    handlers.burnVideoInWrongMode = [self] {
+    actions.stopRecording = [self](const QString &reason) {
         if (self)
-            self->busBurnVideoInWrongMode();
+            self->stopRecording(reason);
     };
-    handlers.unknown = [self](QString action) {
+    actions.cancelStartUnderway = [self](const QString &reason) {
         if (self)
-            self->busUnknownAction(action);
+            self->cancelStartUnderway(reason);
     };
-    return handlers;
+    actions.ask = [self](const QString &title, const QString &message, const QString &confirmTitle,
+                         std::function<void()> onConfirm) {
+        if (!self)
+            return;
+        self->setConfirmation(self->makeConfirmation(title, message, confirmTitle,
+                                                     [onConfirm = std::move(onConfirm)](CameraStationModel &) {
+                                                         if (onConfirm)
+                                                             onConfirm();
+                                                     }));
+    };
+    actions.setQuilDayFolder = [self](const QString &customerID, const std::optional<QString> &path) {
+        if (self)
+            self->setQuilDayFolder(path ? std::optional<QuilDayFolder>(QuilDayFolder{customerID, *path}) : std::nullopt);
+    };
+    return actions;
 }
 
 void CameraStationModel::stop()
 {
     setIsStopped(true);
-    for (const QMetaObject::Connection &observer : std::as_const(m_deviceObservers))
-        disconnect(observer);
-    setDeviceObservers({});
+    m_devices.removeObservers();
     cameraStatus().setCameraName(std::nullopt);
     if (m_elapsedTimer) {
         m_elapsedTimer.reset();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "CameraStation/CaptureDeviceWatch.h"
+#include "CameraStation/ScannerInput.h"
+#include "CameraStation/StationBusCommands.h"
+#include "CameraStation/TakeFlow.h"
 #include "CameraStation/TakePhase.h"
 #include "Jobs/StationBus.h"
 #include "Common/StandardDefaults.h"
@@ -9,7 +13,6 @@
 #include <QuilPlatform/CancelToken.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilVideoCore/ActiveCustomerSession.h>
-#include <QuilVideoCore/BarcodeAccumulator.h>
 #include <QuilVideoCore/RecordingJob.h>
 
 #include <QDateTime>
@@ -44,8 +47,11 @@ class UserDefaults;
 class VideoStatusPanelController;
 
 // The Camera Station's observable model: it owns the capture engine, the
-// current customer session, the scanner's barcode accumulator, the station bus
-// and the floating Video Status panel, and runs the station's takes. It never
+// current customer session, the station bus and the floating Video Status
+// panel, and runs the station's takes. Its rooms each keep their own part:
+// TakeFlow the take's phase and turns, ScannerInput the scanner,
+// CaptureDeviceWatch the devices, StationBusCommands the companion's
+// commands; the model hands each only what it may do. It never
 // shows a dialog: every question to the operator is a Confirmation stored in
 // `confirmation`. Everything it hands to a timer, a monitor, the accumulator,
 // the bus or a question holds it weakly and does nothing once it is gone.
@@ -104,8 +110,8 @@ public:
     };
 
     // What a plugged-in device carries.
-    enum class MediaKind { Video = 0x1, Audio = 0x2 };
-    Q_DECLARE_FLAGS(MediaKinds, MediaKind)
+    using MediaKind = CaptureDeviceWatch::MediaKind;
+    using MediaKinds = CaptureDeviceWatch::MediaKinds;
 
     // What the model works with. Null members mean the application's own:
     // the standard defaults, the system clock, the session bus's notification
@@ -129,7 +135,7 @@ public:
     static QString missingCustomerMessage(const UserDefaults &defaults);
 
     // The scanner's inter-key time-out and the elapsed clock's step.
-    static constexpr std::chrono::milliseconds kBarcodeInterKeyTimeout{500};
+    static constexpr std::chrono::milliseconds kBarcodeInterKeyTimeout = ScannerInput::kInterKeyTimeout;
     static constexpr std::chrono::milliseconds kElapsedTick{100};
 
     // With the application's own clock, settings, bus, jobs and devices.
@@ -156,7 +162,7 @@ public:
     // --- What the model owns and works with ---
     CaptureController &capture() const { return *m_capture; }
     ActiveCustomerSession &session() const { return *m_session; }
-    BarcodeAccumulator &barcode() { return m_barcode; }
+    BarcodeAccumulator &barcode() { return m_scanner.barcode(); }
     StationBus &bus() { return m_bus; }
     UserDefaults &defaults() const { return *m_defaults; }
     Clock &clock() const { return *m_clock; }
@@ -169,7 +175,7 @@ public:
 
     // --- Observed state ---
     QString statusText() const { return m_statusText; }
-    TakePhase takePhase() const { return m_takePhase; }
+    TakePhase takePhase() const { return m_take.phase(); }
     QString elapsedText() const { return m_elapsedText; }
     QString pipelineDescription() const { return m_pipelineDescription; }
     bool showEntrySheet() const { return m_showEntrySheet; }
@@ -189,14 +195,14 @@ public:
     QTimer *elapsedTimer() const { return m_elapsedTimer.get(); }
     std::optional<QString> stopReason() const { return m_stopReason; }
     std::optional<QDateTime> recordingStartedAt() const { return m_recordingStartedAt; }
-    QObject *keyMonitor() const { return m_keyMonitor.get(); }
+    QObject *keyMonitor() const { return m_scanner.keyMonitor(); }
     VideoStatusPanelController *statusPanel() const { return m_statusPanel.get(); }
-    const QList<QMetaObject::Connection> &deviceObservers() const { return m_deviceObservers; }
-    int deviceObserverCount() const { return int(m_deviceObservers.size()); }
-    bool activeCameraLost() const { return m_activeCameraLost; }
-    bool activeMicLost() const { return m_activeMicLost; }
-    const AsyncTask &reconfigureTask() const { return m_reconfigureTask; }
-    bool isReconfigurePending() const { return m_reconfigureTask.isRunning(); }
+    const QList<QMetaObject::Connection> &deviceObservers() const { return m_devices.observers(); }
+    int deviceObserverCount() const { return int(m_devices.observers().size()); }
+    bool activeCameraLost() const { return m_devices.activeCameraLost(); }
+    bool activeMicLost() const { return m_devices.activeMicLost(); }
+    const AsyncTask &reconfigureTask() const { return m_devices.reconfigureTask(); }
+    bool isReconfigurePending() const { return m_devices.isReconfigurePending(); }
     bool isStopped() const { return m_isStopped; }
     bool statusPanelChangePending() const { return m_statusPanelChangePending; }
 
@@ -238,45 +244,56 @@ public:
     // The station's cancel action (CameraStationModelCancel.cpp): throws a running take away.
     void cancelTake();
 
-    // --- Customer IDs (CameraStationModelCustomerIDs.cpp) ---
-    void installKeyMonitor();
+    // --- Customer IDs: the scanner (ScannerInput), the entry sheet
+    // (CameraStationModelCustomerIDs.cpp) and the companion's bus commands
+    // (StationBusCommands) ---
+    void installKeyMonitor() { m_scanner.installKeyMonitor(); }
     // The scanner setting changed: a running station takes scanner input, or
     // stops taking it, at once.
     void barcodeScanSettingChanged();
-    // Feeds the scanner; the event goes on unchanged to the focused control.
-    QKeyEvent *handleKeyEvent(QKeyEvent *event);
-    void handleScannedCode(const QString &code);
-    void confirmScanStop(const QString &code);
-    void confirmScanStart(const QString &code);
+    QKeyEvent *handleKeyEvent(QKeyEvent *event) { return m_scanner.handleKeyEvent(event); }
+    void handleScannedCode(const QString &code) { m_scanner.handleScannedCode(code); }
+    void confirmScanStop(const QString &code) { m_scanner.confirmScanStop(code); }
+    void confirmScanStart(const QString &code) { m_scanner.confirmScanStart(code); }
     void submitEntry();
-    void busSetCustomerID(const QString &customerID, const std::optional<QString> &folderPath);
-    void busNewCustomerSitting(const QString &value);
-    void busStartRecording();
-    void busStopRecording();
-    // A stop with no take recording: the start under way, if any, starts nothing.
+    void busSetCustomerID(const QString &customerID, const std::optional<QString> &folderPath)
+    {
+        m_busCommands.setCustomerID(customerID, folderPath);
+    }
+    void busNewCustomerSitting(const QString &value) { m_busCommands.newCustomerSitting(value); }
+    void busStartRecording() { m_busCommands.startRecording(); }
+    void busStopRecording() { m_busCommands.stopRecording(); }
+    // A stop with no take recording: the start under way, if any, starts
+    // nothing (CameraStationModelCancel.cpp).
     void cancelStartUnderway(const QString &reason);
-    void busGetStatus();
-    void busBurnVideoInWrongMode();
-    void busUnknownAction(const QString &action);
-    void switchToSalesStation();
+    void busGetStatus() { m_busCommands.getStatus(); }
+    void busBurnVideoInWrongMode() { m_busCommands.burnVideoInWrongMode(); }
+    void busUnknownAction(const QString &action) { m_busCommands.unknownAction(action); }
+    void switchToSalesStation() { m_busCommands.switchToSalesStation(); }
 
-    // --- Capture configuration and device changes (CameraStationModelCapture.cpp) ---
+    // --- Capture configuration (CameraStationModelCapture.cpp) and device
+    // changes (CaptureDeviceWatch) ---
     QCoro::Task<> configureAndStartCapture();
-    void installDeviceObservers();
-    void scheduleReconfigure(const QString &reason);
-    void deviceDisconnected(const QString &uniqueID, const QString &name);
-    void deviceConnected(const QString &uniqueID, const QString &name, MediaKinds carries);
-    std::optional<QString> storedDeviceID(const QString &key) const;
-    // These three choose from the capture engine's device lists as its last
-    // refresh left them, so that no device scan blocks the main thread.
-    std::optional<QString> desiredCameraID();
-    std::optional<QString> desiredMicrophoneID(const std::optional<QString> &cameraID);
-    // None for no camera, an unknown one or a built-in one.
-    std::optional<CaptureDeviceInfo> cameraOwnMicrophone(const std::optional<QString> &cameraID) const;
-    // The capture session preset's name.
-    QString capturePreset() const;
-    std::optional<double> captureFrameRate() const;
-    void removeKeyMonitor();
+    void installDeviceObservers() { m_devices.installObservers(); }
+    void scheduleReconfigure(const QString &reason) { m_devices.scheduleReconfigure(reason); }
+    void deviceDisconnected(const QString &uniqueID, const QString &name) { m_devices.deviceDisconnected(uniqueID, name); }
+    void deviceConnected(const QString &uniqueID, const QString &name, MediaKinds carries)
+    {
+        m_devices.deviceConnected(uniqueID, name, carries);
+    }
+    std::optional<QString> storedDeviceID(const QString &key) const { return m_devices.storedDeviceID(key); }
+    std::optional<QString> desiredCameraID() { return m_devices.desiredCameraID(); }
+    std::optional<QString> desiredMicrophoneID(const std::optional<QString> &cameraID)
+    {
+        return m_devices.desiredMicrophoneID(cameraID);
+    }
+    std::optional<CaptureDeviceInfo> cameraOwnMicrophone(const std::optional<QString> &cameraID) const
+    {
+        return m_devices.cameraOwnMicrophone(cameraID);
+    }
+    QString capturePreset() const { return m_devices.capturePreset(); }
+    std::optional<double> captureFrameRate() const { return m_devices.captureFrameRate(); }
+    void removeKeyMonitor() { m_scanner.removeKeyMonitor(); }
 
 Q_SIGNALS:
     void statusTextChanged();
@@ -304,11 +321,7 @@ private:
     void setPipelineDescription(const QString &text);
     void setStopReason(const std::optional<QString> &reason);
     void setRecordingStartedAt(const std::optional<QDateTime> &at);
-    void setKeyMonitor(std::unique_ptr<QObject> monitor);
     void setStatusPanel(std::unique_ptr<VideoStatusPanelController> panel);
-    void setDeviceObservers(QList<QMetaObject::Connection> observers);
-    void setActiveCameraLost(bool lost);
-    void setActiveMicLost(bool lost);
     void setIsStopped(bool stopped);
     void setStatusPanelChangePending(bool pending);
 
@@ -316,8 +329,10 @@ private:
     // only when the model goes.
     void startFlow(std::function<QCoro::Task<>(CancelToken)> flow);
     void closeStatusPanel();
-    // The seven bus commands, each holding the model weakly.
-    StationBus::CameraHandlers busHandlers();
+    // What the scanner and the bus commands may do to the station.
+    CameraStationActions actions();
+    // What the device watch may do to the station.
+    CaptureDeviceWatch::Hooks deviceHooks();
     QString recordingFolder() const;
     // The take flow's waits; each ends quietly once the model is gone.
     QCoro::Task<> countdown(double seconds, CancelToken token);
@@ -340,15 +355,12 @@ private:
     DistributedNotificationCenter *m_notifications;
     RecordingJobs *m_jobs;
     CameraStatus *m_cameraStatus;
-    CaptureDeviceMonitor *m_deviceMonitor;
-    std::unique_ptr<CaptureDeviceMonitor> m_ownDeviceMonitor; // made at first use when none was given
     CaptureController::VirtualDevices m_virtualDevices;
     std::optional<QString> m_recordingFolder;
     int m_identity;
 
     std::unique_ptr<CaptureController> m_capture;
     std::unique_ptr<ActiveCustomerSession> m_session;
-    BarcodeAccumulator m_barcode;
     StationBus m_bus;
 
     QString m_statusText;
@@ -362,22 +374,13 @@ private:
     std::unique_ptr<QTimer> m_elapsedTimer;
     std::optional<QString> m_stopReason;
     std::optional<QDateTime> m_recordingStartedAt;
-    std::unique_ptr<QObject> m_keyMonitor;
     std::unique_ptr<VideoStatusPanelController> m_statusPanel;
-    QList<QMetaObject::Connection> m_deviceObservers;
-    bool m_activeCameraLost = false;
-    bool m_activeMicLost = false;
     bool m_isStopped = false;
     bool m_statusPanelChangePending = false;
-    // Raised by cancelTake and by a stop that comes while a take is still
-    // starting: a start (its movie count, its question, its countdown) begun
-    // before it starts nothing, and after cancelTake the take that ends next
-    // is thrown away.
-    quint64 m_countdownGeneration = 0;
-    // The question asked before a start, while it is open.
-    std::optional<QUuid> m_startQuestion;
-    bool m_takeCancelled = false;
-    TakePhase m_takePhase = TakePhase::idle;
+    TakeFlow m_take;
+
+    ScannerInput m_scanner;
+    StationBusCommands m_busCommands;
 
     // A flow of the model's own; `started` once its first run up to an
     // await is over, so that a flow started from inside another is never
@@ -388,11 +391,9 @@ private:
     };
 
     // Last: cancelled first, while everything they use is still there.
-    AsyncTask m_reconfigureTask;
     std::list<Flow> m_flows;
+    CaptureDeviceWatch m_devices;
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(CameraStationModel::MediaKinds)
 
 // Brings the application that owns the frontmost other window forward;
 // without one, lowers this application's windows. The record controls call it.

@@ -20,18 +20,37 @@ const QString kCancelReason = QStringLiteral("Cancel (take thrown away)");
 // the operator's other application comes to the front.
 void CameraStationModel::cancelTake()
 {
-    ++m_countdownGeneration;
-    if (capture().isRecording()) {
-        m_takeCancelled = true;
+    switch (m_take.cancel(capture().isRecording())) {
+    case TakeFlow::Ended::take:
         setStopReason(kCancelReason);
         Log::shared().info("camera", QStringLiteral("Stop requested: ") + kCancelReason);
         capture().stopRecording();
-    } else if (m_takePhase == TakePhase::countingDown) {
-        m_takePhase = TakePhase::idle;
+        break;
+    case TakeFlow::Ended::countdown:
         Log::shared().info("camera", QStringLiteral("Countdown cancelled — no take"));
         setStatusText(systemReadyMessage(defaults()));
+        break;
+    case TakeFlow::Ended::nothing:
+        break;
     }
     activateFrontmostOtherApp();
+}
+
+void CameraStationModel::cancelStartUnderway(const QString &reason)
+{
+    // A stop always wins: the companion's SetCustomerID (auto-start) and its
+    // StopRecording may both arrive while the start still counts the
+    // customer's movies, asks its question or counts down.
+    const std::optional<QUuid> question = m_take.startQuestion();
+    const TakeFlow::Ended ended = m_take.stopBeforeTake();
+    if (question && m_confirmation && m_confirmation->id == *question) {
+        Log::shared().info("camera", QStringLiteral("Start question withdrawn: ") + reason);
+        setConfirmation(std::nullopt);
+    }
+    if (ended == TakeFlow::Ended::countdown) {
+        Log::shared().info("camera", QStringLiteral("Countdown cancelled: ") + reason + QStringLiteral(" — no take"));
+        setStatusText(systemReadyMessage(defaults()));
+    }
 }
 
 void CameraStationModel::throwAwayCancelledTake(const QString &file, const RecordingJob &job)

@@ -118,7 +118,7 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
         startCountdown();
         co_return;
     }
-    const quint64 generation = m_countdownGeneration;
+    const quint64 turn = m_take.turn();
     const QString customer = session().customerCode();
     const QString dateFormat = AppPrefs::dailyDateFormat(defaults());
     int total = 0;
@@ -138,7 +138,7 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
     }
     if (token.isCancelled())
         co_return;
-    if (generation != m_countdownGeneration) {
+    if (!m_take.isCurrent(turn)) {
         Log::shared().info("camera", QStringLiteral("Start for [") + customer +
                                          QStringLiteral("] cancelled by a stop before the take began — no take"));
         co_return;
@@ -150,9 +150,9 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
     }
     Log::shared().info("camera", QLatin1Char('[') + customer + QStringLiteral("] already has ") + QString::number(total) +
                                      QStringLiteral(" movie(s) — asking before recording"));
-    const auto startCounting = [generation](CameraStationModel &model) {
-        model.m_startQuestion.reset();
-        if (generation != model.m_countdownGeneration) {
+    const auto startCounting = [turn](CameraStationModel &model) {
+        model.m_take.startQuestionAnswered();
+        if (!model.m_take.isCurrent(turn)) {
             Log::shared().info("camera", QStringLiteral("Start confirmed after a stop — no take"));
             return;
         }
@@ -170,7 +170,7 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
                                     QStringLiteral("Record ANOTHER movie for this customer?"),
                                     QStringLiteral("YES — Record Another Movie"), startCounting);
     }
-    m_startQuestion = question.id;
+    m_take.startQuestionAsked(question.id);
     setConfirmation(question);
 }
 
@@ -185,7 +185,7 @@ void CameraStationModel::startCountdown()
     }
     const double delay = CameraStationSettings::delayRecordingSeconds.read(defaults());
     if (delay > 0) {
-        m_takePhase = TakePhase::countingDown;
+        m_take.countdownStarted();
         setStatusText(QStringLiteral("Recording starts in ") + wholeSeconds(delay) + QStringLiteral("s…"));
         Log::shared().info("camera", QStringLiteral("Recording starts in ") + wholeSeconds(delay) + QStringLiteral(" s"));
     }
@@ -194,7 +194,7 @@ void CameraStationModel::startCountdown()
 
 QCoro::Task<> CameraStationModel::countdown(double seconds, CancelToken token)
 {
-    const quint64 generation = m_countdownGeneration;
+    const quint64 turn = m_take.turn();
     if (seconds > 0) {
         try {
             co_await clock().sleep(clockWait(seconds), token);
@@ -204,10 +204,7 @@ QCoro::Task<> CameraStationModel::countdown(double seconds, CancelToken token)
     }
     if (token.isCancelled())
         co_return;
-    // A cancelled countdown is over already, and a later start may count down by now.
-    const bool cancelled = generation != m_countdownGeneration;
-    if (!cancelled && m_takePhase == TakePhase::countingDown)
-        m_takePhase = TakePhase::idle;
+    const bool cancelled = !m_take.countdownEnded(turn);
     if (m_isStopped) {
         Log::shared().info("camera", QStringLiteral("Countdown ended after the station stopped — no take"));
         co_return;
@@ -257,7 +254,7 @@ void CameraStationModel::beginRecording()
         Log::shared().error("camera", QStringLiteral("Cannot record: ") + error.text());
         return;
     }
-    m_takePhase = TakePhase::recording;
+    m_take.recordingBegan();
     setRecordingStartedAt(clock().now());
     Log::shared().info("camera", QStringLiteral("Recording started [") + customerOrNoID(customerID) +
                                      QStringLiteral("] → ") + QFileInfo(file).fileName());
@@ -382,7 +379,7 @@ void CameraStationModel::stopRecording(const QString &reason)
 void CameraStationModel::recordingEnded(const QString &file, const std::optional<PlatformError> &error,
                                         const RecordingJob &job)
 {
-    m_takePhase = TakePhase::idle;
+    const bool cancelled = m_take.takeEnded();
     const std::optional<QString> reason = m_stopReason;
     setStopReason(std::nullopt);
     const QString duration =
@@ -407,7 +404,7 @@ void CameraStationModel::recordingEnded(const QString &file, const std::optional
     StationBus::postNotice(notifications(), defaults(), QStringLiteral("NotificationQuilVideoRecordingDidEnd"));
     cameraStatus().setRecording(false);
 
-    if (std::exchange(m_takeCancelled, false)) {
+    if (cancelled) {
         throwAwayCancelledTake(file, job);
         return;
     }

@@ -10,6 +10,8 @@
 #include <QuilPlatform/Clock.h>
 #include <QuilPlatform/Completion.h>
 #include <QuilPlatform/DistributedNotificationCenter.h>
+#include <QuilPlatform/MediaAsset.h>
+#include <QuilPlatform/PlatformError.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -76,6 +78,11 @@ QCoro::Task<> dropResult(QCoro::Task<RecordingJob> task)
 RecordingJobs::RecordingJobs(Setup setup, QObject *parent)
     : QObject(parent)
     , m_setup(std::move(setup))
+    , m_uploads(JobUploads::Setup{[this]() -> UserDefaults & { return defaults(); },
+                                  [this](const char *step) { checkpoint(step); }})
+    , m_processing(processingSetup(), processingReports(), m_uploads, this)
+    , m_sweeps(JobSweeps::Setup{m_setup.storeFolder, m_setup.chapterCacheFolder, [this]() -> Clock & { return clock(); },
+                                [this] { return JobSweeps::JobsInHand{m_recordingPaths, m_snapshot}; }})
 {
     // A folder that cannot be made only costs the tickets' survival; the queue reports nothing.
     QDir().mkpath(m_setup.storeFolder);
@@ -107,6 +114,41 @@ RecordingJobs &RecordingJobs::shared()
         return new RecordingJobs(std::move(setup), QCoreApplication::instance());
     }();
     return *jobs;
+}
+
+JobProcessing::Setup RecordingJobs::processingSetup()
+{
+    JobProcessing::Setup setup;
+    setup.workingFolder = [this] { return workingFolder(); };
+    setup.trimmedFolder = m_setup.trimmedFolder;
+    setup.chapterCacheFolder = m_setup.chapterCacheFolder;
+    setup.scriptURL = m_setup.scriptURL;
+    setup.clock = [this]() -> Clock & { return clock(); };
+    setup.defaults = [this]() -> UserDefaults & { return defaults(); };
+    setup.bus = [this]() -> DistributedNotificationCenter & { return bus(); };
+    setup.checkpoint = m_setup.checkpoint;
+    setup.alive = m_alive;
+    setup.recordSavedMaster = [this](QUuid job, QString master) { return m_queue->recordSavedMaster(job, master); };
+    return setup;
+}
+
+JobProcessing::Reports RecordingJobs::processingReports()
+{
+    JobProcessing::Reports reports;
+    reports.masterSaved = [this](const QUrl &master) { setLastSavedMasterURL(master); };
+    reports.resultText = [this](const QString &line) { setLastResultText(line); };
+    reports.composedPercent = [this](const QUuid &job, int percent) { setComposedPercent(job, percent); };
+    reports.failed = [this](RecordingJob job) { return noteFailure(std::move(job)); };
+    return reports;
+}
+
+void RecordingJobs::setComposedPercent(const QUuid &job, int percent)
+{
+    const std::pair<QUuid, int> value{job, percent};
+    if (m_composedPercent == value)
+        return;
+    m_composedPercent = value;
+    updateDerived();
 }
 
 Clock &RecordingJobs::clock() const
@@ -228,7 +270,8 @@ QCoro::Task<> RecordingJobs::runStart(CancelToken token)
         if (token.isCancelled())
             co_return;
         setSnapshot(current);
-        co_await sweepAfterStart(token);
+        if (m_setup.retentionSweeps)
+            co_await m_sweeps.sweepAfterStart(token);
     } catch (const CancellationError &) {
     }
 }
@@ -396,6 +439,26 @@ void RecordingJobs::releaseTrimWaits()
                                        fileName(job.rawURL) + QStringLiteral("] untrimmed: no station shows its trim sheet"));
         finishTrim(job.id, job.rawURL);
     }
+}
+
+// --- The readability test ------------------------------------------------------
+
+QCoro::Task<bool> RecordingJobs::rawTakeIsReadable(QUrl url)
+{
+    const QString path = url.toLocalFile();
+    auto probing = runInBackground([path] {
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            return false;
+        try {
+            // A fragmented take opens up to its last whole fragment; its length is what those hold.
+            const MediaAsset asset = MediaAsset::open(path);
+            const MediaTime duration = asset.duration();
+            return duration.isValid() && duration.seconds() > 0;
+        } catch (const PlatformError &) {
+            return false;
+        }
+    });
+    co_return co_await std::move(probing);
 }
 
 // --- Failed jobs, tried again ----------------------------------------------------

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Jobs/JobProcessing.h"
+#include "Jobs/JobSweeps.h"
+#include "Jobs/JobUploads.h"
+
 #include <QuilPlatform/AsyncTask.h>
 #include <QuilPlatform/CancelToken.h>
 #include <QuilPlatform/Completion.h>
@@ -133,76 +137,63 @@ public:
     static constexpr std::chrono::milliseconds kOlderInstancePoll{500};
     static constexpr std::chrono::seconds kOlderInstanceNoticeAfter{5};
 
-    // --- The processing step and its parts (RecordingJobsProcessing.cpp) ---
+    // --- The processing step and its parts (JobProcessing) ---
 
-    // Composes, saves, announces, records, cleans up and copies one job.
-    // Answers false when the job failed (its take is kept for a retry).
-    QCoro::Task<bool> processJob(RecordingJob job);
-    QCoro::Task<PipelineResult> runPipeline(RecordingJob job, QUrl outputURL);
-    QCoro::Task<QUrl> saveMaster(PipelineResult result, RecordingJob job);
-    // How the master reaches its final name: a new take never replaces
-    // anything; the overwrite of a customer's first take is renamed over it,
-    // so the old pair stays whole until the new master is in place.
-    enum class Placement { NewName, Overwrite };
-    // The master and thumbnail under their hidden staging names, complete.
-    struct StagedFiles {
-        QString master;
-        QString thumbnail;
-        bool thumbnailStaged = false;
-    };
-    // Where a master's files are staged: the working folder when it shares
-    // the day folder's volume, else the day folder; hidden "." + name + ".part".
-    static StagedFiles stagingNames(const QString &master, const QString &workingFolder);
-    // Blocking. Copies the composed output and the engine's thumbnail (with
-    // the play-button picture `playButton` drawn on it) to their staging
-    // names; throws on a failed master copy, after removing both staged files.
-    // The picture is looked up beforehand, on the main thread (the kiosk art
-    // reads the settings).
-    static StagedFiles stageMasterFiles(const QString &master, const QString &workingFolder,
-                                        const QString &composedOutput, const std::optional<QString> &engineThumbnail,
-                                        const std::optional<QString> &playButton);
-    // Blocking. Renames the staged files into place, master first; answers
-    // whether the thumbnail is in place; throws when the master cannot be placed.
-    static bool placeMasterFiles(const StagedFiles &staged, const QString &master, Placement placement,
-                                 const std::function<void(const char *)> &checkpoint = {});
-    // Both steps in one, for a master whose name need not be recorded first.
+    QCoro::Task<bool> processJob(RecordingJob job) { return m_processing.processJob(std::move(job)); }
+    QCoro::Task<PipelineResult> runPipeline(RecordingJob job, QUrl outputURL)
+    {
+        return m_processing.runPipeline(std::move(job), std::move(outputURL));
+    }
+    QCoro::Task<QUrl> saveMaster(PipelineResult result, RecordingJob job)
+    {
+        return m_processing.saveMaster(std::move(result), std::move(job));
+    }
+    using Placement = JobProcessing::Placement;
+    using StagedFiles = JobProcessing::StagedFiles;
+    static StagedFiles stagingNames(const QString &master, const QString &workingFolder)
+    {
+        return JobProcessing::stagingNames(master, workingFolder);
+    }
     static bool saveMasterFiles(const QString &master, const QString &workingFolder, const QString &composedOutput,
                                 const std::optional<QString> &engineThumbnail, const std::optional<QString> &playButton,
-                                Placement placement);
-    static bool sameVolume(const QString &a, const QString &b);
-    void announceSavedMaster(const QUrl &master, bool thumbnailInPlace);
+                                Placement placement)
+    {
+        return JobProcessing::saveMasterFiles(master, workingFolder, composedOutput, engineThumbnail, playButton,
+                                              placement);
+    }
+    void announceSavedMaster(const QUrl &master, bool thumbnailInPlace)
+    {
+        m_processing.announceSavedMaster(master, thumbnailInPlace);
+    }
 
-    // --- Upload copy, clean-up and the readability test (RecordingJobsUploads.cpp) ---
+    // --- Upload copy (JobUploads), clean-up and the readability test ---
 
-    struct UploadCopyAnswer {
-        // Nothing when no copy was wanted or it succeeded; else the problem in one sentence.
-        std::optional<QString> problem;
-        // The copy itself failed (not skipped for want of a thumbnail or a
-        // destination): the job is kept and tried again.
-        bool failed = false;
-    };
-    QCoro::Task<UploadCopyAnswer> uploadCopy(QUrl master, RecordingJob job);
-    void deleteWorkingFiles(const QList<QUrl> &candidates, const QUrl &keep);
+    using UploadCopyAnswer = JobUploads::UploadCopyAnswer;
+    QCoro::Task<UploadCopyAnswer> uploadCopy(QUrl master, RecordingJob job)
+    {
+        return m_uploads.uploadCopy(std::move(master), std::move(job));
+    }
+    // Removes those of `candidates` that lie in the working folders, except `keep`.
+    void deleteWorkingFiles(const QList<QUrl> &candidates, const QUrl &keep)
+    {
+        m_processing.deleteWorkingFiles(candidates, keep);
+    }
     // Whether a take still opens as a movie with a duration above zero; a
     // fragmented take cut short by a crash reads up to its last whole fragment.
     static QCoro::Task<bool> rawTakeIsReadable(QUrl url);
 
-    // --- Retention sweeps and working-day rollover (RecordingJobsSweeps.cpp) ---
-    // Each reads its settings and the job snapshot now, does the file work off
-    // the main thread and writes one summary line; `reason` is part of it.
-    QCoro::Task<> workingFolderSweep(QString reason);
-    QCoro::Task<> customerMoviesSweep(QString reason);
-    QCoro::Task<> doneUploadSweep(QString reason);
-    // Starts, at most once, the task that runs the three sweeps whenever the
-    // working day changes; it lives as long as this manager.
-    void startRolloverTask();
-    bool isRolloverTaskStarted() const { return m_rolloverStarted; }
-    // The clock of the sweeps and the rollover (the one the setup named); set before start().
+    // --- Retention sweeps and working-day rollover (JobSweeps) ---
+    QCoro::Task<> workingFolderSweep(QString reason) { return m_sweeps.workingFolderSweep(std::move(reason)); }
+    QCoro::Task<> customerMoviesSweep(QString reason) { return m_sweeps.customerMoviesSweep(std::move(reason)); }
+    QCoro::Task<> doneUploadSweep(QString reason) { return m_sweeps.doneUploadSweep(std::move(reason)); }
+    void startRolloverTask() { m_sweeps.startRolloverTask(); }
+    bool isRolloverTaskStarted() const { return m_sweeps.isRolloverTaskStarted(); }
+    // The clock of the manager, its sweeps and the rollover (the one the setup named); set before start().
     void setSweepClock(Clock &clock) { m_setup.clock = &clock; }
-    // How long the rollover sleeps at `now`: 6 s when the next working day
-    // starts within a second, else until then (at most an hour) plus 5 s.
-    static std::chrono::seconds rolloverSleep(const QDateTime &now, int cutoffMinutes);
-    // --- end of the sweeps ---
+    static std::chrono::seconds rolloverSleep(const QDateTime &now, int cutoffMinutes)
+    {
+        return JobSweeps::rolloverSleep(now, cutoffMinutes);
+    }
 
 Q_SIGNALS:
     void snapshotChanged();
@@ -234,17 +225,11 @@ private:
     UserDefaults &defaults() const;
     DistributedNotificationCenter &bus() const;
     QString workingFolder() const;
-    std::shared_ptr<const RecordingPipeline> pipelineFor(const RecordingJob &job);
     // How far the job in hand has been composed, shown on the status line.
     void setComposedPercent(const QUuid &job, int percent);
-    QCoro::Task<bool> placeLeftoverThumbnail(QString master);
-    void reportFailure(const RecordingJob &job, const QString &error);
-    QList<QUrl> workingFilesOf(const RecordingJob &job, const std::optional<PipelineResult> &result) const;
-    // A name of its own for each composition: a writer a killed run left
-    // behind can never write over (or rename onto) this run's output.
-    QString composedOutputPath(const RecordingJob &job) const;
-    // What earlier compositions of the job left in the working folder.
-    QList<QUrl> composedLeftovers(const RecordingJob &job) const;
+    // What the processing step works with and what it reports back.
+    JobProcessing::Setup processingSetup();
+    JobProcessing::Reports processingReports();
 
     // Failed jobs tried again while the app runs.
     QCoro::Task<> noteFailure(RecordingJob job);
@@ -254,16 +239,7 @@ private:
     Clock::SteadyTime m_lastFailureAt{};
     std::optional<qint64> m_freeAtFailure; // set when the failure came short of space
     AsyncTask m_retryTask;
-    QSet<QUuid> m_chapterNoticeGiven; // jobs whose missing chapters have been logged
     std::optional<std::pair<QUuid, int>> m_composedPercent; // job and whole percent, where its engine reports one
-
-    // Sweeps (RecordingJobsSweeps.cpp).
-    QCoro::Task<> sweepAfterStart(CancelToken token);
-    QCoro::Task<> runSweeps(QString reason, CancelToken token);
-    QCoro::Task<> runRollover(CancelToken token);
-    QString workingDayName() const;
-    bool m_rolloverStarted = false;
-    AsyncTask m_sweepTask;
 
     Setup m_setup;
     bool m_started = false;
@@ -281,6 +257,9 @@ private:
     bool m_chainRunning = false;
     CancelToken m_alive; // cancelled when the manager goes; ends work that is waiting
     std::unique_ptr<VideoJobQueue> m_queue;
+    JobUploads m_uploads;
+    JobProcessing m_processing;
+    JobSweeps m_sweeps; // reads the state above: goes before it
     AsyncTask m_chainTask;
     AsyncTask m_startTask; // last: cancelled first
 };

@@ -1,6 +1,6 @@
-// The processing step of the job manager: composing a take, saving its master
-// and thumbnail, announcing them and finishing the job.
-#include "Jobs/RecordingJobs.h"
+#include "Jobs/JobProcessing.h"
+
+#include "Jobs/JobUploads.h"
 
 #include "Common/PipelineProvider.h"
 #include "Jobs/StationBus.h"
@@ -9,6 +9,7 @@
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>
 #include <QuilPlatform/Clock.h>
+#include <QuilPlatform/DistributedNotificationCenter.h>
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilVideoCore/DailyFolderManager.h>
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QUuid>
@@ -75,20 +77,31 @@ QString elapsedText(std::chrono::nanoseconds elapsed)
 
 } // namespace
 
-QString RecordingJobs::composedOutputPath(const RecordingJob &job) const
+JobProcessing::JobProcessing(Setup setup, Reports reports, JobUploads &uploads, QObject *lifetime)
+    : m_setup(std::move(setup)), m_reports(std::move(reports)), m_uploads(uploads), m_lifetime(lifetime)
 {
-    const QString run = QUuid::createUuid().toString(QUuid::Id128).left(8);
-    return workingFolder() + QStringLiteral("/processed_") + run + QLatin1Char('_') + fileName(job.featureURL);
 }
 
-QList<QUrl> RecordingJobs::composedLeftovers(const RecordingJob &job) const
+void JobProcessing::checkpoint(const char *step) const
+{
+    if (m_setup.checkpoint)
+        m_setup.checkpoint(step);
+}
+
+QString JobProcessing::composedOutputPath(const RecordingJob &job) const
+{
+    const QString run = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    return m_setup.workingFolder() + QStringLiteral("/processed_") + run + QLatin1Char('_') + fileName(job.featureURL);
+}
+
+QList<QUrl> JobProcessing::composedLeftovers(const RecordingJob &job) const
 {
     const QString name = fileName(job.featureURL);
     QList<QUrl> found;
     if (name.isEmpty())
         return found;
     // "processed_<name>" as older versions wrote it, "processed_<run>_<name>" now; each with its thumbnail.
-    const QDir folder(workingFolder());
+    const QDir folder(m_setup.workingFolder());
     for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden)) {
         if (!entry.startsWith(QLatin1String("processed_")))
             continue;
@@ -101,7 +114,7 @@ QList<QUrl> RecordingJobs::composedLeftovers(const RecordingJob &job) const
     return found;
 }
 
-std::shared_ptr<const RecordingPipeline> RecordingJobs::pipelineFor(const RecordingJob &job)
+std::shared_ptr<const RecordingPipeline> JobProcessing::pipelineFor(const RecordingJob &job)
 {
     if (job.scriptPath) {
         const auto script = m_setup.scriptURL ? m_setup.scriptURL() : std::nullopt;
@@ -112,37 +125,29 @@ std::shared_ptr<const RecordingPipeline> RecordingJobs::pipelineFor(const Record
     std::optional<QUrl> cache;
     if (m_setup.chapterCacheFolder)
         cache = QUrl::fromLocalFile(*m_setup.chapterCacheFolder + QLatin1Char('/'));
-    auto pipeline = std::make_shared<AVFoundationPipeline>(cache, clock());
+    auto pipeline = std::make_shared<AVFoundationPipeline>(cache, m_setup.clock());
     // The engine reports from a worker thread, often; only a new whole percent
     // crosses to the main thread, and only while these jobs still exist.
     auto lastPercent = std::make_shared<std::atomic<int>>(-1);
-    pipeline->onProgress = [self = QPointer<RecordingJobs>(this), id = job.id, lastPercent](double fraction) {
+    pipeline->onProgress = [alive = m_lifetime, report = m_reports.composedPercent, id = job.id,
+                            lastPercent](double fraction) {
         const int percent = std::clamp(int(fraction * 100.0), 0, 100);
         if (lastPercent->exchange(percent) == percent)
             return;
-        QMetaObject::invokeMethod(qApp, [self, id, percent] {
-            if (self)
-                self->setComposedPercent(id, percent);
+        QMetaObject::invokeMethod(qApp, [alive, report, id, percent] {
+            if (alive && report)
+                report(id, percent);
         }, Qt::QueuedConnection);
     };
     return pipeline;
 }
 
-void RecordingJobs::setComposedPercent(const QUuid &job, int percent)
-{
-    const std::pair<QUuid, int> value{job, percent};
-    if (m_composedPercent == value)
-        return;
-    m_composedPercent = value;
-    updateDerived();
-}
-
 // --- processJob ---------------------------------------------------------------
 
-QCoro::Task<bool> RecordingJobs::processJob(RecordingJob job)
+QCoro::Task<bool> JobProcessing::processJob(RecordingJob job)
 {
     Log &log = Log::shared();
-    const CancelToken alive = m_alive;
+    const CancelToken alive = m_setup.alive;
     log.info("jobs", QStringLiteral("Processing ") + job.logLabel() + QStringLiteral(" [") + fileName(job.featureURL) +
                          QStringLiteral("] with ") + job.pipelineDescription);
 
@@ -177,7 +182,7 @@ QCoro::Task<bool> RecordingJobs::processJob(RecordingJob job)
             failed = true;
         }
         if (failed) {
-            QCoro::Task<> noting = noteFailure(job);
+            QCoro::Task<> noting = m_reports.failed(job);
             co_await std::move(noting);
             co_return false;
         }
@@ -187,20 +192,20 @@ QCoro::Task<bool> RecordingJobs::processJob(RecordingJob job)
 
     if (job.removeWorkingFiles)
         deleteWorkingFiles(workingFilesOf(job, result), master);
-    setLastSavedMasterURL(master);
+    m_reports.masterSaved(master);
 
-    QCoro::Task<UploadCopyAnswer> copying = uploadCopy(master, job);
-    const UploadCopyAnswer copy = co_await std::move(copying);
+    QCoro::Task<JobUploads::UploadCopyAnswer> copying = m_uploads.uploadCopy(master, job);
+    const JobUploads::UploadCopyAnswer copy = co_await std::move(copying);
     if (alive.isCancelled())
         co_return false;
     QString line = QStringLiteral("Saved: ") + fileName(master);
     if (copy.problem)
         line += QStringLiteral(" — UPLOAD COPY FAILED: ") + *copy.problem;
-    setLastResultText(line);
+    m_reports.resultText(line);
     if (copy.failed) {
         // Not done: the ticket holds the saved master, so another try only copies.
         Log::shared().error("jobs", job.logLabel() + QStringLiteral(" kept: its upload copy failed; tried again"));
-        QCoro::Task<> noting = noteFailure(job);
+        QCoro::Task<> noting = m_reports.failed(job);
         co_await std::move(noting);
         co_return false;
     }
@@ -212,7 +217,7 @@ QCoro::Task<bool> RecordingJobs::processJob(RecordingJob job)
     co_return true;
 }
 
-QList<QUrl> RecordingJobs::workingFilesOf(const RecordingJob &job, const std::optional<PipelineResult> &result) const
+QList<QUrl> JobProcessing::workingFilesOf(const RecordingJob &job, const std::optional<PipelineResult> &result) const
 {
     QList<QUrl> candidates{job.rawURL, job.featureURL};
     if (result) {
@@ -226,17 +231,47 @@ QList<QUrl> RecordingJobs::workingFilesOf(const RecordingJob &job, const std::op
     return candidates;
 }
 
-void RecordingJobs::reportFailure(const RecordingJob &job, const QString &error)
+void JobProcessing::reportFailure(const RecordingJob &job, const QString &error)
 {
     const QString customer = job.customerID.value_or(kNoID);
-    setLastResultText(QStringLiteral("Processing failed (") + customer + QStringLiteral("): ") + error);
+    m_reports.resultText(QStringLiteral("Processing failed (") + customer + QStringLiteral("): ") + error);
     Log::shared().error("camera", QStringLiteral("Processing failed [") + fileName(job.featureURL) + QStringLiteral("] for [") +
                                       customer + QStringLiteral("]: ") + error);
 }
 
+void JobProcessing::deleteWorkingFiles(const QList<QUrl> &candidates, const QUrl &keep)
+{
+    Log &log = Log::shared();
+    QStringList prefixes{QDir::cleanPath(m_setup.workingFolder()) + QLatin1Char('/')};
+    if (m_setup.trimmedFolder) {
+        QDir().mkpath(*m_setup.trimmedFolder);
+        prefixes << QDir::cleanPath(*m_setup.trimmedFolder) + QLatin1Char('/');
+    }
+    const QString kept = QDir::cleanPath(keep.toLocalFile());
+    QSet<QString> seen;
+    for (const QUrl &candidate : candidates) {
+        if (!candidate.isLocalFile())
+            continue;
+        const QString path = QDir::cleanPath(candidate.toLocalFile());
+        if (seen.contains(path))
+            continue;
+        seen.insert(path);
+        const bool inWorkingFolder =
+            std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString &prefix) { return path.startsWith(prefix); });
+        if (!inWorkingFolder || path == kept || !QFileInfo(path).isFile())
+            continue;
+        QFile file(path);
+        if (file.remove())
+            log.info("camera", QStringLiteral("Deleted working movie [") + fileName(path) + QLatin1Char(']'));
+        else
+            log.error("camera", QStringLiteral("Could not delete working movie [") + fileName(path) + QStringLiteral("]: ") +
+                                    file.errorString());
+    }
+}
+
 // --- runPipeline ----------------------------------------------------------------
 
-QCoro::Task<PipelineResult> RecordingJobs::runPipeline(RecordingJob job, QUrl outputURL)
+QCoro::Task<PipelineResult> JobProcessing::runPipeline(RecordingJob job, QUrl outputURL)
 {
     if (!fileExists(job.featureURL.toLocalFile()))
         throw PipelineError::inputNotFound(job.featureURL);
@@ -273,13 +308,14 @@ QCoro::Task<PipelineResult> RecordingJobs::runPipeline(RecordingJob job, QUrl ou
     PipelineRequest request(job.featureURL, outputURL, job.thumbnailTimestamp, intro, outro, size, 30, 28,
                             QStringLiteral("superfast"), std::nullopt, false, 0, 0.4);
 
-    const auto started = clock().steadyNow();
+    Clock &clock = m_setup.clock();
+    const auto started = clock.steadyNow();
     // The engine does its media work off the main thread and resumes here.
-    QCoro::Task<PipelineResult> composing = pipeline->process(std::move(request), m_alive);
+    QCoro::Task<PipelineResult> composing = pipeline->process(std::move(request), m_setup.alive);
     PipelineResult result = co_await std::move(composing);
     Log::shared().info("pipeline", QLatin1Char('[') + job.pipelineDescription + QStringLiteral("] composed ") +
                                        fileName(job.featureURL) + QStringLiteral(" in ") +
-                                       elapsedText(clock().steadyNow() - started));
+                                       elapsedText(clock.steadyNow() - started));
     if (result.thumbnailError)
         Log::shared().error("camera", QStringLiteral("Pipeline thumbnail failed: ") + *result.thumbnailError);
     co_return result;
@@ -287,9 +323,9 @@ QCoro::Task<PipelineResult> RecordingJobs::runPipeline(RecordingJob job, QUrl ou
 
 // --- saveMaster -----------------------------------------------------------------
 
-QCoro::Task<QUrl> RecordingJobs::saveMaster(PipelineResult result, RecordingJob job)
+QCoro::Task<QUrl> JobProcessing::saveMaster(PipelineResult result, RecordingJob job)
 {
-    const CancelToken alive = m_alive;
+    const CancelToken alive = m_setup.alive;
     QString extension = QFileInfo(result.outputURL.toLocalFile()).suffix();
     if (extension.isEmpty())
         extension = QuilVideoNaming::movieExtension;
@@ -317,7 +353,7 @@ QCoro::Task<QUrl> RecordingJobs::saveMaster(PipelineResult result, RecordingJob 
     if (alive.isCancelled())
         co_return QUrl();
 
-    const QString working = workingFolder();
+    const QString working = m_setup.workingFolder();
     const QString output = result.outputURL.toLocalFile();
     std::optional<QString> engineThumbnail;
     if (result.thumbnailURL)
@@ -333,7 +369,7 @@ QCoro::Task<QUrl> RecordingJobs::saveMaster(PipelineResult result, RecordingJob 
 
     // The name goes into the ticket before the master appears under it: a stop
     // in between brings this job back onto the same name.
-    QCoro::Task<> recording = m_queue->recordSavedMaster(job.id, master);
+    QCoro::Task<> recording = m_setup.recordSavedMaster(job.id, master);
     co_await std::move(recording);
     if (alive.isCancelled())
         co_return QUrl();
@@ -351,9 +387,9 @@ QCoro::Task<QUrl> RecordingJobs::saveMaster(PipelineResult result, RecordingJob 
     co_return masterURL;
 }
 
-QCoro::Task<bool> RecordingJobs::placeLeftoverThumbnail(QString master)
+QCoro::Task<bool> JobProcessing::placeLeftoverThumbnail(QString master)
 {
-    const QString working = workingFolder();
+    const QString working = m_setup.workingFolder();
     auto placing = runInBackground([master, working] {
         const QString thumbnail = master + kThumbnailSuffix;
         const StagedFiles staged = stagingNames(master, working);
@@ -375,7 +411,7 @@ QCoro::Task<bool> RecordingJobs::placeLeftoverThumbnail(QString master)
 
 // --- Placing the files ------------------------------------------------------------
 
-RecordingJobs::StagedFiles RecordingJobs::stagingNames(const QString &master, const QString &workingFolder)
+JobProcessing::StagedFiles JobProcessing::stagingNames(const QString &master, const QString &workingFolder)
 {
     const QString dayFolder = folderOf(master);
     const QString staging = sameVolume(workingFolder, dayFolder) ? workingFolder : dayFolder;
@@ -386,7 +422,7 @@ RecordingJobs::StagedFiles RecordingJobs::stagingNames(const QString &master, co
     return staged;
 }
 
-RecordingJobs::StagedFiles RecordingJobs::stageMasterFiles(const QString &master, const QString &workingFolder,
+JobProcessing::StagedFiles JobProcessing::stageMasterFiles(const QString &master, const QString &workingFolder,
                                                            const QString &composedOutput,
                                                            const std::optional<QString> &engineThumbnail,
                                                            const std::optional<QString> &playButton)
@@ -421,7 +457,7 @@ RecordingJobs::StagedFiles RecordingJobs::stageMasterFiles(const QString &master
     return staged;
 }
 
-bool RecordingJobs::placeMasterFiles(const StagedFiles &staged, const QString &master, Placement placement,
+bool JobProcessing::placeMasterFiles(const StagedFiles &staged, const QString &master, Placement placement,
                                      const std::function<void(const char *)> &checkpoint)
 {
     const QString thumbnail = master + kThumbnailSuffix;
@@ -454,7 +490,7 @@ bool RecordingJobs::placeMasterFiles(const StagedFiles &staged, const QString &m
     return fileExists(thumbnail);
 }
 
-bool RecordingJobs::saveMasterFiles(const QString &master, const QString &workingFolder, const QString &composedOutput,
+bool JobProcessing::saveMasterFiles(const QString &master, const QString &workingFolder, const QString &composedOutput,
                                     const std::optional<QString> &engineThumbnail,
                                     const std::optional<QString> &playButton, Placement placement)
 {
@@ -462,7 +498,7 @@ bool RecordingJobs::saveMasterFiles(const QString &master, const QString &workin
                             placement);
 }
 
-bool RecordingJobs::sameVolume(const QString &a, const QString &b)
+bool JobProcessing::sameVolume(const QString &a, const QString &b)
 {
     struct stat first{};
     struct stat second{};
@@ -473,15 +509,15 @@ bool RecordingJobs::sameVolume(const QString &a, const QString &b)
 
 // --- Announcing ---------------------------------------------------------------------
 
-void RecordingJobs::announceSavedMaster(const QUrl &master, bool thumbnailInPlace)
+void JobProcessing::announceSavedMaster(const QUrl &master, bool thumbnailInPlace)
 {
     if (!thumbnailInPlace) {
         Log::shared().error("camera", QStringLiteral("Saved master WITHOUT thumbnail [") + master.toLocalFile() + QLatin1Char(']'));
         return;
     }
     Log::shared().info("camera", QStringLiteral("Saved master + thumbnail [") + fileName(master) + QLatin1Char(']'));
-    StationBus::post(bus(), defaults(), QStringLiteral("statusMovieThumbnailCreated"));
-    StationBus::postNotice(bus(), defaults(), QStringLiteral("NotificationQuilVideoThumbnailCompleted"));
+    StationBus::post(m_setup.bus(), m_setup.defaults(), QStringLiteral("statusMovieThumbnailCreated"));
+    StationBus::postNotice(m_setup.bus(), m_setup.defaults(), QStringLiteral("NotificationQuilVideoThumbnailCompleted"));
 }
 
 } // namespace quil

@@ -1,14 +1,10 @@
-// The job manager's follow-ups of a saved master: its upload copy, the
-// clean-up of the take's working files, and the readability test of a take
-// found still recording at start.
-#include "Jobs/RecordingJobs.h"
+#include "Jobs/JobUploads.h"
 
 #include "Uploads/UploadCopyDestination.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>
 #include <QuilPlatform/FileSystem.h>
-#include <QuilPlatform/MediaAsset.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilVideoCore/AtomicPairCopier.h>
 #include <QuilVideoCore/ExifPlistError.h>
@@ -17,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 namespace quil {
 
@@ -85,7 +80,11 @@ QString copyErrorText(const std::exception_ptr &error)
 
 } // namespace
 
-QCoro::Task<RecordingJobs::UploadCopyAnswer> RecordingJobs::uploadCopy(QUrl master, RecordingJob job)
+JobUploads::JobUploads(Setup setup) : m_setup(std::move(setup))
+{
+}
+
+QCoro::Task<JobUploads::UploadCopyAnswer> JobUploads::uploadCopy(QUrl master, RecordingJob job)
 {
     if (!job.prepareForUpload)
         co_return UploadCopyAnswer{};
@@ -108,7 +107,7 @@ QCoro::Task<RecordingJobs::UploadCopyAnswer> RecordingJobs::uploadCopy(QUrl mast
                                    destination.site);
     } else {
         // None could be fixed at record start: perhaps the folder is back now.
-        const auto resolution = UploadCopyDestination::resolve(defaults(), job.recordedAt);
+        const auto resolution = UploadCopyDestination::resolve(m_setup.defaults(), job.recordedAt);
         if (!resolution.isReady()) {
             log.error("upload", QStringLiteral("Upload copy skipped [") + name + QStringLiteral("]: ") + resolution.reason());
             co_return UploadCopyAnswer{resolution.reason()};
@@ -136,7 +135,7 @@ QCoro::Task<RecordingJobs::UploadCopyAnswer> RecordingJobs::uploadCopy(QUrl mast
                                 QStringLiteral(": ") + text);
         co_return UploadCopyAnswer{text, true};
     }
-    checkpoint("uploadCopied");
+    m_setup.checkpoint("uploadCopied");
     if (copied == Copied::Before) {
         log.info("upload", QStringLiteral("Already copied for upload [") + name + QStringLiteral("] → ") + destination.path());
         co_return UploadCopyAnswer{};
@@ -144,54 +143,6 @@ QCoro::Task<RecordingJobs::UploadCopyAnswer> RecordingJobs::uploadCopy(QUrl mast
     log.info("upload", QStringLiteral("Copied for upload [") + name + QStringLiteral("] f=") + destination.site +
                            QStringLiteral(" → ") + destination.path());
     co_return UploadCopyAnswer{};
-}
-
-void RecordingJobs::deleteWorkingFiles(const QList<QUrl> &candidates, const QUrl &keep)
-{
-    Log &log = Log::shared();
-    QStringList prefixes{QDir::cleanPath(workingFolder()) + QLatin1Char('/')};
-    if (m_setup.trimmedFolder) {
-        QDir().mkpath(*m_setup.trimmedFolder);
-        prefixes << QDir::cleanPath(*m_setup.trimmedFolder) + QLatin1Char('/');
-    }
-    const QString kept = QDir::cleanPath(keep.toLocalFile());
-    QSet<QString> seen;
-    for (const QUrl &candidate : candidates) {
-        if (!candidate.isLocalFile())
-            continue;
-        const QString path = QDir::cleanPath(candidate.toLocalFile());
-        if (seen.contains(path))
-            continue;
-        seen.insert(path);
-        const bool inWorkingFolder =
-            std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString &prefix) { return path.startsWith(prefix); });
-        if (!inWorkingFolder || path == kept || !QFileInfo(path).isFile())
-            continue;
-        QFile file(path);
-        if (file.remove())
-            log.info("camera", QStringLiteral("Deleted working movie [") + fileName(path) + QLatin1Char(']'));
-        else
-            log.error("camera", QStringLiteral("Could not delete working movie [") + fileName(path) + QStringLiteral("]: ") +
-                                    file.errorString());
-    }
-}
-
-QCoro::Task<bool> RecordingJobs::rawTakeIsReadable(QUrl url)
-{
-    const QString path = url.toLocalFile();
-    auto probing = runInBackground([path] {
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            return false;
-        try {
-            // A fragmented take opens up to its last whole fragment; its length is what those hold.
-            const MediaAsset asset = MediaAsset::open(path);
-            const MediaTime duration = asset.duration();
-            return duration.isValid() && duration.seconds() > 0;
-        } catch (const PlatformError &) {
-            return false;
-        }
-    });
-    co_return co_await std::move(probing);
 }
 
 } // namespace quil

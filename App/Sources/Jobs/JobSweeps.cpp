@@ -1,6 +1,4 @@
-// The job manager's retention sweeps and the working-day rollover that
-// repeats them.
-#include "Jobs/RecordingJobs.h"
+#include "Jobs/JobSweeps.h"
 
 #include "Jobs/RetentionSweeps.h"
 #include "Common/AppPrefs.h"
@@ -12,6 +10,7 @@
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>
 #include <QuilPlatform/CancellationError.h>
+#include <QuilPlatform/Clock.h>
 #include <QuilPlatform/FileSystem.h>
 #include <QuilRQ7Upload/RQ7UploadStation.h>
 #include <QuilVideoCore/QuilVideoNaming.h>
@@ -53,16 +52,18 @@ WorkingFolderSweep::Outcome adding(WorkingFolderSweep::Outcome total, const Work
 
 } // namespace
 
-QCoro::Task<> RecordingJobs::sweepAfterStart(CancelToken token)
+JobSweeps::JobSweeps(Setup setup) : m_setup(std::move(setup))
 {
-    if (!m_setup.retentionSweeps)
-        co_return;
+}
+
+QCoro::Task<> JobSweeps::sweepAfterStart(CancelToken token)
+{
     co_await runSweeps(QStringLiteral("launch"), token);
     if (!token.isCancelled())
         startRolloverTask();
 }
 
-QCoro::Task<> RecordingJobs::runSweeps(QString reason, CancelToken token)
+QCoro::Task<> JobSweeps::runSweeps(QString reason, CancelToken token)
 {
     // One after another, never together.
     co_await workingFolderSweep(reason);
@@ -74,24 +75,25 @@ QCoro::Task<> RecordingJobs::runSweeps(QString reason, CancelToken token)
     co_await doneUploadSweep(reason);
 }
 
-QCoro::Task<> RecordingJobs::workingFolderSweep(QString reason)
+QCoro::Task<> JobSweeps::workingFolderSweep(QString reason)
 {
+    const JobsInHand inHand = m_setup.jobsInHand();
     QSet<QString> protectedPaths;
-    for (const auto &path : m_recordingPaths)
+    for (const auto &path : inHand.recordingPaths)
         protectedPaths.insert(QDir::cleanPath(path));
-    if (m_snapshot.processing)
-        addJobFiles(protectedPaths, *m_snapshot.processing);
-    for (const RecordingJob &job : m_snapshot.waiting)
+    if (inHand.snapshot.processing)
+        addJobFiles(protectedPaths, *inHand.snapshot.processing);
+    for (const RecordingJob &job : inHand.snapshot.waiting)
         addJobFiles(protectedPaths, job);
     // A failed job is tried again: its trimmed cut must still be there.
-    for (const RecordingJob &job : m_snapshot.failed)
+    for (const RecordingJob &job : inHand.snapshot.failed)
         addJobFiles(protectedPaths, job);
 
     // Trimmed takes pile up like raw ones; the same rule clears both working folders.
     const QStringList folders{m_setup.storeFolder, AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName))};
     const int days = AppPrefs::keepWorkingFilesDays();
     const auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
-    const QDateTime now = clock().now();
+    const QDateTime now = m_setup.clock().now();
     const QString head = QStringLiteral("Working folder sweep (%1, keep %2 day(s))").arg(reason).arg(days);
     for (const auto &folder : folders) {
         if (const auto refusal = RetentionSweeps::refusal(folder, context)) {
@@ -103,7 +105,7 @@ QCoro::Task<> RecordingJobs::workingFolderSweep(QString reason)
     // A composition killed part-way leaves its temporaries in the chapter
     // cache; only the next built-in composition would clear them otherwise.
     const std::optional<QString> cache = m_setup.chapterCacheFolder;
-    Clock *sweepClock = &clock();
+    Clock *sweepClock = &m_setup.clock();
     auto sweeping = [folders, protectedPaths, now, days, context, cache, sweepClock] {
         WorkingFolderSweep::Outcome total;
         for (const auto &folder : folders)
@@ -148,7 +150,7 @@ QCoro::Task<> RecordingJobs::workingFolderSweep(QString reason)
     Log::shared().info("camera", line);
 }
 
-QCoro::Task<> RecordingJobs::customerMoviesSweep(QString reason)
+QCoro::Task<> JobSweeps::customerMoviesSweep(QString reason)
 {
     const int days = AppPrefs::keepCustomerMovieDays();
     const QString masters = AppPrefs::folderURL(QLatin1String(AppPrefs::kOriginalVideosFolderKey));
@@ -158,16 +160,17 @@ QCoro::Task<> RecordingJobs::customerMoviesSweep(QString reason)
         if (QDir::cleanPath(job.mastersRootPath) == mastersKey)
             protectedDays.insert(job.dayFolderName);
     };
-    if (m_snapshot.processing)
-        protectJob(*m_snapshot.processing);
-    for (const RecordingJob &job : m_snapshot.waiting)
+    const VideoJobQueue::Snapshot &snapshot = m_setup.jobsInHand().snapshot;
+    if (snapshot.processing)
+        protectJob(*snapshot.processing);
+    for (const RecordingJob &job : snapshot.waiting)
         protectJob(job);
-    for (const RecordingJob &job : m_snapshot.failed)
+    for (const RecordingJob &job : snapshot.failed)
         protectJob(job);
     const QString forUpload = UploadsController::folderPath(kForUploadKey, StandardDefaults::shared());
     const QString format = AppPrefs::dailyDateFormat();
     const auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppData);
-    const QDateTime now = clock().now();
+    const QDateTime now = m_setup.clock().now();
 
     auto sweeping = [masters, format, days, protectedDays, forUpload, now, context] {
         QSet<QString> waiting;
@@ -190,12 +193,12 @@ QCoro::Task<> RecordingJobs::customerMoviesSweep(QString reason)
                                      .arg(protectedDays.size()));
 }
 
-QCoro::Task<> RecordingJobs::doneUploadSweep(QString reason)
+QCoro::Task<> JobSweeps::doneUploadSweep(QString reason)
 {
     const int days = UploadsController::deleteDoneAfterDays(StandardDefaults::shared());
     const QString folder = UploadsController::folderPath(kDoneFolderKey, StandardDefaults::shared());
     const auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
-    const QDateTime now = clock().now();
+    const QDateTime now = m_setup.clock().now();
 
     auto sweeping = [folder, days, now, context] {
         if (days < 1)
@@ -221,15 +224,15 @@ QCoro::Task<> RecordingJobs::doneUploadSweep(QString reason)
         UploadsController::shared().station().reloadDoneList(true);
 }
 
-void RecordingJobs::startRolloverTask()
+void JobSweeps::startRolloverTask()
 {
     if (m_rolloverStarted)
         return;
     m_rolloverStarted = true;
-    m_sweepTask.start([this](CancelToken token) { return runRollover(std::move(token)); });
+    m_rolloverTask.start([this](CancelToken token) { return runRollover(std::move(token)); });
 }
 
-std::chrono::seconds RecordingJobs::rolloverSleep(const QDateTime &now, int cutoffMinutes)
+std::chrono::seconds JobSweeps::rolloverSleep(const QDateTime &now, int cutoffMinutes)
 {
     const QDateTime next = WorkingFolderSweep::workingDayStart(now, cutoffMinutes).addSecs(qint64(cutoffMinutes) * 60 + 86400);
     const qint64 wait = now.secsTo(next);
@@ -238,21 +241,21 @@ std::chrono::seconds RecordingJobs::rolloverSleep(const QDateTime &now, int cuto
     return std::chrono::seconds(std::min<qint64>(wait, 3600) + 5);
 }
 
-QString RecordingJobs::workingDayName() const
+QString JobSweeps::workingDayName() const
 {
-    const QDateTime now = clock().now();
+    const QDateTime now = m_setup.clock().now();
     return QuilVideoNaming::dayFolderName(now.addSecs(-qint64(AppPrefs::workingDayCutoffMinutes()) * 60),
                                           AppPrefs::dailyDateFormat(), 0);
 }
 
-QCoro::Task<> RecordingJobs::runRollover(CancelToken token)
+QCoro::Task<> JobSweeps::runRollover(CancelToken token)
 {
     const QString rollover = QStringLiteral("working-day rollover");
     QString last = workingDayName();
     while (!token.isCancelled()) {
-        const auto wait = rolloverSleep(clock().now(), AppPrefs::workingDayCutoffMinutes());
+        const auto wait = rolloverSleep(m_setup.clock().now(), AppPrefs::workingDayCutoffMinutes());
         try {
-            co_await clock().sleep(wait, token);
+            co_await m_setup.clock().sleep(wait, token);
         } catch (const CancellationError &) {
             co_return; // the manager is going
         }

@@ -1,0 +1,133 @@
+#include "CameraStation/TakeFlow.h"
+
+#include <QList>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+using namespace quil;
+
+namespace {
+
+enum class Step { countdown, countdownEnds, recordingBegins, cancel, stopBeforeTake, takeEnds };
+
+struct Event {
+    Step step;
+    // For countdownEnds: which countdown, counted from 0 in the order they began.
+    int countdown = 0;
+    // What the flow answers: "begins"/"no take" at a countdown's end, the
+    // thing a cancel or stop ended, "thrown away"/"kept" at a take's end.
+    QString answer;
+    TakePhase after = TakePhase::idle;
+};
+
+QString ended(TakeFlow::Ended e)
+{
+    switch (e) {
+    case TakeFlow::Ended::nothing:
+        return QStringLiteral("nothing");
+    case TakeFlow::Ended::countdown:
+        return QStringLiteral("countdown");
+    case TakeFlow::Ended::take:
+        return QStringLiteral("take");
+    }
+    return {};
+}
+
+struct Case {
+    const char *name;
+    QList<Event> events;
+};
+
+using S = Step;
+using P = TakePhase;
+
+const QList<Case> kCases{
+    {"a countdown runs out and its take is kept",
+     {{S::countdown, 0, {}, P::countingDown},
+      {S::countdownEnds, 0, "begins", P::idle},
+      {S::recordingBegins, 0, {}, P::recording},
+      {S::takeEnds, 0, "kept", P::idle}}},
+    {"a start without delay begins at once",
+     {{S::countdownEnds, -1, "begins", P::idle}, {S::recordingBegins, 0, {}, P::recording}}},
+    {"a cancel ends the countdown without a take",
+     {{S::countdown, 0, {}, P::countingDown},
+      {S::cancel, 0, "countdown", P::idle},
+      {S::countdownEnds, 0, "no take", P::idle}}},
+    {"a stop ends the countdown without a take",
+     {{S::countdown, 0, {}, P::countingDown},
+      {S::stopBeforeTake, 0, "countdown", P::idle},
+      {S::countdownEnds, 0, "no take", P::idle}}},
+    {"a cancelled countdown ending late leaves the next one running",
+     {{S::countdown, 0, {}, P::countingDown},
+      {S::cancel, 0, "countdown", P::idle},
+      {S::countdown, 0, {}, P::countingDown},
+      {S::countdownEnds, 0, "no take", P::countingDown},
+      {S::countdownEnds, 1, "begins", P::idle}}},
+    {"a cancelled take is thrown away, the next one kept",
+     {{S::recordingBegins, 0, {}, P::recording},
+      {S::cancel, 0, "take", P::recording},
+      {S::takeEnds, 0, "thrown away", P::idle},
+      {S::recordingBegins, 0, {}, P::recording},
+      {S::takeEnds, 0, "kept", P::idle}}},
+    {"with nothing under way a cancel or stop ends nothing",
+     {{S::cancel, 0, "nothing", P::idle}, {S::stopBeforeTake, 0, "nothing", P::idle}}},
+};
+
+TEST(TakeFlow, ThePhaseFollowsTheTakesEvents)
+{
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        TakeFlow flow;
+        QList<quint64> countdowns;
+        const quint64 firstTurn = flow.turn();
+        for (const Event &event : c.events) {
+            QString answer;
+            switch (event.step) {
+            case S::countdown:
+                countdowns << flow.turn();
+                flow.countdownStarted();
+                break;
+            case S::countdownEnds: {
+                const quint64 turn = event.countdown < 0 ? firstTurn : countdowns.at(event.countdown);
+                answer = flow.countdownEnded(turn) ? QStringLiteral("begins") : QStringLiteral("no take");
+                break;
+            }
+            case S::recordingBegins:
+                flow.recordingBegan();
+                break;
+            case S::cancel:
+                answer = ended(flow.cancel(flow.phase() == TakePhase::recording));
+                break;
+            case S::stopBeforeTake:
+                answer = ended(flow.stopBeforeTake());
+                break;
+            case S::takeEnds:
+                answer = flow.takeEnded() ? QStringLiteral("thrown away") : QStringLiteral("kept");
+                break;
+            }
+            EXPECT_EQ(answer, event.answer);
+            EXPECT_EQ(flow.phase(), event.after);
+        }
+    }
+}
+
+TEST(TakeFlow, AStopForgetsTheStartQuestionAndEndsItsTurn)
+{
+    TakeFlow flow;
+    const quint64 turn = flow.turn();
+    const QUuid question = QUuid::createUuid();
+    flow.startQuestionAsked(question);
+    EXPECT_EQ(flow.startQuestion(), question);
+
+    flow.stopBeforeTake();
+    EXPECT_EQ(flow.startQuestion(), std::nullopt);
+    EXPECT_FALSE(flow.isCurrent(turn)) << "a confirmation that comes later starts nothing";
+
+    // A cancel also ends the turn of a start still being checked.
+    const quint64 next = flow.turn();
+    flow.cancel(false);
+    EXPECT_FALSE(flow.isCurrent(next));
+}
+
+} // namespace
