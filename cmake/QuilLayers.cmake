@@ -9,7 +9,8 @@ set(QUIL_LAYERS
     TestSupport    # QuilTestSupport, which every test may link whatever its layer
     Core           # QuilCore, QuilVideoCore, QuilNetKit
     Kits           # QuilBuildInfoKit, QuilCaptureKit, QuilVideoPipelineKit, QuilVideoPlayerKit, QuilRQ7Upload
-    UIKits         # QuilUIKit, QuilRQ7UploadUIKit
+    UIKits         # QuilUIKit
+    UploadUIKits   # QuilRQ7UploadUIKit: the upload views draw with the shared controls
     AppCommon      # App/Sources/Common
     AppUploads     # App/Sources/Uploads
     AppJobs        # App/Sources/Jobs

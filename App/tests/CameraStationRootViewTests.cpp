@@ -13,6 +13,9 @@
 #include "Shell/StationWindow.h"
 #include "Uploads/UploadStatusIcon.h"
 
+#include <QuilRQ7UploadUIKit/RQ7UploadStatusLight.h>
+#include <QuilRQ7UploadUIKit/UploadStatusLight.h>
+
 #include "StationSettle.h"
 #include "StationWindowFixture.h"
 #include "Common/CameraStationSettings.h"
@@ -24,6 +27,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -158,12 +162,22 @@ TEST(CameraStationRootView, SettingsRequestsAndTheUploadIconPickTheirTab)
 
     // The upload icon's "Open Uploads Settings" opens the settings on Uploads.
     window.root->setShowingSettings(false);
-    auto *open = window.root->toolbar()->uploadIcon()->findChild<QAction *>(QStringLiteral("openUploadsSettings"));
+    UserDefaults &defaults = CameraWindow::defaults();
+    defaults.set(CameraStationSettings::enablePrepareForUpload.key(), true);
+    defaults.set(CameraStationSettings::copyToUploadFolderSource.key(), QStringLiteral("directUpload"));
+    UploadStatusIcon *icon = window.root->toolbar()->uploadIcon();
+    ASSERT_TRUE(icon->light());
+    icon->light()->light()->openDetail();
+    auto *open = icon->light()->light()->popover()->findChild<QPushButton *>(QStringLiteral("uploadLightExtraAction"));
     ASSERT_TRUE(open);
-    open->trigger();
+    EXPECT_EQ(open->text(), QStringLiteral("Open Uploads Settings"));
+    open->click();
+    EXPECT_FALSE(icon->light()->light()->showsDetail());
     EXPECT_TRUE(window.root->showingSettings());
     EXPECT_EQ(window.root->settingsTab(), CameraSettingsTabs::SettingsTab::uploads);
     CameraWindow::defaults().remove(kTabKey);
+    defaults.remove(CameraStationSettings::enablePrepareForUpload.key());
+    defaults.remove(CameraStationSettings::copyToUploadFolderSource.key());
 }
 
 TEST(CameraStationRootView, SettingsFromASmallWindowGrowItAndPutItsFrameBack)

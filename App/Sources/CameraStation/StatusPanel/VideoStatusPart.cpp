@@ -162,8 +162,6 @@ VideoStatusPart::VideoStatusPart(CameraStationModel &model, VideoStatusPanelView
         },
         model.defaults(), this);
     m_uploadIcon->setFocusPolicy(Qt::NoFocus);
-    // A light, not a menu button: its menu opens without an arrow beside it.
-    m_uploadIcon->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
 
     // Never on screen themselves: paintEvent draws them at the card's scale.
     m_meter = new LiveAudioLevelMeter(&capture, this);
@@ -357,9 +355,12 @@ void VideoStatusPart::placeLights()
     const bool uploadShown = !m_layout.upload.isEmpty();
     m_uploadIcon->setVisible(uploadShown);
     if (uploadShown) {
-        const int side = int(std::round(kLightDiameter * m_scale));
-        m_uploadIcon->setIconSize(QSize(side, side));
-        m_uploadIcon->setGeometry(scaledFrame(m_layout.upload).toAlignedRect());
+        m_uploadIcon->setDiameter(kLightDiameter * m_scale);
+        // The light keeps room around its disc for the ring and the badge:
+        // its disc, not its edge, sits on the frame.
+        QRect frame(QPoint(), m_uploadIcon->sizeHint());
+        frame.moveCenter(scaledFrame(m_layout.upload).toAlignedRect().center());
+        m_uploadIcon->setGeometry(frame);
     }
 }
 
