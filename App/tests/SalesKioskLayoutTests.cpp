@@ -4,6 +4,7 @@
 #include "SalesStation/KioskButton.h"
 #include "SalesStation/KioskImageButtonStyle.h"
 #include "SalesStation/KioskLegacyCanvas.h"
+#include "SalesStation/KioskSymbol.h"
 #include "SalesStation/SalesKioskLayoutView.h"
 #include "Settings/VersionFooterLink.h"
 
@@ -117,6 +118,30 @@ TEST(KioskImageButtonStyle, PressedShowsThePressedImageOrDimsTheNormalOne)
         EXPECT_EQ(style.image(c.isPressed).pixelColor(0, 0), c.shown);
         EXPECT_EQ(style.opacity(c.isPressed), c.opacity);
     }
+}
+
+// Our own symbols take the colour asked for and keep their clear ground.
+TEST(KioskSymbol, TintedSymbolsAreTheColourAskedForOnAClearGround)
+{
+    const QColor ink(20, 90, 200);
+    for (const char *name : {"cart.fill", "cart.badge.plus"}) {
+        SCOPED_TRACE(name);
+        const QImage image = tintedSymbol(QString::fromLatin1(name), 48, ink);
+        ASSERT_EQ(image.size(), QSize(48, 48));
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    ++inked;
+                    EXPECT_EQ(pixel.rgb(), ink.rgb());
+                }
+            }
+        }
+        EXPECT_GT(inked, 48 * 48 / 8);
+    }
+    EXPECT_TRUE(tintedSymbol(QStringLiteral("no.such.symbol"), 48, ink).isNull());
 }
 
 TEST(SalesKioskLayout, FactoryStateWithoutArtShowsOnlyOurStopButtonOnTheBlackPrompt)

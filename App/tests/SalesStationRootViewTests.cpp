@@ -220,6 +220,8 @@ TEST_F(SalesStationRootViewTest, WithoutACustomerFindAndNextAreOfferedAndFindOpe
     EXPECT_FALSE(button("purchaseButton")->isEnabled());
     EXPECT_FALSE(child("salesClipStrip")->isVisible());
     EXPECT_FALSE(button("revealDeliveredButton")->isVisible());
+    EXPECT_FALSE(child<QLabel>("salesHeaderSymbol")->pixmap().isNull()) << "our own cart";
+    EXPECT_FALSE(button("purchaseButton")->icon().isNull()) << "our own cart with its plus";
 
     model().setSearchText(QStringLiteral("P9"));
     QTest::mouseClick(button("findCustomerButton"), Qt::LeftButton);

@@ -25,4 +25,17 @@ QImage kioskSymbol(const QString &name, int size, double opacity)
     return faded;
 }
 
+QImage tintedSymbol(const QString &name, int size, const QColor &colour)
+{
+    QImage image = kioskSymbol(name, size);
+    if (image.isNull())
+        return image;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The symbols are white on clear: keep their shape, take the colour.
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), colour);
+    return image;
+}
+
 } // namespace quil

@@ -1,5 +1,6 @@
 #include "SalesStation/SalesSellingPane.h"
 
+#include "SalesStation/KioskSymbol.h"
 #include "SalesStation/SalesStationModel.h"
 
 #include "Common/EncoderMissingLine.h"
@@ -9,7 +10,10 @@
 #include <QuilVideoPlayerKit/QuilPlayerController.h>
 #include <QuilVideoPlayerKit/QuilPlayerView.h>
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -101,6 +105,7 @@ SalesSellingPane::SalesSellingPane(SalesStationModel &model, EncoderCheck &check
     : QWidget(parent)
     , m_model(model)
     , m_clock(clock)
+    , m_cartSymbol(new QLabel(this))
     , m_header(new QLabel(this))
     , m_playerArea(new QStackedWidget(this))
     , m_strip(new QScrollArea(this))
@@ -123,6 +128,8 @@ SalesSellingPane::SalesSellingPane(SalesStationModel &model, EncoderCheck &check
     m_header->setObjectName(QStringLiteral("salesHeader"));
     m_header->setTextFormat(Qt::PlainText);
     m_header->setFont(scaledFont(font(), 1.1, true));
+    m_cartSymbol->setObjectName(QStringLiteral("salesHeaderSymbol"));
+    headerLayout->addWidget(m_cartSymbol);
     headerLayout->addWidget(m_header);
     headerLayout->addStretch();
     headerLayout->addWidget(new EncoderMissingLine(check, header));
@@ -223,10 +230,37 @@ SalesSellingPane::SalesSellingPane(SalesStationModel &model, EncoderCheck &check
     connect(&m_model, &SalesStationModel::statusTextChanged, this,
             [this] { m_status->setText(m_model.statusText()); });
     m_status->setText(m_model.statusText());
+    updateSymbols();
     updateHeader();
     updatePlayerArea();
     rebuildStrip();
     updateControls();
+}
+
+void SalesSellingPane::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateSymbols();
+}
+
+void SalesSellingPane::updateSymbols()
+{
+    // Drawn at twice the size, so they stay sharp on a scaled screen.
+    const auto symbol = [](const QString &name, int size, const QColor &colour) {
+        QPixmap pixmap = QPixmap::fromImage(tintedSymbol(name, 2 * size, colour));
+        pixmap.setDevicePixelRatio(2.0);
+        return pixmap;
+    };
+    const int headerSize = QFontMetrics(m_header->font()).height();
+    m_cartSymbol->setPixmap(symbol(QStringLiteral("cart.fill"), headerSize, palette().color(QPalette::WindowText)));
+    const int purchaseSize = QFontMetrics(m_purchase->font()).height();
+    QIcon cart(symbol(QStringLiteral("cart.badge.plus"), purchaseSize, palette().color(QPalette::ButtonText)));
+    cart.addPixmap(symbol(QStringLiteral("cart.badge.plus"), purchaseSize,
+                          palette().color(QPalette::Disabled, QPalette::ButtonText)),
+                   QIcon::Disabled);
+    m_purchase->setIcon(cart);
+    m_purchase->setIconSize({purchaseSize, purchaseSize});
 }
 
 void SalesSellingPane::findCustomer()

@@ -57,7 +57,12 @@ public:
     // The Space key's action; public for the window-level key path and tests.
     void handleSpace();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // Our own cart symbols, in the palette's text colours.
+    void updateSymbols();
     void findCustomer();
     void updateControls();
     void updateHeader();
@@ -68,6 +73,7 @@ private:
 
     SalesStationModel &m_model;
     Clock &m_clock;
+    QLabel *m_cartSymbol;
     QLabel *m_header;
     QStackedWidget *m_playerArea;
     QScrollArea *m_strip;
