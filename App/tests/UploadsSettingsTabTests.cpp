@@ -8,6 +8,7 @@
 #include <QuilLog/Log.h>
 #include <QuilPlatform/CredentialStore.h>
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilRQ7Upload/RQ7UploadQueue.h>
 #include <QuilRQ7Upload/RQ7UploadStation.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadAccountSection.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadAdvancedSection.h>
