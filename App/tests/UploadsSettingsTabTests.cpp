@@ -236,8 +236,11 @@ TEST(UploadsSettingsTabOnX11, DrawsEverySectionInAWindow)
     const auto shot = [&window](const QString &name) {
         QCoreApplication::processEvents();
         const QImage image = window.screen()->grabWindow(window.winId()).toImage();
-        // Something is drawn: the picture is not one flat colour.
-        EXPECT_NE(image.pixelColor(10, 10), image.pixelColor(image.width() / 3, 40)) << name.toStdString();
+        // Something is drawn: the section titles' row is not one flat colour.
+        bool drawn = false;
+        for (int x = 0; x < image.width() && !drawn; ++x)
+            drawn = image.pixel(x, 18) != image.pixel(0, 18);
+        EXPECT_TRUE(drawn) << name.toStdString();
         const QString folder = qEnvironmentVariable("QUIL_SHOT_DIR");
         if (!folder.isEmpty())
             image.save(folder + QStringLiteral("/uploads-tab-") + name + QStringLiteral(".png"));
