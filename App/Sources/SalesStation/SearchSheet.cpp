@@ -49,7 +49,10 @@ SearchSheet::SearchSheet(SalesStationModel &model, std::function<void()> startSe
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(m_status, 0, Qt::AlignHCenter);
+    // Centred as text, not as a widget: an aligned word-wrapping label is
+    // laid out at its narrowest and its lines get cut.
+    m_status->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(m_status);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 8, 0, 0);

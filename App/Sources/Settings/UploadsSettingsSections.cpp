@@ -1,49 +1,36 @@
 #include "Settings/UploadsSettingsSections.h"
 
-#include "Settings/DayStepper.h"
+#include "Settings/CollapsibleUploadSection.h"
+#include "Settings/DoneUploadRetentionRows.h"
+#include "Settings/KeyPasswordRow.h"
 #include "Uploads/UploadsController.h"
-#include "Common/UploadSettings.h"
 
-#include <QuilPlatform/SettingsBinding.h>
+#include <QuilRQ7UploadUIKit/RQ7SectionWrapper.h>
+#include <QuilRQ7UploadUIKit/RQ7UploadAccountSection.h>
+#include <QuilRQ7UploadUIKit/RQ7UploadAdvancedSection.h>
+#include <QuilRQ7UploadUIKit/RQ7UploadFoldersSection.h>
 
-#include <QCheckBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace quil {
 
 UploadsSettingsSections::UploadsSettingsSections(UserDefaults &defaults, QWidget *parent)
+    : UploadsSettingsSections(defaults, UploadsController::shared().station(), CredentialStore(), parent)
+{
+}
+
+UploadsSettingsSections::UploadsSettingsSections(UserDefaults &defaults, RQ7UploadStation &station,
+                                                 CredentialStore credentials, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("uploadsSettingsSections"));
     auto *layout = new QVBoxLayout(this);
-
-    auto *account = new QGroupBox(QStringLiteral("Account"), this);
-    auto *accountForm = new QFormLayout(account);
-    auto *running = new QCheckBox(QStringLiteral("Uploading"), account);
-    running->setObjectName(UploadSettings::uploadIsRunning.key());
-    SettingsBinding::bind(running, defaults, UploadSettings::uploadIsRunning);
-    accountForm->addRow(running);
-    layout->addWidget(account);
-
-    auto *folders = new QGroupBox(QStringLiteral("Folders"), this);
-    auto *folderForm = new QFormLayout(folders);
-    for (const auto &[key, title] :
-         {std::pair{QString::fromLatin1(UploadSettings::kForUploadFolderKey), QStringLiteral("forUpload")},
-          std::pair{QString::fromLatin1(UploadSettings::kDoneFolderKey), QStringLiteral("doneUpload")}}) {
-        auto *path = new QLineEdit(folders);
-        path->setObjectName(key);
-        SettingsBinding::bind(path, defaults, key, UploadsController::defaultFolderPath(key));
-        folderForm->addRow(title, path);
-    }
-    auto *keepDone = new DayStepper(30, QStringLiteral("never"), QStringLiteral(" day"), folders);
-    keepDone->setObjectName(UploadSettings::deleteDoneAfterDays.key());
-    SettingsBinding::bind(keepDone, defaults, UploadSettings::deleteDoneAfterDays);
-    folderForm->addRow(QStringLiteral("Delete uploaded items after"), keepDone);
-    layout->addWidget(folders);
+    layout->addWidget(new RQ7UploadAccountSection(station, RQ7UploadAccountSection::RunningToggle::Shown, this));
+    layout->addWidget(new RQ7UploadFoldersSection(station, new DoneUploadRetentionRows(defaults, station), this));
+    layout->addWidget(
+        new RQ7UploadAdvancedSection(station, new KeyPasswordRow(defaults, station, std::move(credentials)), this));
     layout->addStretch();
+    RQ7SectionWrapper::set(this, CollapsibleUploadSection::wrapper(defaults));
 }
 
 } // namespace quil

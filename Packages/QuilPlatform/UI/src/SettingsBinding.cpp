@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace quil {
 
@@ -27,225 +28,170 @@ void follow(QObject *control, UserDefaults &defaults, const QString &key, Refres
     });
 }
 
-template<typename Check>
-void bindCheckable(Check *control, UserDefaults &defaults, const SettingKey<bool> &setting)
+template<typename Check, typename Read>
+void bindCheckable(Check *control, UserDefaults &defaults, const QString &key, Read read)
 {
-    follow(control, defaults, setting.key(), [control, &defaults, setting] {
-        const bool value = setting.read(defaults);
+    follow(control, defaults, key, [control, &defaults, read] {
+        const bool value = read(defaults);
         if (control->isChecked() != value)
             control->setChecked(value);
     });
-    QObject::connect(control, &Check::toggled, &defaults, [&defaults, setting](bool checked) {
-        if (setting.read(defaults) != checked)
-            defaults.set(setting.key(), checked);
+    QObject::connect(control, &Check::toggled, &defaults, [&defaults, key, read](bool checked) {
+        if (read(defaults) != checked)
+            defaults.set(key, checked);
     });
+}
+
+// Numbers go in as qlonglong, texts as QString, whatever the reader's own type.
+template<typename T>
+QVariant storable(const T &value)
+{
+    if constexpr (std::is_integral_v<T>)
+        return qlonglong(value);
+    else
+        return QVariant::fromValue(value);
+}
+
+template<typename Read>
+void bindCombo(QComboBox *box, UserDefaults &defaults, const QString &key, Read read)
+{
+    using T = std::invoke_result_t<Read, const UserDefaults &>;
+    follow(box, defaults, key, [box, &defaults, read] {
+        const int index = box->findData(read(defaults));
+        if (box->currentIndex() != index)
+            box->setCurrentIndex(index);
+    });
+    QObject::connect(box, &QComboBox::activated, &defaults, [box, &defaults, key, read](int index) {
+        const QVariant data = box->itemData(index);
+        if (data.isValid() && read(defaults) != data.value<T>())
+            defaults.set(key, storable(data.value<T>()));
+    });
+}
+
+template<typename Read>
+void bindField(QLineEdit *field, UserDefaults &defaults, const QString &key, Read read)
+{
+    follow(field, defaults, key, [field, &defaults, read] {
+        const QString value = read(defaults);
+        if (field->text() != value)
+            field->setText(value);
+    });
+    QObject::connect(field, &QLineEdit::textEdited, &defaults, [&defaults, key, read](const QString &text) {
+        if (read(defaults) != text)
+            defaults.set(key, text);
+    });
+}
+
+// A value the store sets, not the user, is not written back; a stored value
+// outside the box's range shows clamped.
+template<typename Box, typename Read>
+void bindSpin(Box *box, UserDefaults &defaults, const QString &key, Read read)
+{
+    using T = std::invoke_result_t<Read, const UserDefaults &>;
+    using Shown = decltype(box->value());
+    auto refreshing = std::make_shared<bool>(false);
+    follow(box, defaults, key, [box, &defaults, read, refreshing] {
+        const T value = read(defaults);
+        if (box->value() != value) {
+            *refreshing = true;
+            if constexpr (std::is_integral_v<T>)
+                box->setValue(Shown(std::clamp<T>(value, box->minimum(), box->maximum())));
+            else
+                box->setValue(value);
+            *refreshing = false;
+        }
+    });
+    QObject::connect(box, &Box::valueChanged, &defaults, [&defaults, key, read, refreshing](Shown value) {
+        if (!*refreshing && read(defaults) != value)
+            defaults.set(key, storable(value));
+    });
+}
+
+template<typename T>
+auto reader(const SettingKey<T> &setting)
+{
+    return [setting](const UserDefaults &defaults) { return setting.read(defaults); };
 }
 
 } // namespace
 
 void SettingsBinding::bind(QCheckBox *box, UserDefaults &defaults, const SettingKey<bool> &setting)
 {
-    bindCheckable(box, defaults, setting);
+    bindCheckable(box, defaults, setting.key(), reader(setting));
 }
 
 void SettingsBinding::bind(QAction *action, UserDefaults &defaults, const SettingKey<bool> &setting)
 {
     action->setCheckable(true);
-    bindCheckable(action, defaults, setting);
+    bindCheckable(action, defaults, setting.key(), reader(setting));
 }
 
 void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const SettingKey<int> &setting)
 {
-    follow(box, defaults, setting.key(), [box, &defaults, setting] {
-        const int index = box->findData(setting.read(defaults));
-        if (box->currentIndex() != index)
-            box->setCurrentIndex(index);
-    });
-    QObject::connect(box, &QComboBox::activated, &defaults, [box, &defaults, setting](int index) {
-        const QVariant data = box->itemData(index);
-        if (data.isValid() && setting.read(defaults) != data.toInt())
-            defaults.set(setting.key(), qlonglong(data.toInt()));
-    });
+    bindCombo(box, defaults, setting.key(), reader(setting));
 }
 
 void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const SettingKey<QString> &setting)
 {
-    follow(box, defaults, setting.key(), [box, &defaults, setting] {
-        const int index = box->findData(setting.read(defaults));
-        if (box->currentIndex() != index)
-            box->setCurrentIndex(index);
-    });
-    QObject::connect(box, &QComboBox::activated, &defaults, [box, &defaults, setting](int index) {
-        const QVariant data = box->itemData(index);
-        if (data.isValid() && setting.read(defaults) != data.toString())
-            defaults.set(setting.key(), data.toString());
-    });
+    bindCombo(box, defaults, setting.key(), reader(setting));
 }
 
 void SettingsBinding::bind(QLineEdit *field, UserDefaults &defaults, const SettingKey<QString> &setting)
 {
-    follow(field, defaults, setting.key(), [field, &defaults, setting] {
-        const QString value = setting.read(defaults);
-        if (field->text() != value)
-            field->setText(value);
-    });
-    QObject::connect(field, &QLineEdit::textEdited, &defaults, [&defaults, setting](const QString &text) {
-        if (setting.read(defaults) != text)
-            defaults.set(setting.key(), text);
-    });
+    bindField(field, defaults, setting.key(), reader(setting));
 }
 
 void SettingsBinding::bind(QDoubleSpinBox *box, UserDefaults &defaults, const SettingKey<double> &setting)
 {
-    // Set by the store, not by the user: such a change is not written back.
-    auto refreshing = std::make_shared<bool>(false);
-    follow(box, defaults, setting.key(), [box, &defaults, setting, refreshing] {
-        const double value = setting.read(defaults);
-        if (box->value() != value) {
-            *refreshing = true;
-            box->setValue(value);
-            *refreshing = false;
-        }
-    });
-    QObject::connect(box, &QDoubleSpinBox::valueChanged, &defaults, [&defaults, setting, refreshing](double value) {
-        if (!*refreshing && setting.read(defaults) != value)
-            defaults.set(setting.key(), value);
-    });
+    bindSpin(box, defaults, setting.key(), reader(setting));
 }
 
 void SettingsBinding::bind(QSpinBox *box, UserDefaults &defaults, const SettingKey<int> &setting)
 {
-    auto refreshing = std::make_shared<bool>(false);
-    follow(box, defaults, setting.key(), [box, &defaults, setting, refreshing] {
-        const int value = setting.read(defaults);
-        if (box->value() != value) {
-            *refreshing = true;
-            box->setValue(std::clamp(value, box->minimum(), box->maximum()));
-            *refreshing = false;
-        }
-    });
-    QObject::connect(box, &QSpinBox::valueChanged, &defaults, [&defaults, setting, refreshing](int value) {
-        if (!*refreshing && setting.read(defaults) != value)
-            defaults.set(setting.key(), qlonglong(value));
-    });
+    bindSpin(box, defaults, setting.key(), reader(setting));
 }
 
 void SettingsBinding::bind(QCheckBox *box, UserDefaults &defaults, const QString &key, bool defaultValue)
 {
-    const auto refresh = [box, &defaults, key, defaultValue] {
-        const bool value = defaults.boolValue(key, defaultValue);
-        if (box->isChecked() != value)
-            box->setChecked(value);
-    };
-    refresh();
-    QObject::connect(&defaults, &UserDefaults::changed, box, [refresh, key](const QString &changed) {
-        if (changed == key)
-            refresh();
-    });
-    QObject::connect(box, &QCheckBox::toggled, &defaults, [&defaults, key, defaultValue](bool checked) {
-        if (defaults.boolValue(key, defaultValue) != checked)
-            defaults.set(key, checked);
-    });
+    bindCheckable(box, defaults, key,
+                  [key, defaultValue](const UserDefaults &d) { return d.boolValue(key, defaultValue); });
 }
 
 void SettingsBinding::bind(QAction *action, UserDefaults &defaults, const QString &key, bool defaultValue)
 {
     action->setCheckable(true);
-    const auto refresh = [action, &defaults, key, defaultValue] {
-        const bool value = defaults.boolValue(key, defaultValue);
-        if (action->isChecked() != value)
-            action->setChecked(value);
-    };
-    refresh();
-    QObject::connect(&defaults, &UserDefaults::changed, action, [refresh, key](const QString &changed) {
-        if (changed == key)
-            refresh();
-    });
-    QObject::connect(action, &QAction::toggled, &defaults, [&defaults, key, defaultValue](bool checked) {
-        if (defaults.boolValue(key, defaultValue) != checked)
-            defaults.set(key, checked);
-    });
+    bindCheckable(action, defaults, key,
+                  [key, defaultValue](const UserDefaults &d) { return d.boolValue(key, defaultValue); });
 }
 
 void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const QString &key, qlonglong defaultValue)
 {
-    const auto refresh = [box, &defaults, key, defaultValue] {
-        const int index = box->findData(defaults.integerValue(key, defaultValue));
-        if (box->currentIndex() != index)
-            box->setCurrentIndex(index);
-    };
-    refresh();
-    QObject::connect(&defaults, &UserDefaults::changed, box, [refresh, key](const QString &changed) {
-        if (changed == key)
-            refresh();
-    });
-    QObject::connect(box, &QComboBox::activated, &defaults, [box, &defaults, key, defaultValue](int index) {
-        const QVariant data = box->itemData(index);
-        if (data.isValid() && defaults.integerValue(key, defaultValue) != data.toLongLong())
-            defaults.set(key, data.toLongLong());
-    });
+    bindCombo(box, defaults, key,
+              [key, defaultValue](const UserDefaults &d) { return d.integerValue(key, defaultValue); });
 }
 
 void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const QString &key, const QString &defaultValue)
 {
-    follow(box, defaults, key, [box, &defaults, key, defaultValue] {
-        const int index = box->findData(defaults.stringValue(key, defaultValue));
-        if (box->currentIndex() != index)
-            box->setCurrentIndex(index);
-    });
-    QObject::connect(box, &QComboBox::activated, &defaults, [box, &defaults, key, defaultValue](int index) {
-        const QVariant data = box->itemData(index);
-        if (data.isValid() && defaults.stringValue(key, defaultValue) != data.toString())
-            defaults.set(key, data.toString());
-    });
+    bindCombo(box, defaults, key,
+              [key, defaultValue](const UserDefaults &d) { return d.stringValue(key, defaultValue); });
 }
 
 void SettingsBinding::bind(QLineEdit *field, UserDefaults &defaults, const QString &key, const QString &defaultValue)
 {
-    follow(field, defaults, key, [field, &defaults, key, defaultValue] {
-        const QString value = defaults.stringValue(key, defaultValue);
-        if (field->text() != value)
-            field->setText(value);
-    });
-    QObject::connect(field, &QLineEdit::textEdited, &defaults, [&defaults, key, defaultValue](const QString &text) {
-        if (defaults.stringValue(key, defaultValue) != text)
-            defaults.set(key, text);
-    });
+    bindField(field, defaults, key,
+              [key, defaultValue](const UserDefaults &d) { return d.stringValue(key, defaultValue); });
 }
 
 void SettingsBinding::bind(QDoubleSpinBox *box, UserDefaults &defaults, const QString &key, double defaultValue)
 {
-    // Set by the store, not by the user: such a change is not written back.
-    auto refreshing = std::make_shared<bool>(false);
-    follow(box, defaults, key, [box, &defaults, key, defaultValue, refreshing] {
-        const double value = defaults.doubleValue(key, defaultValue);
-        if (box->value() != value) {
-            *refreshing = true;
-            box->setValue(value);
-            *refreshing = false;
-        }
-    });
-    QObject::connect(box, &QDoubleSpinBox::valueChanged, &defaults, [&defaults, key, defaultValue, refreshing](double value) {
-        if (!*refreshing && defaults.doubleValue(key, defaultValue) != value)
-            defaults.set(key, value);
-    });
+    bindSpin(box, defaults, key,
+             [key, defaultValue](const UserDefaults &d) { return d.doubleValue(key, defaultValue); });
 }
 
 void SettingsBinding::bind(QSpinBox *box, UserDefaults &defaults, const QString &key, qlonglong defaultValue)
 {
-    auto refreshing = std::make_shared<bool>(false);
-    follow(box, defaults, key, [box, &defaults, key, defaultValue, refreshing] {
-        const qlonglong value = defaults.integerValue(key, defaultValue);
-        if (box->value() != value) {
-            *refreshing = true;
-            box->setValue(int(std::clamp<qlonglong>(value, box->minimum(), box->maximum())));
-            *refreshing = false;
-        }
-    });
-    QObject::connect(box, &QSpinBox::valueChanged, &defaults, [&defaults, key, defaultValue, refreshing](int value) {
-        if (!*refreshing && defaults.integerValue(key, defaultValue) != value)
-            defaults.set(key, qlonglong(value));
-    });
+    bindSpin(box, defaults, key,
+             [key, defaultValue](const UserDefaults &d) { return d.integerValue(key, defaultValue); });
 }
 
 } // namespace quil

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "QuilRQ7UploadUIKit/RQ7Tint.h"
+
+#include <QuilRQ7Upload/RQ7AccountCheck.h>
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace quil {
+
+// The account check on one line: a status symbol, what the service said and
+// a button that asks again at once. Follows the check. Main thread.
+class RQ7AccountCheckRow : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Look {
+        QString symbol; // empty: none
+        RQ7Tint symbolTint = RQ7Tint::Secondary;
+        QString text;   // rich text only for the event's name
+        RQ7Tint textTint = RQ7Tint::Secondary;
+        friend bool operator==(const Look &, const Look &) = default;
+    };
+
+    explicit RQ7AccountCheckRow(RQ7AccountCheck &check, QWidget *parent = nullptr);
+
+    static Look lookOf(const RQ7AccountCheck::State &state);
+
+private:
+    void refresh();
+
+    RQ7AccountCheck &m_check;
+    QLabel *m_symbol;
+    QLabel *m_text;
+    QToolButton *m_again;
+};
+
+} // namespace quil
