@@ -239,6 +239,8 @@ TEST(CameraStationRootView, TheFullWindowFollowsThePictureOnlyWhileTheRecordView
     CameraWindow window;
     ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
     EXPECT_TRUE(window.root->fitter()->isActive()) << "on from the record view's first showing";
+    // The first fit at rest: a resize while it still animates is overtaken by its end.
+    ASSERT_TRUE(waitFor([&] { return window.fitted(); }));
     // The height follows the width: the slot takes the picture's proportions.
     const auto inProportion = [&] {
         const QSize slot = window.slot();
