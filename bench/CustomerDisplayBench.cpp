@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "BenchEventLoop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -32,6 +34,9 @@
 #include <vector>
 
 namespace {
+
+using quil::bench::median;
+using quil::bench::runUntil;
 
 constexpr int kRounds = 5;
 constexpr quint64 kFrames = 120;
@@ -60,33 +65,12 @@ QString makeMovie(QSize size)
     return file;
 }
 
-// Sleeps in the event loop between events, so the waiting costs no CPU of its own.
-bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds deadline)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(100);
-    while (!condition()) {
-        if (timer.elapsed() > deadline.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 double processCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 enum class Views { StaffOnly, StaffAndCustomer };

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "BenchEventLoop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -32,6 +34,9 @@
 #include <vector>
 
 namespace {
+
+using quil::bench::median;
+using quil::bench::runUntil;
 
 constexpr double kSeconds = 30;
 constexpr double kCutStart = 10.5;
@@ -63,29 +68,6 @@ const QString &movie()
         return file;
     }();
     return path;
-}
-
-// Sleeps in the event loop between events (a spinning loop would be charged
-// to the main thread and to the playback figure); the tick only lets the
-// deadline be seen.
-bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds deadline)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(100);
-    while (!condition()) {
-        if (timer.elapsed() > deadline.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double cpuSeconds(int who)
