@@ -48,16 +48,6 @@ struct CameraWindow : StationWindowFixture {
     CameraWindow() : StationWindowFixture(QRect(QPoint(0, 0), QSize(640, 600))) {}
 
     bool hasToolbar() const { return root && root->toolbar() && !root->toolbarRebuildPending(); }
-    // The fitter has nothing left to do: the window stands still and a fit now leaves it as it is.
-    bool fitted() const
-    {
-        PreviewWindowFitter *fitter = root->fitter();
-        if (fitter->isAnimating() || CompactStation::isResizing(station.get()))
-            return false;
-        const QSize before = station->size();
-        fitter->fit();
-        return !fitter->isAnimating() && station->size() == before;
-    }
     // The picture's slot and ratio as the layout reports them to the fitter.
     QSize slot() const { return root->stationLayout()->videoArea()->contentsRect().size(); }
     double aspect() const { return root->stationLayout()->aspect(); }
@@ -184,7 +174,7 @@ TEST(CameraStationRootView, SettingsFromASmallWindowGrowItAndPutItsFrameBack)
 {
     LogCapture log;
     CameraWindow window;
-    ASSERT_TRUE(waitFor([&] { return window.hasToolbar(); }));
+    ASSERT_TRUE(waitFor([&] { return window.hasToolbar() && window.fitted(); }));
     window.station->resize(300, 200);
     // The window's size picks the compact class, one turn after the resize.
     ASSERT_TRUE(waitFor([&] { return window.root->sizeClassState() == StationSizeClass::compact; }));
@@ -229,7 +219,10 @@ TEST(CameraStationRootView, SettingsOpenedAtFullSizeStoreNoFrame)
     bool later = false;
     QTimer::singleShot(CameraStationRootView::kFrameRestoreDelayMs + 50, [&] { later = true; });
     ASSERT_TRUE(waitFor([&] { return later; }));
-    EXPECT_EQ(window.station->size(), size);
+    // The width stays; the height is the fitter's, which a busy machine may
+    // still refine by a few points once the tool bar's last pieces are laid out.
+    EXPECT_EQ(window.station->width(), size.width());
+    ASSERT_TRUE(waitFor([&] { return window.fitted(); }));
     for (const QString &line : log.messages(QStringLiteral("camera")))
         EXPECT_FALSE(line.startsWith(QStringLiteral("Back from Settings"))) << line.toStdString();
 }

@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
 #define QUIL_HAS_LSAN 1
@@ -165,15 +167,23 @@ TEST(CameraStationWindowEndToEnd, AnOperatorRecordsTrimsAndSavesATakeThroughTheW
     auto *entry = entryDialog->findChild<CustomerEntrySheet *>();
     ASSERT_TRUE(entry);
     EXPECT_FALSE(model.capture().isRecording());
+    auto *statusLine = layout->findChild<QLabel *>(QStringLiteral("statusLine"));
+    ASSERT_TRUE(statusLine);
+    // Every text the status line showed, with whether the take recorded then: a
+    // one-second text can come and go between two looks on a busy machine.
+    QList<std::pair<QString, bool>> shown;
+    QObject::connect(&model, &CameraStationModel::statusTextChanged, statusLine,
+                     [&] { shown.append({statusLine->text(), model.capture().isRecording()}); });
+    const auto wasShown = [&](const QString &prefix, bool recording) {
+        return std::any_of(shown.cbegin(), shown.cend(),
+                           [&](const auto &line) { return line.first.startsWith(prefix) && line.second == recording; });
+    };
     QTest::keyClicks(entry->field(), QStringLiteral("WIN42"));
     QTest::keyClick(entry->field(), Qt::Key_Return);
     EXPECT_FALSE(model.showEntrySheet());
     EXPECT_EQ(model.session().customerCode(), QStringLiteral("WIN42"));
-    auto *statusLine = layout->findChild<QLabel *>(QStringLiteral("statusLine"));
-    ASSERT_TRUE(statusLine);
-    ASSERT_TRUE(waitFor([&] { return statusLine->text() == QStringLiteral("Recording starts in 1s…"); }))
-        << statusLine->text().toStdString();
-    EXPECT_FALSE(model.capture().isRecording()) << "the countdown runs first";
+    ASSERT_TRUE(waitFor([&] { return wasShown(QStringLiteral("Recording starts in 1s…"), false); }))
+        << "the countdown runs first; now " << statusLine->text().toStdString();
     ASSERT_TRUE(waitFor([&] { return !visibleSheet<QDialog>(QStringLiteral("customerEntryDialog")); }));
 
     // The take records; the window shows it.
@@ -187,9 +197,8 @@ TEST(CameraStationWindowEndToEnd, AnOperatorRecordsTrimsAndSavesATakeThroughTheW
     // Start/Stop ends the take after its tail.
     const int framesAtStop = framesInTake(model);
     QTest::mouseClick(layout->startStopButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return statusLine->text().startsWith(QStringLiteral("Finishing (+1s tail)")); }))
-        << statusLine->text().toStdString();
-    EXPECT_TRUE(model.capture().isRecording()) << "the take goes on during its tail";
+    ASSERT_TRUE(waitFor([&] { return wasShown(QStringLiteral("Finishing (+1s tail)"), true); }))
+        << "the take goes on during its tail; now " << statusLine->text().toStdString();
     ASSERT_TRUE(waitFor([&] { return !model.capture().isRecording(); }, 10s));
     EXPECT_GT(framesInTake(model), framesAtStop) << "the tail adds to the take";
 

@@ -32,6 +32,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -79,8 +80,8 @@ struct CameraWindow : StationWindowFixture {
     }
 
     // The window has opened as the application opens it (its tool bar built
-    // once); a resize before that would race with its opening.
-    bool opened() const { return root && root->toolbar() && !root->toolbarRebuildPending(); }
+    // once, its first fit at rest); a resize before that would race with its opening.
+    bool opened() const { return root && root->toolbar() && !root->toolbarRebuildPending() && fitted(); }
     bool settledIn(StationSizeClass sizeClass) const
     {
         return root && root->sizeClassState() == sizeClass && CompactStation::currentSizeClass() == sizeClass;
@@ -380,6 +381,23 @@ TEST(CompactLayouts, TheMiniWindowPlacesThePictureAndSwapsItsSide)
         << "the double-click's and the first of the two";
     ASSERT_TRUE(waitFor([&] { return !window.root->miniSwapCrossing(); }));
     EXPECT_GE(clock.elapsed(), CameraStationRootView::kSwapCrossing.count() - 5);
+}
+
+TEST(CompactLayouts, AShrinkWhoseLastStepLandsBeforeTheChromeGoesStillEndsAtItsSize)
+{
+    // On a busy machine the resize animation can take its last step while the
+    // full chrome (tool bar, menu bar) still holds the window's minimum height:
+    // that step is clamped, and the window must still end at the mini size.
+    CameraWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.opened(); }));
+    CompactStation::shrinkToMini(window.station.get());
+    auto *resize = window.station->findChild<QPropertyAnimation *>(QStringLiteral("compactStationResize"),
+                                                                   Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(resize);
+    resize->setCurrentTime(resize->duration());
+    ASSERT_TRUE(waitFor([&] { return window.settledIn(mini) && window.station->size() == CompactStation::kMiniSize; }))
+        << "class " << int(window.root->sizeClassState()) << " size " << window.station->width() << "×"
+        << window.station->height();
 }
 
 TEST(CompactLayouts, AStackedMiniWindowGetsItsHeightRuleAndPictureEnd)

@@ -4,6 +4,8 @@
 // it, for tests that drive the whole window: made at `frame`, with the given
 // settings removed before and after, and gone only once its model has settled.
 #include "CameraStation/CameraStationRootView.h"
+#include "CameraStation/CompactStation.h"
+#include "CameraStation/Window/PreviewWindowFitter.h"
 #include "Shell/AppModeRouter.h"
 #include "Common/StandardDefaults.h"
 #include "Shell/StationWindow.h"
@@ -45,6 +47,18 @@ struct StationWindowFixture {
     StationWindowFixture &operator=(const StationWindowFixture &) = delete;
 
     static UserDefaults &defaults() { return StandardDefaults::shared(); }
+
+    // The fitter has nothing left to do: the window stands still and a fit now
+    // leaves it as it is. A resize while a fit still animates is overtaken by its end.
+    bool fitted() const
+    {
+        PreviewWindowFitter *fitter = root->fitter();
+        if (fitter->isAnimating() || CompactStation::isResizing(station.get()))
+            return false;
+        const QSize before = station->size();
+        fitter->fit();
+        return !fitter->isAnimating() && station->size() == before;
+    }
 
     StationSettle settle;
     std::unique_ptr<StationWindow> station;

@@ -14,6 +14,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -122,11 +123,28 @@ QPropertyAnimation *fadeStrip(QWidget *strip, qreal opacity, std::chrono::millis
     return fade;
 }
 
+// A frame set while the full chrome still shows can be clamped by the chrome's
+// minimum height (a busy machine may take the animation's last step before the
+// class change hides tool bar and menu bar). One turn later the new class has
+// dressed the window, so the frame is set once more.
+void settleFrame(QWidget *window, const QRect &frame)
+{
+    QTimer::singleShot(0, window, [guarded = QPointer<QWidget>(window), frame] {
+        if (!guarded || guarded->geometry() == frame || CompactStation::isResizing(guarded))
+            return;
+        if (QLayout *layout = guarded->layout())
+            layout->activate();
+        guarded->setGeometry(frame);
+    });
+}
+
 void setFrame(QWidget *window, const QRect &frame, CompactStation::Animation animation)
 {
     delete window->findChild<QPropertyAnimation *>(QLatin1String(kResizeName), Qt::FindDirectChildrenOnly);
     if (animation == CompactStation::Animation::Immediate || !window->isVisible()) {
         window->setGeometry(frame);
+        if (window->geometry() != frame)
+            settleFrame(window, frame);
         return;
     }
     auto *resize = new QPropertyAnimation(window, "geometry", window);
@@ -134,6 +152,10 @@ void setFrame(QWidget *window, const QRect &frame, CompactStation::Animation ani
     resize->setDuration(int(kResize.count()));
     resize->setEasingCurve(QEasingCurve::InOutQuad);
     resize->setEndValue(frame);
+    QObject::connect(resize, &QAbstractAnimation::finished, window, [window, frame] {
+        if (window->geometry() != frame)
+            settleFrame(window, frame);
+    });
     resize->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
