@@ -94,7 +94,9 @@ click_in() { # window, x, y
     local x=$2 y=$3
     [ "$x" -lt 0 ] && x=$((WIDTH + x))
     [ "$y" -lt 0 ] && y=$((HEIGHT + y))
-    xdotool mousemove $((X + x)) $((Y + y)) click 1
+    # Relative to the window itself: the position getwindowgeometry reports
+    # counts the window manager's frame in, and a click from it lands too low.
+    xdotool mousemove --window "$1" "$x" "$y" click 1
 }
 
 scan() { # code, as a wedge scanner types it

@@ -37,6 +37,7 @@
 
 #include <QuilCaptureKit/CameraPreviewView.h>
 #include <QuilCaptureKit/CaptureController.h>
+#include <QuilUIKit/SheetPlacement.h>
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -796,6 +797,7 @@ void CameraStationRootView::presentEntrySheet(bool shown)
             if (m_prompts->inWindow().entrySheet)
                 m_model->setShowEntrySheet(false);
         });
+        SheetPlacement::followWindow(dialog);
         dialog->open();
     } else if (!shown && m_entryDialog) {
         QDialog *dialog = m_entryDialog;

@@ -7,6 +7,7 @@
 #include "SalesStation/SearchSheet.h"
 
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilUIKit/SheetPlacement.h>
 
 #include <QUrl>
 
@@ -68,6 +69,7 @@ void SalesSheets::present(QDialog *sheet, void (SalesSheets::*closedByUser)())
     // Escape, the close button or a dialog button that ends the dialog: the
     // operator closed it, and the model hears so.
     connect(sheet, &QDialog::finished, this, closedByUser);
+    SheetPlacement::followWindow(sheet);
     sheet->open();
 }
 

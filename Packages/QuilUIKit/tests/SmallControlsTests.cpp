@@ -3,6 +3,7 @@
 #include <QuilUIKit/FocusResignLayer.h>
 #include <QuilUIKit/FolderPickerWithReveal.h>
 #include <QuilUIKit/LegibleSurface.h>
+#include <QuilUIKit/SheetPlacement.h>
 #include <QuilUIKit/ToggleOnTap.h>
 
 #include <QuilPlatform/ReduceMotion.h>
@@ -281,4 +282,50 @@ TEST(DisclosureGroup, HeaderClicksOpenAndCloseWithTheChevronOnEitherSide)
         EXPECT_FALSE(content->isVisible());
     }
     ReduceMotion::shared().setSettingValue(std::nullopt);
+}
+
+TEST(SheetPlacement, CentresOverTheWindowInsideTheScreen)
+{
+    const QRect screen(0, 0, 1280, 720);
+    struct Case {
+        QRect window;
+        QSize sheet;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{100, 50, 800, 600}, {400, 200}, {300, 250}},
+        // A window partly off the left and bottom edges: the sheet stays on screen.
+        {{-300, 500, 600, 400}, {400, 200}, {0, 520}},
+        // A sheet larger than the screen starts at its top-left.
+        {{0, 0, 1280, 720}, {1400, 800}, {0, 0}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SheetPlacement::centredOver(c.window, c.sheet, screen), c.expected) << c.window.x() << "," << c.window.y();
+    EXPECT_EQ(SheetPlacement::centredOver({10, 20, 300, 200}, {100, 50}, QRect()), QPoint(110, 95)) << "no screen: centred";
+}
+
+TEST(SheetPlacement, ASheetFollowsItsWindowWhenTheWindowIsPlacedAfterItOpened)
+{
+    QWidget window;
+    window.setGeometry(0, 0, 600, 400);
+    window.show();
+    auto *sheet = new QDialog(&window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->resize(200, 100);
+    SheetPlacement::followWindow(sheet);
+    sheet->open();
+    ASSERT_TRUE(test::waitFor([&] { return sheet->isVisible(); }));
+
+    // As a window manager does: the window is placed once the sheet shows.
+    window.move(300, 200);
+    const auto centred = [&] {
+        return sheet->frameGeometry().center() - window.frameGeometry().center();
+    };
+    ASSERT_TRUE(test::waitFor([&] { return centred().manhattanLength() <= 1; }))
+        << sheet->x() << "," << sheet->y() << " over " << window.x() << "," << window.y();
+    window.resize(460, 500);
+    ASSERT_TRUE(test::waitFor([&] { return centred().manhattanLength() <= 1; }))
+        << sheet->x() << "," << sheet->y() << " over " << window.width() << "×" << window.height();
+    sheet->close();
 }

@@ -3,6 +3,8 @@
 #include "Jobs/RecordingJobs.h"
 #include "CameraStation/Window/TrimSheet.h"
 
+#include <QuilUIKit/SheetPlacement.h>
+
 #include <algorithm>
 
 namespace quil {
@@ -57,6 +59,7 @@ void TrimSheetPresenter::update()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
     connect(sheet, &QDialog::rejected, this, [this, sheet] { dismissed(sheet); });
+    SheetPlacement::followWindow(sheet);
     sheet->open();
     Q_EMIT sheetChanged();
 }
