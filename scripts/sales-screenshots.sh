@@ -58,11 +58,12 @@ done
 # -- Helpers -------------------------------------------------------------------
 deadline() { echo $(( $(date +%s) + $1 )); }
 
-# Waits until a visible window whose name starts with $1 exists; echoes its id.
+# Waits until a visible window whose name starts with $1 exists (on X screen
+# $3, default 0); echoes its id.
 wait_window() {
     local until; until=$(deadline "${2:-60}")
     while [ "$(date +%s)" -lt "$until" ]; do
-        local id; id=$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | tail -1 || true)
+        local id; id=$(xdotool search --screen "${3:-0}" --onlyvisible --name "^$1" 2>/dev/null | tail -1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.2
     done
@@ -166,11 +167,12 @@ shoot() { # size
     DISPLAY=$display.1 shot customer-display-playing 1
     # Purchase, the rightmost button of the bottom bar: the e-mail sheet.
     click_in "$main" -70 -24
-    local email; email=$(wait_window "Customer Email")
+    wait_window "Customer Email" >/dev/null
     settle
     shot email 0
     # Cancel starts no purchase.
-    xdotool key --window "$email" Escape
+    # The sheet holds the keyboard focus.
+    xdotool key Escape
     wait_gone "Customer Email"
     stop_app
 
@@ -190,7 +192,7 @@ shoot() { # size
 
     # Kiosk layout, with all three buttons, on the last screen: idle, then a scan plays the movie.
     start_app -prefShowMakeMovieButton YES -prefShowFindMovieButton YES
-    wait_window "QuilVideo" 150 >/dev/null
+    wait_window "QuilVideo" 150 1 >/dev/null
     settle 3
     DISPLAY=$display.1 shot kiosk-idle 1
     scan K42

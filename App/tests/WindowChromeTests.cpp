@@ -194,6 +194,24 @@ TEST(WindowAccessor, TriesFiftyTimesAndThenNeverAgain)
     EXPECT_EQ(once, 1);
 }
 
+TEST(WindowAccessor, AnAnswerThatDeletesTheAccessorEndsItsTries)
+{
+    // As the kiosk view does when taking the window hides it: the owner
+    // deletes the accessor from inside its answer.
+    QWidget window;
+    auto *view = new QWidget(&window);
+    window.show();
+    QPointer<WindowAccessor> accessor;
+    int calls = 0;
+    accessor = new WindowAccessor(view, [&](QWidget *) {
+        ++calls;
+        delete accessor.data();
+        return false;
+    }, 1ms);
+    ASSERT_TRUE(waitFor([&] { return accessor.isNull(); }));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(ArrivesFullSize, GrowsASmallWindowBeforeTheContentShows)
 {
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();

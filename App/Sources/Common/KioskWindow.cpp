@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QToolBar>
 #include <QWidget>
@@ -48,6 +49,12 @@ std::optional<PreKiosk> &preKiosk()
 {
     static std::optional<PreKiosk> record;
     return record;
+}
+
+bool &takingWindow()
+{
+    static bool taking = false;
+    return taking;
 }
 
 void info(const QString &line)
@@ -230,6 +237,8 @@ bool KioskWindow::kioskTakeWindow(QWidget *window, UserDefaults &defaults)
 {
     if (!window)
         return false;
+    takingWindow() = true;
+    const auto taken = qScopeGuard([] { takingWindow() = false; });
     if (isTitled(window) && !KioskWindowController::isKiosk(window)) {
         rememberPreKioskWindow(window, defaults);
         info(QStringLiteral("Kiosk takes the window: pre-kiosk frame ") + rectangleText(preKiosk()->frame));
@@ -341,6 +350,11 @@ void KioskWindow::restoreWindowLeftKioskSized(QWidget *window, UserDefaults &def
     window->setGeometry(fitFrameOntoScreen(frame, all));
     forgetSaved(defaults);
     info(QStringLiteral("Window was left kiosk-sized — restored to ") + rectangleText(window->geometry()));
+}
+
+bool KioskWindow::isTakingWindow()
+{
+    return takingWindow();
 }
 
 QWidget *KioskWindow::kioskWindow()

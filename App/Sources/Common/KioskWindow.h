@@ -74,6 +74,9 @@ public:
 
     // The window the kiosk holds; null when none.
     static QWidget *kioskWindow();
+    // Whether the kiosk is taking a window now: moving it to another screen
+    // can make its native window anew, which hides and shows its views.
+    static bool isTakingWindow();
 };
 
 } // namespace quil

@@ -22,7 +22,11 @@ void WindowAccessor::attempt()
     QWidget *window = m_view->window();
     // A view not yet placed in a window is its own top level: wait for the real one.
     const bool shown = window && window != m_view && window->isVisible();
-    if ((shown && m_onWindow(window)) || m_budget == 0)
+    // The answer may take the view out of its window, and its owner may delete
+    // this accessor then: nothing of it is touched after that.
+    const QPointer<WindowAccessor> alive(this);
+    const bool done = shown && m_onWindow(window);
+    if (alive && (done || m_budget == 0))
         m_timer.stop();
 }
 

@@ -246,8 +246,8 @@ void SalesKioskLayoutView::showEvent(QShowEvent *event)
 void SalesKioskLayoutView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (event->spontaneous())
-        return; // minimised, or its screen went: still the kiosk
+    if (event->spontaneous() || KioskWindow::isTakingWindow())
+        return; // minimised, its screen went, or the kiosk moving it: still the kiosk
     delete m_windowAccessor;
     if (KioskWindow::kioskWindow() && KioskWindow::kioskWindow() == window())
         KioskWindow::restoreKioskWindow(m_defaults);
