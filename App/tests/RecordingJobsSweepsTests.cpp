@@ -201,6 +201,21 @@ TEST_F(RecordingJobsSweeps, FoldersThatMustNotBeSweptAreRefusedWithALogLine)
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/20200101/canary.mp4")));
 }
 
+TEST_F(RecordingJobsSweeps, ADoneFolderInsideForUploadIsRefusedWithALogLine)
+{
+    const auto forUpload = dir.filePath(QStringLiteral("forUpload"));
+    const auto waiting = forUpload + QStringLiteral("/done/A_m001.mp4");
+    makeFile(waiting, "data", clock.now().addDays(-10));
+    defaults().set(QStringLiteral("prefRQ7UploadDoneFolder"), forUpload + QStringLiteral("/done"));
+
+    RecordingJobs jobs(setup());
+    jobs.setSweepClock(clock);
+    jobs.start();
+    EXPECT_EQ(lineStarting(QStringLiteral("doneUpload sweep (launch")),
+              QStringLiteral("doneUpload sweep (launch): skipped — refused: %1/done lies inside the working folder %1").arg(forUpload));
+    EXPECT_TRUE(QFileInfo::exists(waiting));
+}
+
 TEST_F(RecordingJobsSweeps, AFailedJobsTrimmedCutStaysAndTheChapterCachesLeftoversGo)
 {
     // Two hours on from now: the test's fresh files count as long untouched.

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using namespace quil;
 using quil::test::makeFile;
 
@@ -163,6 +166,54 @@ TEST(SweepGuard, RefusesTheDiskHomeSystemAndKeptFolders)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
         EXPECT_EQ(SweepGuard::refusal(c.folder, {kept}).has_value(), c.refused);
+    }
+}
+
+TEST(SweepGuard, AnotherWorkingFolderIsNeverEqualInsideOrHeld)
+{
+    const QString forUpload = QStringLiteral("/srv2/Uploads/forUpload");
+    const struct {
+        QString folder;
+        std::optional<QString> reason;
+    } cases[] = {
+        {forUpload, QStringLiteral("/srv2/Uploads/forUpload is also the working folder /srv2/Uploads/forUpload")},
+        {forUpload + QStringLiteral("/./"), QStringLiteral("/srv2/Uploads/forUpload is also the working folder /srv2/Uploads/forUpload")},
+        {forUpload + QStringLiteral("/done"), QStringLiteral("/srv2/Uploads/forUpload/done lies inside the working folder /srv2/Uploads/forUpload")},
+        {QStringLiteral("/srv2/Uploads"), QStringLiteral("/srv2/Uploads holds the working folder /srv2/Uploads/forUpload")},
+        {QStringLiteral("/srv2/Uploads/doneUpload"), std::nullopt},
+        {QStringLiteral("/srv2/Uploads/forUploadOld"), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        EXPECT_EQ(SweepGuard::refusal(c.folder, {}, {forUpload}), c.reason);
+    }
+}
+
+TEST(RetentionSweeps, LinksToOutsideAreNeitherFollowedNorDeleted)
+{
+    QTemporaryDir root;
+    const auto old = QDateTime::currentDateTime().addDays(-30);
+    const auto outside = root.filePath(QStringLiteral("outside"));
+    makeFile(outside + QStringLiteral("/old.mp4"), "data", old);
+    makeFile(outside + QStringLiteral("/deep/old.jpg"), "data", old);
+    const auto folder = root.filePath(QStringLiteral("doneUpload"));
+    makeFile(folder + QStringLiteral("/old.mp4"), "data", old);
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/toFolder")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/old.mp4"), folder + QStringLiteral("/toFile.mp4")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/sub/toFolder")));
+
+    const std::function<int()> sweeps[] = {
+        [&] { return WorkingFolderSweep::sweep(folder, {}, QDateTime::currentDateTime(), 0, {}).deleted; },
+        [&] { return RetentionSweeps::emptyFolderNow(folder, {}).deleted; },
+    };
+    for (const auto &sweep : sweeps) {
+        makeFile(folder + QStringLiteral("/old.mp4"), "data", old);
+        EXPECT_EQ(sweep(), 1);
+        EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/old.mp4")));
+        EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/deep/old.jpg")));
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/toFile.mp4")).isSymLink());
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/sub/toFolder")).isSymLink());
     }
 }
 

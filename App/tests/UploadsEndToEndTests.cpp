@@ -5,6 +5,7 @@
 
 #include "Common/StandardDefaults.h"
 #include "Jobs/RecordingJobs.h"
+#include "Settings/UploadsSettingsSections.h"
 #include "Uploads/UploadCopyDestination.h"
 #include "Uploads/UploadsController.h"
 
@@ -20,7 +21,9 @@
 #include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QMutex>
 
 #include <gtest/gtest.h>
@@ -203,6 +206,29 @@ TEST_F(UploadsEndToEnd, APhotoArrivesAsOneUploadAndMovesToDoneUpload)
         EXPECT_EQ(service.uploads().mid(before), QList<QStringList>{QStringList{name}});
     }
     expectKeyPasswordOnlyOnTheWire();
+}
+
+TEST_F(UploadsEndToEnd, APhotoAndAFolderDroppedOnTheUploadsTabArriveInDoneUpload)
+{
+    QTemporaryDir elsewhere;
+    const QString photo = writeFile(elsewhere.filePath(QStringLiteral("20003_c.jpg")), "photo bytes");
+    writeFile(elsewhere.filePath(QStringLiteral("shoot/20004_d.jpg")), "photo bytes");
+    writeFile(elsewhere.filePath(QStringLiteral("shoot/20005_e.jpg")), "photo bytes");
+    UploadsSettingsSections tab(defaults, station, CredentialStore());
+    auto *zone = tab.findChild<QWidget *>(QStringLiteral("rq7DropZone"));
+    ASSERT_TRUE(zone);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(photo), QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("shoot")))});
+    QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(zone, &enter);
+    QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(zone, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+
+    const QStringList names{QStringLiteral("20003_c.jpg"), QStringLiteral("20004_d.jpg"), QStringLiteral("20005_e.jpg")};
+    ASSERT_TRUE(waitFor([&] { return arrived(names); }, 30s));
+    EXPECT_EQ(station.importMessage(), QStringLiteral("Added 3"));
 }
 
 TEST_F(UploadsEndToEnd, ATakesUploadCopyArrivesAsOneMovieUploadWithItsThumbnail)

@@ -73,7 +73,7 @@ TEST(UploadsSettingsTab, ShowsTheSectionsAsCollapsibleSectionsThatRememberTheirS
 {
     TabFixture f;
     UploadsSettingsSections tab(f.defaults, *f.station, f.credentials());
-    const QStringList titles{QStringLiteral("Uploads"), QStringLiteral("Upload Folders"),
+    const QStringList titles{QStringLiteral("Uploads"), QStringLiteral("Upload Folders"), QStringLiteral("Add Files"),
                              QStringLiteral("Uploads \u2014 Advanced")};
     QStringList shown;
     for (auto *group : tab.findChildren<DisclosureGroup *>())

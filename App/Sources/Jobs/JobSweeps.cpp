@@ -92,7 +92,8 @@ QCoro::Task<> JobSweeps::workingFolderSweep(QString reason)
     // Trimmed takes pile up like raw ones; the same rule clears both working folders.
     const QStringList folders{m_setup.storeFolder, AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName))};
     const int days = AppPrefs::keepWorkingFilesDays();
-    const auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
+    auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
+    context.workingFolders = RetentionSweeps::foldersBesideRecording();
     const QDateTime now = m_setup.clock().now();
     const QString head = QStringLiteral("Working folder sweep (%1, keep %2 day(s))").arg(reason).arg(days);
     for (const auto &folder : folders) {
@@ -197,7 +198,8 @@ QCoro::Task<> JobSweeps::doneUploadSweep(QString reason)
 {
     const int days = UploadsController::deleteDoneAfterDays(StandardDefaults::shared());
     const QString folder = UploadsController::folderPath(kDoneFolderKey, StandardDefaults::shared());
-    const auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
+    auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
+    context.workingFolders = RetentionSweeps::foldersBesideDoneUpload(m_setup.storeFolder);
     const QDateTime now = m_setup.clock().now();
 
     auto sweeping = [folder, days, now, context] {

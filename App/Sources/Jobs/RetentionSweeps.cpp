@@ -2,6 +2,9 @@
 
 #include "Common/QuilPrintToFileSets.h"
 #include "Common/AppPrefs.h"
+#include "Common/StandardDefaults.h"
+#include "Common/UploadSettings.h"
+#include "Uploads/UploadsController.h"
 #include "Uploads/SweepGuard.h"
 
 #include <QuilPlatform/FileSystem.h>
@@ -59,9 +62,22 @@ WorkingFolderSweep::Context RetentionSweeps::context(Kept kept)
     return context;
 }
 
+QStringList RetentionSweeps::foldersBesideRecording()
+{
+    const UserDefaults &defaults = StandardDefaults::shared();
+    return {UploadsController::folderPath(QString::fromLatin1(UploadSettings::kForUploadFolderKey), defaults),
+            UploadsController::folderPath(QString::fromLatin1(UploadSettings::kDoneFolderKey), defaults)};
+}
+
+QStringList RetentionSweeps::foldersBesideDoneUpload(const QString &recordingFolder)
+{
+    return {UploadsController::folderPath(QString::fromLatin1(UploadSettings::kForUploadFolderKey), StandardDefaults::shared()),
+            recordingFolder, AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName), AppPrefs::Create::No)};
+}
+
 std::optional<QString> RetentionSweeps::refusal(const QString &folder, const WorkingFolderSweep::Context &context)
 {
-    if (auto reason = SweepGuard::refusal(folder, context.keptFolders))
+    if (auto reason = SweepGuard::refusal(folder, context.keptFolders, context.workingFolders))
         return QStringLiteral("refused: ") + *reason;
     return std::nullopt;
 }

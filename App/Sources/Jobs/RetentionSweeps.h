@@ -44,6 +44,12 @@ public:
     // The cut-off, the companion roots and the folders a sweep must never
     // hold, read now. Main thread.
     static WorkingFolderSweep::Context context(Kept kept);
+    // The working folders a sweep must stay clear of, besides its own: for the
+    // recording and trimmed folders forUpload and doneUpload; for doneUpload
+    // forUpload and those two (`recordingFolder` is where takes are recorded).
+    // Main thread.
+    static QStringList foldersBesideRecording();
+    static QStringList foldersBesideDoneUpload(const QString &recordingFolder);
 
     static Outcome sweepCustomerMovies(const QString &mastersFolder, const QString &format, int daysToKeep,
                                        QSet<QString> protectedDayNames, const QSet<QString> &namesWaitingForUpload,

@@ -121,7 +121,9 @@ void DoneUploadRetentionRows::deleteAll()
     m_deleting = true;
     m_deleteNow->setEnabled(false);
     const QString folder = doneFolder();
-    const auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
+    auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
+    const QString recording = AppPrefs::appSubfolder(QLatin1String(AppPrefs::kRecordingFolderName), AppPrefs::Create::No);
+    context.workingFolders = RetentionSweeps::foldersBesideDoneUpload(recording);
     m_deleteTask.start(
         [this, folder, context](CancelToken token) { return deleteFlow(folder, context, std::move(token)); });
 }

@@ -23,7 +23,7 @@ bool isSameOrInside(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder == u"/" ? folder : folder + u'/');
 }
 
-std::optional<QString> judge(const QString &folder, const QStringList &kept)
+std::optional<QString> judge(const QString &folder, const QStringList &kept, const QStringList &workingFolders)
 {
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
         return QStringLiteral("%1 is not an absolute folder path").arg(folder);
@@ -44,28 +44,41 @@ std::optional<QString> judge(const QString &folder, const QStringList &kept)
         if (!cleaned.isEmpty() && isSameOrInside(cleaned, folder))
             return QStringLiteral("%1 holds %2").arg(folder, cleaned);
     }
+    for (const auto &other : workingFolders) {
+        const auto cleaned = QDir::cleanPath(other);
+        if (cleaned.isEmpty())
+            continue;
+        if (cleaned == folder)
+            return QStringLiteral("%1 is also the working folder %2").arg(folder, other);
+        if (isSameOrInside(folder, cleaned))
+            return QStringLiteral("%1 lies inside the working folder %2").arg(folder, cleaned);
+        if (isSameOrInside(cleaned, folder))
+            return QStringLiteral("%1 holds the working folder %2").arg(folder, cleaned);
+    }
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<QString> SweepGuard::refusal(const QString &folder, const QStringList &kept)
+std::optional<QString> SweepGuard::refusal(const QString &folder, const QStringList &kept, const QStringList &workingFolders)
 {
     const auto cleaned = QDir::cleanPath(folder);
-    if (auto reason = judge(cleaned, kept))
+    if (auto reason = judge(cleaned, kept, workingFolders))
         return reason;
-    // A symbolic link may point anywhere; judge where it leads as well.
-    const auto resolved = QFileInfo(cleaned).canonicalFilePath();
-    if (!resolved.isEmpty() && resolved != cleaned) {
-        QStringList keptResolved = kept;
-        for (const auto &keep : kept) {
-            const auto real = QFileInfo(keep).canonicalFilePath();
+    // A symbolic link may point anywhere, and so may the folders to spare: judge
+    // where they all lead as well.
+    const auto withResolved = [](const QStringList &folders) {
+        QStringList out = folders;
+        for (const auto &path : folders) {
+            const auto real = QFileInfo(path).canonicalFilePath();
             if (!real.isEmpty())
-                keptResolved << real;
+                out << real;
         }
-        if (auto reason = judge(resolved, keptResolved))
-            return reason;
-    }
+        return out;
+    };
+    const auto resolved = QFileInfo(cleaned).canonicalFilePath();
+    if (auto reason = judge(resolved.isEmpty() ? cleaned : resolved, withResolved(kept), withResolved(workingFolders)))
+        return reason;
     return std::nullopt;
 }
 

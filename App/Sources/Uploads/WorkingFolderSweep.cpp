@@ -103,7 +103,7 @@ QList<WorkingFolderSweep::Item> WorkingFolderSweep::expiredItems(const QList<Ite
 WorkingFolderSweep::Outcome WorkingFolderSweep::sweep(const QString &folder, const QSet<QString> &protectedPaths,
                                                       const QDateTime &now, int daysToKeep, const Context &context)
 {
-    if (SweepGuard::refusal(folder, context.keptFolders))
+    if (SweepGuard::refusal(folder, context.keptFolders, context.workingFolders))
         return {};
     const auto prefix = QDir::cleanPath(folder) + u'/';
     const auto items = listItems(folder);

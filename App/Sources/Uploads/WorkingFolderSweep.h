@@ -39,6 +39,7 @@ public:
         int cutoffMinutes = 120;
         QStringList companionRoots; // never touched
         QStringList keptFolders;    // a swept folder may not be or hold one (SweepGuard)
+        QStringList workingFolders; // the others: a swept folder may not be, lie inside or hold one
     };
 
     // Every regular file below `folder`, at any depth, hidden ones included.

@@ -1,9 +1,13 @@
 #include "QuilRQ7UploadUIKit/RQ7AccountCheckRow.h"
+#include "QuilRQ7UploadUIKit/RQ7AddFiles.h"
+#include "QuilRQ7UploadUIKit/RQ7DropZone.h"
+#include "QuilRQ7UploadUIKit/RQ7ProgressRing.h"
 #include "QuilRQ7UploadUIKit/RQ7FieldCommit.h"
 #include "QuilRQ7UploadUIKit/RQ7ForUploadsStatus.h"
 #include "QuilRQ7UploadUIKit/RQ7Section.h"
 #include "QuilRQ7UploadUIKit/RQ7SectionWrapper.h"
 #include "QuilRQ7UploadUIKit/RQ7UploadAccountSection.h"
+#include "QuilRQ7UploadUIKit/RQ7UploadAddFilesSection.h"
 #include "QuilRQ7UploadUIKit/RQ7UploadAdvancedSection.h"
 #include "QuilRQ7UploadUIKit/RQ7UploadDisplaySection.h"
 #include "QuilRQ7UploadUIKit/RQ7UploadFolderRow.h"
@@ -13,9 +17,16 @@
 #include <QuilRQ7Upload/RQ7UploadStation.h>
 #include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilTestSupport/WaitFor.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFocusEvent>
@@ -423,6 +434,147 @@ TEST(RQ7UploadDisplaySection, ThumbnailsOffDisablesTheStyleAndChangesTheNote)
     EXPECT_TRUE(labelWithText(&section, QStringLiteral("Thumbnails off: rows show a photo / movie icon and a progress ring.")));
     style->activated(style->findData(QStringLiteral("bar")));
     EXPECT_EQ(f.stored(Key::ProgressStyle), QStringLiteral("bar"));
+}
+
+TEST(RQ7DropZone, TextsAndFileUrls)
+{
+    const struct {
+        RQ7ImportProgress progress;
+        QLocale locale;
+        QString text;
+        double fraction;
+    } cases[] = {
+        {{0, 0, {}}, QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Adding 0 of 0\u2026"), 0},
+        {{5000, 1234, {}}, QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Adding 1,234 of 5,000\u2026"), 0.2468},
+        {{5000, 1234, {}}, QLocale(QLocale::German, QLocale::Germany), QStringLiteral("Adding 1.234 of 5.000\u2026"), 0.2468},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(RQ7DropZone::addingText(c.progress, c.locale), c.text);
+        EXPECT_DOUBLE_EQ(c.progress.fraction(), c.fraction);
+    }
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/a.jpg"));
+    const QUrl web(QStringLiteral("https://example.com/a.jpg"));
+    EXPECT_EQ(RQ7AddFiles::fileUrls({web, file, QUrl(QStringLiteral("a.jpg")), file}), (QList<QUrl>{file, file}));
+}
+
+// A drag of `urls` entered, then dropped, on `zone`; answers whether the drop was accepted.
+bool dropOn(RQ7DropZone &zone, const QList<QUrl> &urls, bool *targetedWhileOver = nullptr)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPointF centre = QRectF(zone.rect()).center();
+    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &enter);
+    if (targetedWhileOver)
+        *targetedWhileOver = zone.dropTargeted();
+    QDropEvent drop(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &drop);
+    return drop.isAccepted();
+}
+
+QStringList namesIn(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << it.nextFileInfo().fileName();
+    names.sort();
+    return names;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes = "photo")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(RQ7UploadAddFilesSection, DroppedFilesAndFoldersReachForUpload)
+{
+    StationFixture f;
+    RQ7UploadAddFilesSection section(*f.station);
+    EXPECT_EQ(section.title(), QStringLiteral("Add Files"));
+    RQ7DropZone &zone = *section.dropZone();
+    zone.resize(400, 160);
+    const QString sources = f.root.filePath(QStringLiteral("sources"));
+    writeFile(sources + QStringLiteral("/single.jpg"));
+    writeFile(sources + QStringLiteral("/shoot/a.jpg"));
+    writeFile(sources + QStringLiteral("/shoot/b.jpg"));
+
+    bool targeted = false;
+    EXPECT_TRUE(dropOn(zone, {QUrl::fromLocalFile(sources + QStringLiteral("/single.jpg")),
+                              QUrl::fromLocalFile(sources + QStringLiteral("/shoot")),
+                              QUrl(QStringLiteral("https://example.com/c.jpg"))},
+                       &targeted));
+    EXPECT_TRUE(targeted);
+    EXPECT_FALSE(zone.dropTargeted());
+    const QString forUpload = f.prefs.defaultFolderPath(Key::ForUploadFolder);
+    const QStringList added{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("single.jpg")};
+    ASSERT_TRUE(test::waitFor([&] { return namesIn(forUpload) == added; })) << namesIn(forUpload).join(u',').toStdString();
+    auto *message = zone.findChild<QLabel *>(QStringLiteral("importMessage"));
+    ASSERT_TRUE(test::waitFor([&] { return !message->isHidden(); }));
+    EXPECT_EQ(message->text(), f.station->importMessageText());
+
+    // A drag without URLs is refused; web links alone are taken and start nothing.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(RQ7AddFiles::add({QUrl(QStringLiteral("https://example.com/c.jpg"))}, *f.station));
+}
+
+TEST(RQ7UploadAddFilesSection, ARunningAddShowsItsCountAndCanBeCancelled)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    StationFixture f;
+    RQ7DropZone zone(*f.station);
+    const QString big = f.root.filePath(QStringLiteral("sources/big.jpg"));
+    writeFile(big, QByteArray(8 << 20, 'b'));
+    auto *idle = zone.findChild<QPushButton *>(QStringLiteral("chooseFiles"));
+    auto *cancel = zone.findChild<QPushButton *>(QStringLiteral("cancelImport"));
+    EXPECT_TRUE(idle->isVisibleTo(&zone));
+    EXPECT_FALSE(cancel->isVisibleTo(&zone));
+
+    auto running = f.station->queue().importFiles({big});
+    ASSERT_TRUE(f.station->importProgress().has_value());
+    EXPECT_FALSE(idle->isVisibleTo(&zone));
+    EXPECT_TRUE(cancel->isVisibleTo(&zone));
+    EXPECT_EQ(zone.findChild<QLabel *>(QStringLiteral("adding"))->text(), QStringLiteral("Adding 0 of 1\u2026"));
+    EXPECT_EQ(zone.findChild<RQ7ProgressRing *>()->fraction(), 0);
+
+    // Another drop meanwhile still goes to the station, which refuses it.
+    EXPECT_TRUE(dropOn(zone, {QUrl::fromLocalFile(big)}));
+    ASSERT_TRUE(test::waitFor([&] { return f.station->importMessageText().startsWith(QStringLiteral("Still ")); }));
+    cancel->click();
+    test::await(std::move(running));
+    ASSERT_TRUE(test::waitFor([&] { return idle->isVisibleTo(&zone); }));
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(RQ7UploadAddFilesSection, AFolderChosenInTheChooserIsAdded)
+{
+    StationFixture f;
+    RQ7DropZone zone(*f.station);
+    const QString shoot = f.root.filePath(QStringLiteral("sources/shoot"));
+    writeFile(shoot + QStringLiteral("/a.jpg"));
+
+    zone.findChild<QPushButton *>(QStringLiteral("chooseFolder"))->click();
+    QFileDialog *chooser = zone.chooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_TRUE(zone.showImporter());
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+    QMetaObject::invokeMethod(chooser, "reject");
+    ASSERT_TRUE(test::waitFor([&] { return !zone.showImporter(); }));
+    EXPECT_EQ(f.station->importMessage(), std::nullopt);
+
+    // What the dialog says when the operator confirms a folder.
+    zone.chooseFolder();
+    ASSERT_TRUE(zone.chooser());
+    Q_EMIT zone.chooser()->urlsSelected({QUrl::fromLocalFile(shoot)});
+    const QString forUpload = f.prefs.defaultFolderPath(Key::ForUploadFolder);
+    ASSERT_TRUE(test::waitFor([&] { return namesIn(forUpload) == QStringList{QStringLiteral("a.jpg")}; }));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ void PrintTo(const DistributedNotificationCenter::Notification &notification, st
 {
     QString text;
     QDebug(&text).nospace() << "Notification(" << notification.name << ", " << notification.object << ", "
-                            << notification.userInfo << ")";
+                            << notification.userInfo << ", " << notification.sender << ")";
     *out << text.toStdString();
 }
 

@@ -305,6 +305,28 @@ QCoro::Task<> DistributedNotificationCenter::observing()
         throw *m_subscriptionFailure;
 }
 
+QCoro::Task<std::optional<QString>> DistributedNotificationCenter::nameOwner(const QString &name)
+{
+    if (!m_connection.isConnected())
+        co_return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    call << name;
+    Completion<std::optional<QString>> answered;
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [answered](QDBusPendingCallWatcher *reply) {
+        reply->deleteLater();
+        // An unowned name answers with the error NameHasNoOwner.
+        const QDBusMessage message = reply->reply();
+        if (reply->isError() || message.arguments().isEmpty())
+            answered.resolve(std::nullopt);
+        else
+            answered.resolve(std::optional<QString>(message.arguments().constFirst().toString()));
+    });
+    co_return co_await answered;
+}
+
 void DistributedNotificationCenter::deliver(const QDBusMessage &message)
 {
     if (message.signature() != kSignature) {
@@ -314,7 +336,7 @@ void DistributedNotificationCenter::deliver(const QDBusMessage &message)
     }
     const QVariantList arguments = message.arguments();
     const Notification notification{arguments.at(0).toString(), arguments.at(1).toString(),
-                                    fromWire(arguments.at(2)).toMap()};
+                                    fromWire(arguments.at(2)).toMap(), message.service()};
 
     // Observers may add or remove observers, themselves included, while being called.
     std::vector<ObserverId> matching;

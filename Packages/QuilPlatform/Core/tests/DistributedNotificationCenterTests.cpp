@@ -78,7 +78,7 @@ TEST(DistributedNotificationCenter, PeerPostReachesObserverWithNestedUserInfoAnd
     test::BusPeer peer;
     peer.post(name, QStringLiteral("photo"), nestedUserInfo());
     ASSERT_TRUE(test::waitFor([&] { return !wanted.received.isEmpty(); }));
-    EXPECT_EQ(wanted.received.front(), (Notification{name, QStringLiteral("photo"), nestedUserInfo()}));
+    EXPECT_EQ(wanted.received.front(), (Notification{name, QStringLiteral("photo"), nestedUserInfo(), peer.connection().baseService()}));
     EXPECT_TRUE(other.received.isEmpty());
 }
 
@@ -138,9 +138,10 @@ TEST(DistributedNotificationCenter, CenterPostReachesPeerAndOwnObserversInOrderF
     center.addObserver(name, nullptr, own.callback());
     test::await(center.observing());
 
-    const Notification message{name, QString(), nestedUserInfo()};
-    const Notification notice{name, QStringLiteral("4242"), QVariantMap()};
-    const Notification fromThread{name, QStringLiteral("worker"), {{QStringLiteral("n"), 1}}};
+    const QString sender = QDBusConnection::sessionBus().baseService();
+    const Notification message{name, QString(), nestedUserInfo(), sender};
+    const Notification notice{name, QStringLiteral("4242"), QVariantMap(), sender};
+    const Notification fromThread{name, QStringLiteral("worker"), {{QStringLiteral("n"), 1}}, sender};
     center.post(message.name, message.object, message.userInfo);
     center.post(notice.name, notice.object);
     std::thread([&] { center.post(fromThread.name, fromThread.object, fromThread.userInfo); }).join();
@@ -258,4 +259,15 @@ TEST(DistributedNotificationCenter, SharedCenterIsOneAndWorks)
     peer.post(name, QString(), {{QStringLiteral("action"), QStringLiteral("getStatus")}});
     ASSERT_TRUE(test::waitFor([&] { return !recorder.received.isEmpty(); }));
     EXPECT_EQ(recorder.received.front().userInfo.value(QStringLiteral("action")), QStringLiteral("getStatus"));
+}
+
+TEST(DistributedNotificationCenter, NameOwnerIsTheConnectionHoldingTheName)
+{
+    DistributedNotificationCenter center(QDBusConnection::sessionBus());
+    const QString name = QStringLiteral("org.quil.test.Owner%1").arg(QCoreApplication::applicationPid());
+    EXPECT_EQ(test::await(center.nameOwner(name)), std::nullopt);
+    test::BusPeer peer;
+    ASSERT_TRUE(peer.connection().registerService(name));
+    EXPECT_EQ(test::await(center.nameOwner(name)), std::optional<QString>(peer.connection().baseService()));
+    peer.connection().unregisterService(name);
 }

@@ -39,6 +39,7 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("network"), QStringLiteral("network-workgroup-symbolic")},
         {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
         {QStringLiteral("photo.on.rectangle"), QStringLiteral("insert-image-symbolic")},
+        {QStringLiteral("tray.and.arrow.down"), QStringLiteral("folder-download-symbolic")},
     };
     return names.value(symbolName);
 }

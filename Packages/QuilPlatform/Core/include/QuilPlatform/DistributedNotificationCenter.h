@@ -37,6 +37,9 @@ public:
         QString name;
         QString object;       // the sender's object; empty for none
         QVariantMap userInfo; // strings, numbers, Booleans, data, lists and dictionaries of these
+        // The unique bus name of the connection that posted it (":1.42"), set
+        // by the bus itself: the one part of a notification a sender cannot forge.
+        QString sender;
         bool operator==(const Notification &) const = default;
     };
     using Callback = std::function<void(const Notification &)>;
@@ -70,6 +73,11 @@ public:
 
     // Unknown or already removed ids are ignored.
     void removeObserver(ObserverId id);
+
+    // The unique bus name that owns the well-known name `name` now, or nothing
+    // when no one owns it (or the bus did not answer within 5 s). Main thread;
+    // the center must outlive the await. Throws nothing.
+    QCoro::Task<std::optional<QString>> nameOwner(const QString &name);
 
 private Q_SLOTS:
     void deliver(const QDBusMessage &message);
