@@ -26,6 +26,10 @@ QScrollArea *scrolling(QWidget *content, QWidget *parent)
     auto *area = new QScrollArea(parent);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // The column takes the page's width: rows wrap and elide, nothing scrolls sideways.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     area->setWidget(content);
     return area;
 }
@@ -78,6 +82,7 @@ void SettingsView::build()
         m_content = scrolling(column, this);
     }
     m_layout->addWidget(m_content);
+    m_content->show(); // a layout shows a newcomer only later, after the old content has gone
     // Scrolling the page over a choice must not change it.
     WheelNeedsFocus::install(m_content);
 }
