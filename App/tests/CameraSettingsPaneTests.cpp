@@ -4,17 +4,23 @@
 #include "CameraStation/Window/FlipContainer.h"
 #include "Settings/CameraSettingsSections.h"
 #include "Settings/DayStepper.h"
+#include "Settings/SettingsSection.h"
+#include "Common/CameraStationSettings.h"
 #include "Common/StandardDefaults.h"
 
+#include <QuilCaptureKit/CaptureController.h>
+#include <QuilPlatform/CaptureDeviceDiscovery.h>
+#include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
-#include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
@@ -86,23 +92,24 @@ TEST(CameraSettingsSections, ControlsShowTheDefaultsAndWriteAtOnce)
     UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
     CameraSettingsSections form(defaults);
     auto *bus = form.findChild<QCheckBox *>(QStringLiteral("prefInterfaceWithQuil"));
-    auto *countdown = form.findChild<QDoubleSpinBox *>(QStringLiteral("prefDelayRecordingInSeconds"));
-    auto *rate = form.findChild<QDoubleSpinBox *>(QStringLiteral("prefCaptureFrameRate"));
+    auto *countdown = form.findChild<QLineEdit *>(QStringLiteral("prefDelayRecordingInSeconds"));
+    auto *rate = form.findChild<QComboBox *>(QStringLiteral("prefCaptureFrameRate"));
     auto *status = form.findChild<QCheckBox *>(QStringLiteral("prefShowVideoStatusWindow"));
     auto *viewfinder = form.findChild<QCheckBox *>(QStringLiteral("prefStatusViewfinderShown"));
     auto *position = form.findChild<QComboBox *>(QStringLiteral("prefStatusViewfinderPosition"));
     auto *size = form.findChild<QComboBox *>(QStringLiteral("prefCaptureVideoSize"));
     ASSERT_TRUE(bus && countdown && rate && status && viewfinder && position && size);
     EXPECT_TRUE(bus->isChecked());
-    EXPECT_DOUBLE_EQ(countdown->value(), 0);
-    EXPECT_DOUBLE_EQ(rate->value(), 29.97);
+    EXPECT_EQ(countdown->text(), QStringLiteral("0"));
+    EXPECT_EQ(rate->currentText(), QStringLiteral("29.97 fps"));
     EXPECT_EQ(position->currentText(), QStringLiteral("Below"));
     // The factory size stays visible while no camera offers it.
     EXPECT_EQ(size->currentText(), QStringLiteral("1920x1080 (not offered by this camera)"));
     EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty()) << "nothing is written until a control changes";
 
     bus->click();
-    countdown->setValue(2.5);
+    countdown->setText(QLocale().toString(2.5));
+    Q_EMIT countdown->textEdited(countdown->text());
     EXPECT_EQ(defaults.value(QStringLiteral("prefInterfaceWithQuil")), QVariant(false));
     EXPECT_DOUBLE_EQ(defaults.doubleValue(QStringLiteral("prefDelayRecordingInSeconds")), 2.5);
 
@@ -116,18 +123,17 @@ TEST(CameraSettingsSections, ControlsShowTheDefaultsAndWriteAtOnce)
     EXPECT_FALSE(position->isEnabled());
 }
 
-TEST(CameraSettingsPane, GroupTitlesShowTheirAmpersandAndTakeNoShortcut)
+TEST(CameraSettingsPane, SectionTitlesShowTheirAmpersandAndTakeNoShortcut)
 {
     UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
     CameraSettingsPane pane(CameraSettingsTabs::SettingsTab::general, defaults);
     QStringList shown;
-    for (QGroupBox *box : pane.form()->findChildren<QGroupBox *>()) {
-        // What the box draws: "&&" is one "&", a single "&" marks a shortcut letter.
-        EXPECT_TRUE(QKeySequence::mnemonic(box->title()).isEmpty()) << box->title().toStdString();
-        shown << QString(box->title()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+    for (QLabel *title : pane.form()->findChildren<QLabel *>(QStringLiteral("sectionTitle"))) {
+        EXPECT_EQ(title->buddy(), nullptr) << "an unbuddied label draws its \"&\" as it is";
+        shown << title->text();
     }
-    EXPECT_TRUE(shown.contains(QStringLiteral("Appearance, Menu Bar & Dock"))) << shown.join('|').toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("About & Log"))) << shown.join('|').toStdString();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Station Mode"), QStringLiteral("Appearance, Menu Bar & Dock"),
+                                  QStringLiteral("About"), QStringLiteral("Diagnostics")}));
 }
 
 TEST(CameraSettingsPane, TheWheelChangesAChoiceOnlyWhileItHasTheFocus)
@@ -139,10 +145,10 @@ TEST(CameraSettingsPane, TheWheelChangesAChoiceOnlyWhileItHasTheFocus)
     pane.show();
     pane.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
-    auto *countdown = pane.form()->findChild<QDoubleSpinBox *>(QStringLiteral("prefDelayRecordingInSeconds"));
-    auto *rate = pane.form()->findChild<QDoubleSpinBox *>(QStringLiteral("prefCaptureFrameRate"));
+    auto *preset = pane.form()->findChild<QComboBox *>(QStringLiteral("prefLastCaptureDevice2"));
+    auto *rate = pane.form()->findChild<QComboBox *>(QStringLiteral("prefCaptureFrameRate"));
     auto *size = pane.form()->findChild<QComboBox *>(QStringLiteral("prefCaptureVideoSize"));
-    ASSERT_TRUE(countdown && rate && size);
+    ASSERT_TRUE(preset && rate && size);
     const auto turn = [](QWidget *control) {
         const QPointF at(control->width() / 2.0, control->height() / 2.0);
         QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -150,18 +156,18 @@ TEST(CameraSettingsPane, TheWheelChangesAChoiceOnlyWhileItHasTheFocus)
         QApplication::sendEvent(control, &wheel);
     };
     const QString sizeBefore = size->currentText();
-    turn(countdown);
+    turn(preset);
     turn(size);
-    EXPECT_DOUBLE_EQ(countdown->value(), 0);
+    EXPECT_EQ(preset->currentIndex(), 0);
     EXPECT_EQ(size->currentText(), sizeBefore);
-    EXPECT_FALSE(countdown->hasFocus()) << "the wheel gives no focus";
+    EXPECT_FALSE(preset->hasFocus()) << "the wheel gives no focus";
     EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty()) << "scrolling over the form saved a choice";
 
     rate->setFocus();
     ASSERT_TRUE(waitFor([&] { return rate->hasFocus(); }));
-    const double rateBefore = rate->value();
+    const int rateBefore = rate->currentIndex();
     turn(rate);
-    EXPECT_NE(rate->value(), rateBefore) << "a focused control still takes the wheel";
+    EXPECT_NE(rate->currentIndex(), rateBefore) << "a focused control still takes the wheel";
     EXPECT_TRUE(defaults.value(QStringLiteral("prefCaptureFrameRate")).isValid());
 }
 
@@ -249,4 +255,81 @@ TEST(CompactCloseButton, TheCircleIsTheHitAreaAndHoverTurnsTheCrossRed)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&button, &leave);
     ASSERT_TRUE(waitFor([&] { return button.redness() == 0.0; }));
+}
+
+TEST(CameraSettingsSections, SectionsInOrderWithTheirStoredOpenStateKeys)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    CameraSettingsSections form(defaults);
+    QStringList keys;
+    for (SettingsSection *section : form.findChildren<SettingsSection *>(Qt::FindDirectChildrenOnly))
+        keys << SettingsSection::expandedKey(section->storageKey());
+    EXPECT_EQ(keys, (QStringList{
+                        QStringLiteral("settingsSectionExpanded.Camera — Identity"),
+                        QStringLiteral("settingsSectionExpanded.Camera — Recording"),
+                        QStringLiteral("settingsSectionExpanded.Camera — Devices"),
+                        QStringLiteral("settingsSectionExpanded.Camera — Status Window"),
+                        QStringLiteral("settingsSectionExpanded.Camera — Folders"),
+                        QStringLiteral("settingsSectionExpanded.Camera — Prepare for Upload"),
+                        QStringLiteral("settingsSectionExpanded.Camera — Messages"),
+                    }));
+    EXPECT_EQ(form.findChild<SettingsSection *>(QStringLiteral("Camera — Save Movies To"))->storageKey(),
+              QStringLiteral("Camera — Folders"));
+}
+
+TEST(CameraSettingsSections, FrameRatesAndPresetsReadAsOffered)
+{
+    QStringList rates;
+    for (const auto &[rate, label] : CameraSettingsSections::frameRateChoices())
+        rates << label;
+    EXPECT_EQ(rates, (QStringList{QStringLiteral("23.98 fps"), QStringLiteral("25 fps"), QStringLiteral("29.97 fps"),
+                                  QStringLiteral("30 fps"), QStringLiteral("50 fps"), QStringLiteral("59.94 fps"),
+                                  QStringLiteral("60 fps"), QStringLiteral("Camera maximum")}));
+    EXPECT_EQ(CameraSettingsSections::frameRateChoices().last().first, 0.0);
+    EXPECT_EQ(CameraSettingsSections::capturePresets().size(), 5);
+    EXPECT_EQ(CameraSettingsSections::capturePresets().at(3).second, QStringLiteral("3840 × 2160 (4K)"));
+}
+
+TEST(CameraSettingsSections, CompanionCleansAMoviesFolderThatOverlapsItsRoot)
+{
+    const QStringList roots{QStringLiteral("/srv/Shared/MainImages")};
+    const std::pair<QString, bool> cases[] = {
+        {QStringLiteral("/srv/Shared/MainImages"), true},
+        {QStringLiteral("/srv/Shared/MainImages/Movies"), true},
+        {QStringLiteral("/srv/Shared"), true},
+        {QStringLiteral("/srv/Other"), false},
+        {QStringLiteral("~/Movies"), false},
+    };
+    for (const auto &[path, cleans] : cases)
+        EXPECT_EQ(CameraSettingsSections::companionCleansMovies(path, roots), cleans) << path.toStdString();
+    EXPECT_TRUE(CameraSettingsSections::companionCleansMovies(QStringLiteral("~/x"), {StandardPaths::home() + QStringLiteral("/x")}))
+        << "a tilde is expanded before the comparison";
+}
+
+// The machine's virtual camera: its formats, one row per size, smallest first.
+TEST(CameraSettingsSections, TheVirtualCameraOffersItsFormats)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    defaults.set(CameraStationSettings::virtualCapture.key(), true);
+    const QString camera = CaptureDeviceDiscovery::virtualCameraID();
+    defaults.set(CameraStationSettings::desiredCamera.key(), camera);
+    const QList<CaptureFormatInfo> expected = CameraSettingsSections::formatChoices(
+        CaptureController::availableFormats(camera, CaptureController::VirtualDevices::Listed));
+    ASSERT_FALSE(expected.isEmpty());
+
+    CameraSettingsSections form(defaults);
+    auto *picker = form.findChild<QComboBox *>(QStringLiteral("prefCaptureVideoSize"));
+    auto *cameras = form.findChild<QComboBox *>(QStringLiteral("prefDesiredCamera"));
+    form.refreshDevices();
+    ASSERT_TRUE(waitFor([&] { return picker->findData(expected.first().size.storageValue()) >= 0; }));
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("From capture preset"));
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(picker->itemText(i + 1), expected.at(i).label());
+    EXPECT_GE(cameras->findData(camera), 1);
+    EXPECT_EQ(cameras->currentData().toString(), camera);
+
+    // "From capture preset" stores the empty text and drops a "not offered" row.
+    Q_EMIT picker->activated(0);
+    EXPECT_EQ(defaults.stringValue(CameraStationSettings::captureVideoSize.key()), QString());
+    EXPECT_EQ(picker->findText(QStringLiteral(" (not offered by this camera)"), Qt::MatchEndsWith), -1);
 }

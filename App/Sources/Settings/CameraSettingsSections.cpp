@@ -1,6 +1,11 @@
 #include "Settings/CameraSettingsSections.h"
 
 #include "Settings/DayStepper.h"
+#include "Settings/FolderPrefRow.h"
+#include "Settings/MainImagesFolderRows.h"
+#include "Settings/SettingsCaption.h"
+#include "Settings/SettingsSection.h"
+#include "Common/QuilPrintToFileSets.h"
 #include "Common/AppPrefs.h"
 #include "Uploads/UploadCopySource.h"
 #include "Common/ViewfinderPosition.h"
@@ -9,14 +14,14 @@
 #include <QuilCaptureKit/CaptureController.h>
 #include <QuilCaptureKit/FrameRates.h>
 #include <QuilPlatform/Async.h>
+#include <QuilPlatform/CaptureDeviceMonitor.h>
 #include <QuilPlatform/SettingsBinding.h>
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilUIKit/CollapsibleDescription.h>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,40 +44,52 @@ QCheckBox *addSwitch(QFormLayout *form, UserDefaults &defaults, const QString &t
     return box;
 }
 
-QDoubleSpinBox *addSeconds(QFormLayout *form, UserDefaults &defaults, const QString &title, const SettingKey<double> &setting)
+QLineEdit *addSeconds(QFormLayout *form, UserDefaults &defaults, const QString &title, const SettingKey<double> &setting)
 {
-    auto *field = new QDoubleSpinBox;
+    auto *field = new QLineEdit;
     field->setObjectName(setting.key());
-    field->setRange(0, 3600);
-    field->setDecimals(2);
     field->setAlignment(Qt::AlignRight);
-    field->setFixedWidth(90);
-    SettingsBinding::bind(field, defaults, setting);
+    field->setFixedWidth(70);
+    SettingsBinding::bindNumber(field, defaults, setting);
     form->addRow(title, field);
     return field;
 }
 
-QLabel *caption(const QString &text)
+QFormLayout *section(QVBoxLayout *layout, UserDefaults &defaults, const QString &title, QWidget *parent,
+                     const QString &storageKey = {})
 {
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    return label;
-}
-
-QFormLayout *section(QVBoxLayout *layout, const QString &title, QWidget *parent)
-{
-    // A group title shows an "&" as it is, never as a shortcut letter.
-    auto *box = new QGroupBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
-    box->setObjectName(title);
+    auto *box = new SettingsSection(defaults, title, storageKey, parent);
     layout->addWidget(box);
-    return new QFormLayout(box);
+    return box->form();
 }
 
 } // namespace
+
+const QList<std::pair<QString, QString>> &CameraSettingsSections::capturePresets()
+{
+    static const QList<std::pair<QString, QString>> presets{
+        {QStringLiteral("AVCaptureSessionPresetHigh"), QStringLiteral("High (device best)")},
+        {QStringLiteral("AVCaptureSessionPreset1280x720"), QStringLiteral("1280 × 720")},
+        {QStringLiteral("AVCaptureSessionPreset1920x1080"), QStringLiteral("1920 × 1080")},
+        {QStringLiteral("AVCaptureSessionPreset3840x2160"), QStringLiteral("3840 × 2160 (4K)")},
+        {QStringLiteral("AVCaptureSessionPresetMedium"), QStringLiteral("Medium")},
+    };
+    return presets;
+}
+
+QList<std::pair<double, QString>> CameraSettingsSections::frameRateChoices()
+{
+    QList<std::pair<double, QString>> choices;
+    for (double rate : FrameRates::common())
+        choices.append({rate, FrameRates::label(rate) + QStringLiteral(" fps")});
+    choices.append({0.0, QStringLiteral("Camera maximum")});
+    return choices;
+}
+
+bool CameraSettingsSections::companionCleansMovies(const QString &mastersPath, const QStringList &roots)
+{
+    return QuilPrintToFileSets::overlapsAnyRoot(FolderPrefRow::expandedPath(mastersPath), roots);
+}
 
 CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
@@ -85,14 +102,14 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
     setObjectName(QStringLiteral("cameraSettingsSections"));
     auto *layout = new QVBoxLayout(this);
 
-    QFormLayout *identity = section(layout, QStringLiteral("Camera — Identity"), this);
+    QFormLayout *identity = section(layout, defaults, QStringLiteral("Camera — Identity"), this);
     addSwitch(identity, defaults, QStringLiteral("Interface with QUIL system"), CameraStationSettings::interfaceWithQuil);
     addSwitch(identity, defaults, QStringLiteral("Prompt for ID before recording"), CameraStationSettings::promptForIDBeforeRecording);
     addSwitch(identity, defaults, QStringLiteral("Allow barcode scan"), CameraStationSettings::allowBarcodeScan);
     addSwitch(identity, defaults, QStringLiteral("Confirm scanned barcode"), CameraStationSettings::promptToConfirmScan);
     addSwitch(identity, defaults, QStringLiteral("Auto-start recording on QUIL customer ID"), CameraStationSettings::autoStartRecording);
 
-    QFormLayout *recording = section(layout, QStringLiteral("Camera — Recording"), this);
+    QFormLayout *recording = section(layout, defaults, QStringLiteral("Camera — Recording"), this);
     addSeconds(recording, defaults, QStringLiteral("Countdown before recording (s)"), CameraStationSettings::delayRecordingSeconds);
     addSeconds(recording, defaults, QStringLiteral("Extra tail after Stop (s)"), CameraStationSettings::additionalRecordingSeconds);
     addSeconds(recording, defaults, QStringLiteral("Nominal clip length (s, thumbnail midpoint)"), CameraStationSettings::recordingTimeLimit);
@@ -104,12 +121,12 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
     keepWorking->setObjectName(CameraStationSettings::keepWorkingFilesDays.key());
     SettingsBinding::bind(keepWorking, defaults, CameraStationSettings::keepWorkingFilesDays);
     recording->addRow(QStringLiteral("Keep working files for"), keepWorking);
-    recording->addRow(caption(QStringLiteral(
+    recording->addRow(SettingsCaption::folded(QStringLiteral(
         "At launch and when the working day starts (Camera — Save Movies To, 2 AM by default), recordings left in App "
         "working files from earlier working days are deleted (a 1 AM take belongs to the evening before). A recording "
         "still waiting to be processed — or kept after a crash — is never deleted.")));
 
-    QFormLayout *devices = section(layout, QStringLiteral("Camera — Devices"), this);
+    QFormLayout *devices = section(layout, defaults, QStringLiteral("Camera — Devices"), this);
     m_camera = new QComboBox;
     m_camera->setObjectName(CameraStationSettings::desiredCamera.key());
     devices->addRow(QStringLiteral("Camera"), m_camera);
@@ -120,34 +137,21 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
     fillDevicePicker(m_microphone, {}, CameraStationSettings::desiredMicrophone);
     auto *preset = new QComboBox;
     preset->setObjectName(CameraStationSettings::capturePreset.key());
-    const std::pair<const char *, QString> presets[] = {
-        {"AVCaptureSessionPresetHigh", QStringLiteral("High (device best)")},
-        {"AVCaptureSessionPreset1280x720", QStringLiteral("1280 × 720")},
-        {"AVCaptureSessionPreset1920x1080", QStringLiteral("1920 × 1080")},
-        {"AVCaptureSessionPreset3840x2160", QStringLiteral("3840 × 2160 (4K)")},
-        {"AVCaptureSessionPresetMedium", QStringLiteral("Medium")},
-    };
-    for (const auto &[raw, label] : presets)
-        preset->addItem(label, QString::fromLatin1(raw));
-    SettingsBinding::bind(preset, defaults, CameraStationSettings::capturePreset);
+    SettingsBinding::bindPicker(preset, defaults, CameraStationSettings::capturePreset, capturePresets());
     devices->addRow(QStringLiteral("Capture preset"), preset);
     m_format = new QComboBox;
     m_format->setObjectName(CameraStationSettings::captureVideoSize.key());
     fillFormatPicker();
     devices->addRow(QStringLiteral("Video format"), m_format);
-    auto *rate = new QDoubleSpinBox;
+    auto *rate = new QComboBox;
     rate->setObjectName(CameraStationSettings::captureFrameRate.key());
-    rate->setRange(0, 240);
-    rate->setDecimals(3);
-    rate->setSuffix(QStringLiteral(" fps"));
-    rate->setSpecialValueText(QStringLiteral("Camera maximum"));
-    SettingsBinding::bind(rate, defaults, CameraStationSettings::captureFrameRate);
+    SettingsBinding::bindPicker(rate, defaults, CameraStationSettings::captureFrameRate, frameRateChoices());
     devices->addRow(QStringLiteral("Frame rate"), rate);
     auto *refresh = new QPushButton(QStringLiteral("Refresh Devices"));
     refresh->setObjectName(QStringLiteral("refreshDevices"));
     connect(refresh, &QPushButton::clicked, this, &CameraSettingsSections::refreshDevices);
     devices->addRow(refresh);
-    devices->addRow(caption(QStringLiteral(
+    devices->addRow(SettingsCaption::folded(QStringLiteral(
         "Device/format changes apply next time the Record tab starts. 29.97 fps matches the old app; the camera maximum "
         "can be 120 fps, which QuickTime plays as slow motion.")));
     connect(m_deviceLister, &CaptureController::videoDevicesChanged, this,
@@ -174,17 +178,17 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
         }
     });
 
-    QFormLayout *status = section(layout, QStringLiteral("Camera — Status Window"), this);
-    status->addRow(caption(QStringLiteral(
+    QFormLayout *status = section(layout, defaults, QStringLiteral("Camera — Status Window"), this);
+    status->addRow(SettingsCaption::folded(QStringLiteral(
         "Drag the station window's edges to make it small — its height picks the layout. About as tall as the Video "
         "Status window it drops its title bar and shows just the live picture, a ready dot or red timer, Record/Stop "
-        "and ✕ — Compact. About as tall as a notification it becomes Mini, a strip: a small picture, the timer and ●. "
-        "Prompts that don't fit a small window (record another?, customer ID…) pop up on their own on the window's "
-        "screen. The floating Video Status window below is separate — keep it, or turn it off when the small station "
-        "window is enough.")));
+        "and ✕ — Compact (drag the picture to move it; Window ▸ Compact, Ctrl+Shift+C, jumps there). About as tall as "
+        "a notification it becomes Mini, a strip: a small picture, the timer and ●. Prompts that don't fit a small "
+        "window (record another?, customer ID…) pop up on their own on the window's screen. The floating Video Status "
+        "window below is separate — keep it, or turn it off when the small station window is enough.")));
     QCheckBox *showStatus = addSwitch(status, defaults, QStringLiteral("Show floating Video Status window"),
                                       CameraStationSettings::showVideoStatusWindow);
-    status->addRow(caption(QStringLiteral("Floats above other apps: mic level, Start/Stop, customer ID.")));
+    status->addRow(SettingsCaption::label(QStringLiteral("Floats above other apps: mic level, Start/Stop, customer ID.")));
     QCheckBox *viewfinder = addSwitch(status, defaults, QStringLiteral("Show live viewfinder in the status window"),
                                       CameraStationSettings::statusViewfinderShown);
     auto *position = new QComboBox;
@@ -201,21 +205,27 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
     connect(showStatus, &QCheckBox::toggled, this, enableViewfinderRows);
     connect(viewfinder, &QCheckBox::toggled, this, enableViewfinderRows);
 
-    QFormLayout *folders = section(layout, QStringLiteral("Camera — Save Movies To"), this);
-    auto *masters = new QLineEdit;
-    masters->setObjectName(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey));
-    SettingsBinding::bind(masters, defaults, QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey),
-                          AppPrefs::defaultFolderPath(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey)));
-    folders->addRow(QStringLiteral("Main Images Folder"), masters);
-    auto *keepMovies = new DayStepper(90, QStringLiteral("never"), QStringLiteral(" day"));
-    keepMovies->setObjectName(CameraStationSettings::keepCustomerMovieDays.key());
-    SettingsBinding::bind(keepMovies, defaults, CameraStationSettings::keepCustomerMovieDays);
-    folders->addRow(QStringLiteral("Delete movie day folders older than"), keepMovies);
-    folders->addRow(caption(QStringLiteral(
+    QFormLayout *folders = section(layout, defaults, QStringLiteral("Camera — Save Movies To"), this,
+                                   QStringLiteral("Camera — Folders"));
+    folders->addRow(new MainImagesFolderRows(defaults, MainImagesFolderRows::Role::save));
+    m_keepMovies = new DayStepper(90, QStringLiteral("never"), QStringLiteral(" day"));
+    m_keepMovies->setObjectName(CameraStationSettings::keepCustomerMovieDays.key());
+    SettingsBinding::bind(m_keepMovies, defaults, CameraStationSettings::keepCustomerMovieDays);
+    folders->addRow(QStringLiteral("Delete movie day folders older than"), m_keepMovies);
+    m_keepMoviesHelp = SettingsCaption::folded(QStringLiteral(
         "Whole working days, at launch and when the working day starts. A day is kept while one of its movies is still "
-        "being processed or waiting in forUpload.")));
+        "being processed or waiting in forUpload."));
+    folders->addRow(m_keepMoviesHelp);
+    m_companionCleans = SettingsCaption::label(QStringLiteral("QUIL-Morvanex handles clean-up of this folder."));
+    m_companionCleans->setObjectName(QStringLiteral("companionCleansMovies"));
+    folders->addRow(m_companionCleans);
+    showRetentionRows();
+    connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
+        if (key == QLatin1String(AppPrefs::kOriginalVideosFolderKey))
+            showRetentionRows();
+    });
 
-    QFormLayout *upload = section(layout, QStringLiteral("Camera — Prepare for Upload"), this);
+    QFormLayout *upload = section(layout, defaults, QStringLiteral("Camera — Prepare for Upload"), this);
     addSwitch(upload, defaults, QStringLiteral("Prepare movies for upload"), CameraStationSettings::enablePrepareForUpload);
     auto *source = new QComboBox;
     source->setObjectName(CameraStationSettings::copyToUploadFolderSource.key());
@@ -224,13 +234,26 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
     SettingsBinding::bind(source, defaults, CameraStationSettings::copyToUploadFolderSource);
     upload->addRow(QStringLiteral("Copy to"), source);
 
-    QFormLayout *messages = section(layout, QStringLiteral("Camera — Messages"), this);
+    QFormLayout *messages = section(layout, defaults, QStringLiteral("Camera — Messages"), this);
     auto *ready = new QLineEdit;
     ready->setObjectName(CameraStationSettings::systemReadyMessage.key());
     SettingsBinding::bind(ready, defaults, CameraStationSettings::systemReadyMessage);
     messages->addRow(QStringLiteral("System-ready message"), ready);
-    messages->addRow(caption(QStringLiteral("Shown big and green on the Record tab while idle.")));
+    messages->addRow(SettingsCaption::label(QStringLiteral("Shown big and green on the Record tab while idle.")));
     layout->addStretch();
+}
+
+void CameraSettingsSections::showRetentionRows()
+{
+    // Settled each time the folder changes: the companion cleans up what overlaps its own folders.
+    const QString masters = m_defaults.stringValue(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey),
+                                                   AppPrefs::defaultFolderPath(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey)));
+    const bool companion = companionCleansMovies(masters, QuilPrintToFileSets::mainImagesFolderRoots());
+    auto *form = qobject_cast<QFormLayout *>(m_keepMovies->parentWidget()->layout());
+    if (form)
+        form->setRowVisible(m_keepMovies, !companion);
+    m_keepMoviesHelp->setVisible(!companion);
+    m_companionCleans->setVisible(companion);
 }
 
 CameraSettingsSections::~CameraSettingsSections() = default;
@@ -238,10 +261,20 @@ CameraSettingsSections::~CameraSettingsSections() = default;
 void CameraSettingsSections::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_listedOnce) {
-        m_listedOnce = true;
-        refreshDevices();
+    refreshDevices();
+    // Devices coming and going are listed again for as long as the form shows.
+    if (!m_hotPlug) {
+        m_hotPlug = new CaptureDeviceMonitor(this);
+        connect(m_hotPlug, &CaptureDeviceMonitor::deviceConnected, this, &CameraSettingsSections::refreshDevices);
+        connect(m_hotPlug, &CaptureDeviceMonitor::deviceDisconnected, this, &CameraSettingsSections::refreshDevices);
     }
+}
+
+void CameraSettingsSections::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    delete m_hotPlug;
+    m_hotPlug = nullptr;
 }
 
 void CameraSettingsSections::refreshDevices()

@@ -11,10 +11,14 @@
 #include <optional>
 
 class QComboBox;
+class QLabel;
 
 namespace quil {
 
 class CaptureController;
+class CaptureDeviceMonitor;
+class CollapsibleDescription;
+class DayStepper;
 class UserDefaults;
 
 // The Camera Station's settings form: who the customer is, the take's timing,
@@ -36,16 +40,25 @@ public:
     // a compressed one only for a size without; ordered by width, then height.
     static QList<CaptureFormatInfo> formatChoices(const QList<CaptureFormatInfo> &formats);
 
+    // The capture presets in picker order: stored value, label.
+    static const QList<std::pair<QString, QString>> &capturePresets();
+    // The offered frame rates ("29.97 fps"), then "Camera maximum" for 0.
+    static QList<std::pair<double, QString>> frameRateChoices();
+    // The companion cleans up a movies folder that overlaps one of its roots ("~" expanded).
+    static bool companionCleansMovies(const QString &mastersPath, const QStringList &roots);
+
     // Lists the devices again, then the chosen camera's formats.
     void refreshDevices();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QCoro::Task<> listDevices(CancelToken token);
     void fillDevicePicker(QComboBox *picker, const QList<CaptureDeviceInfo> &devices, const SettingKey<QString> &setting);
     void fillFormatPicker();
+    void showRetentionRows();
 
     UserDefaults &m_defaults;
     CaptureController *m_deviceLister;
@@ -54,7 +67,10 @@ private:
     QComboBox *m_format;
     QList<CaptureFormatInfo> m_formats;
     AsyncTask m_listing;
-    bool m_listedOnce = false;
+    DayStepper *m_keepMovies;
+    CollapsibleDescription *m_keepMoviesHelp;
+    QLabel *m_companionCleans;
+    CaptureDeviceMonitor *m_hotPlug = nullptr;
 };
 
 } // namespace quil

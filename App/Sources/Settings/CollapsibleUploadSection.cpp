@@ -1,5 +1,7 @@
 #include "Settings/CollapsibleUploadSection.h"
 
+#include "Settings/SettingsSection.h"
+
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilUIKit/DisclosureGroup.h>
 
@@ -12,7 +14,7 @@ namespace quil {
 
 QString CollapsibleUploadSection::expandedKey(const QString &title)
 {
-    return QStringLiteral("settingsSectionExpanded.") + title;
+    return SettingsSection::expandedKey(title);
 }
 
 RQ7SectionWrapper::Function CollapsibleUploadSection::wrapper(UserDefaults &defaults)

@@ -1,61 +1,143 @@
 #include "Settings/GeneralSettingsSections.h"
 
+#include "Settings/SettingsCaption.h"
+#include "Settings/SettingsSection.h"
 #include "Settings/ShowMenuBarToggle.h"
+#include "Common/AppPrefs.h"
 #include "Common/EndEditingOnBackgroundClick.h"
 #include "Common/NoInitialTextFocus.h"
 #include "Common/GeneralSettings.h"
 
+#include <QuilCore/AppVersionInfo.h>
 #include <QuilLog/Log.h>
-#include <QuilLog/RotatingFileLogSink.h>
 #include <QuilPlatform/SettingsBinding.h>
+#include <QuilPlatform/UserDefaults.h>
+#include <QuilPlatform/Workspace.h>
+#include <QuilUIKit/LogViewerView.h>
 #include <QuilUIKit/LoginItemToggle.h>
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quil {
+
+const QList<std::pair<QString, QString>> &GeneralSettingsSections::appearanceChoices()
+{
+    static const QList<std::pair<QString, QString>> choices{
+        {QStringLiteral("system"), QStringLiteral("System")},
+        {QStringLiteral("light"), QStringLiteral("Light")},
+        {QStringLiteral("dark"), QStringLiteral("Dark")},
+    };
+    return choices;
+}
 
 GeneralSettingsSections::GeneralSettingsSections(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("generalSettingsSections"));
     auto *layout = new QVBoxLayout(this);
-
-    auto *station = new QGroupBox(QStringLiteral("Station"), this);
-    auto *stationForm = new QFormLayout(station);
-    auto *mode = new QComboBox(station);
-    mode->setObjectName(QStringLiteral("startupModePicker"));
-    mode->addItem(QStringLiteral("Camera Station"), 1);
-    mode->addItem(QStringLiteral("Sales Station"), 2);
-    mode->addItem(QStringLiteral("Ask at start (mode picker)"), GeneralSettings::kNoStation);
-    SettingsBinding::bind(mode, defaults, GeneralSettings::startupMode);
-    stationForm->addRow(QStringLiteral("This install runs as"), mode);
-    stationForm->addRow(new LoginItemToggle(QStringLiteral("Launch at Login"), [](const QString &message) {
-        Log::shared().info("loginItem", message);
-    }, station));
-    layout->addWidget(station);
-
-    // "&&": a group title shows its "&" (a single one marks a shortcut letter).
-    auto *appearance = new QGroupBox(QStringLiteral("Appearance, Menu Bar && Dock"), this);
-    auto *appearanceLayout = new QVBoxLayout(appearance);
-    appearanceLayout->addWidget(new ShowMenuBarToggle(defaults, appearance));
-    layout->addWidget(appearance);
-
-    auto *about = new QGroupBox(QStringLiteral("About && Log"), this);
-    auto *aboutForm = new QFormLayout(about);
-    const auto sink = Log::shared().fileSink();
-    auto *logFile = new QLabel(sink ? sink->currentFilePath() : QStringLiteral("(not written to a file)"), about);
-    logFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    aboutForm->addRow(QStringLiteral("Log file"), logFile);
-    if (const auto error = Log::shared().fileLoggingError())
-        aboutForm->addRow(QStringLiteral("Log problem"), new QLabel(*error, about));
-    layout->addWidget(about);
+    layout->addWidget(stationModeSection(defaults, this));
+    layout->addWidget(appearanceSection(defaults, this));
+    for (SettingsSection *section : aboutDiagnosticsSections(defaults, this))
+        layout->addWidget(section);
     layout->addStretch();
     new NoInitialTextFocus(this);
     new EndEditingOnBackgroundClick(this);
+}
+
+SettingsSection *GeneralSettingsSections::stationModeSection(UserDefaults &defaults, QWidget *parent)
+{
+    auto *section = new SettingsSection(defaults, QStringLiteral("Station Mode"), {}, parent);
+    auto *mode = new QComboBox(section);
+    mode->setObjectName(QStringLiteral("startupModePicker"));
+    // Any number that is no station opens the mode picker at start, and reads so here.
+    SettingsBinding::bindPicker(mode, defaults, GeneralSettings::startupMode,
+                                {{int(AppMode::cameraStation), QStringLiteral("Camera Station")},
+                                 {int(AppMode::salesStation), QStringLiteral("Sales Station")},
+                                 {GeneralSettings::kNoStation, QStringLiteral("Ask at start (mode picker)")}});
+    mode->setItemIcon(0, QIcon::fromTheme(QStringLiteral("camera-video")));
+    mode->setItemIcon(1, QIcon::fromTheme(QStringLiteral("emblem-money")));
+    section->form()->addRow(QStringLiteral("Mode"), mode);
+    return section;
+}
+
+SettingsSection *GeneralSettingsSections::appearanceSection(UserDefaults &defaults, QWidget *parent)
+{
+    auto *section = new SettingsSection(defaults, QStringLiteral("Appearance, Menu Bar & Dock"), {}, parent);
+    QFormLayout *form = section->form();
+    auto *appearance = new QComboBox(section);
+    appearance->setObjectName(QStringLiteral("prefAppearance"));
+    const SettingKey<QString> stored{"prefAppearance", QStringLiteral("system"),
+                                     [](const UserDefaults &d, const QString &key, const QString &fallback) {
+                                         return d.stringValue(key, fallback);
+                                     }};
+    SettingsBinding::bindPicker(appearance, defaults, stored, appearanceChoices());
+    // Applied on a change only: at start the shell has applied the stored look already.
+    SettingsBinding::onChange(appearance, defaults, stored.key(), [&defaults] { AppPrefs::applyAppearance(defaults); });
+    form->addRow(QStringLiteral("Appearance"), appearance);
+
+    form->addRow(new ShowMenuBarToggle(defaults, section));
+    form->addRow(SettingsCaption::label(QStringLiteral(
+        "Unticked hides the menu bar and the tray icon while QuilVideo is the front app; the green camera icon goes "
+        "with it. They come back when you switch to another app; Ctrl+, opens Settings. There is no Ctrl+Q (as in the "
+        "old app) — quit with the ✕ at the window's top left, File ▸ Quit QuilVideo, or the QuilVideo tray icon."),
+        section));
+    form->addRow(new LoginItemToggle(QStringLiteral("Launch at Login"), [](const QString &message) {
+        Log::shared().info("loginItem", message);
+    }, section));
+    form->addRow(SettingsCaption::label(QStringLiteral(
+        "Opens QuilVideo when this computer starts up or you log in — for station computers that restart "
+        "unattended."), section));
+    return section;
+}
+
+QList<SettingsSection *> GeneralSettingsSections::aboutDiagnosticsSections(UserDefaults &defaults, QWidget *parent)
+{
+    auto *about = new SettingsSection(defaults, QStringLiteral("About"), {}, parent);
+    auto *lines = new QWidget(about);
+    auto *column = new QVBoxLayout(lines);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    for (const QString &line : AppVersionInfo::current().detailLines()) {
+        auto *label = new QLabel(line, lines);
+        label->setAlignment(Qt::AlignRight);
+        label->setForegroundRole(QPalette::PlaceholderText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(label);
+    }
+    about->form()->addRow(QStringLiteral("Version"), lines);
+
+    auto *diagnostics = new SettingsSection(defaults, QStringLiteral("Diagnostics"), {}, parent);
+    auto *view = new QPushButton(QStringLiteral("View Log…"), diagnostics);
+    view->setObjectName(QStringLiteral("viewLog"));
+    QObject::connect(view, &QPushButton::clicked, diagnostics, [diagnostics] {
+        auto *sheet = new QDialog(diagnostics->window());
+        sheet->setObjectName(QStringLiteral("logViewerSheet"));
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowTitle(QStringLiteral("Log"));
+        sheet->setMinimumSize(720, 480);
+        auto *sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->addWidget(new LogViewerView(std::nullopt, sheet));
+        sheet->open();
+    });
+    auto *reveal = new QPushButton(QStringLiteral("Reveal Log Folder"), diagnostics);
+    reveal->setObjectName(QStringLiteral("revealLogFolder"));
+    QObject::connect(reveal, &QPushButton::clicked, diagnostics, [] {
+        const QString folder = Log::logsFolder(QStringLiteral("Quil"));
+        QDir().mkpath(folder); // shown even when it had to be made
+        Workspace::revealFiles({folder});
+    });
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(view);
+    buttons->addWidget(reveal);
+    buttons->addStretch();
+    diagnostics->form()->addRow(buttons);
+    return {about, diagnostics};
 }
 
 } // namespace quil

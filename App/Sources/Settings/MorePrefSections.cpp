@@ -1,17 +1,19 @@
 #include "Settings/MorePrefSections.h"
 
+#include "Jobs/RecordingJobs.h"
 #include "Jobs/RetentionSweeps.h"
+#include "Settings/ConvertNowButton.h"
+#include "Settings/FolderPrefRow.h"
+#include "Settings/PipelineChoiceSection.h"
+#include "Settings/SettingsCaption.h"
+#include "Settings/SettingsSection.h"
 #include "Common/AppPrefs.h"
-#include "Common/CameraStationSettings.h"
 
-#include <QuilPlatform/SettingsBinding.h>
 
-#include <QComboBox>
 #include <QFormLayout>
-#include <QGroupBox>
+#include <QuilUIKit/CollapsibleDescription.h>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -48,31 +50,22 @@ MorePrefSections::MorePrefSections(UserDefaults &defaults, QWidget *parent)
     setObjectName(QStringLiteral("morePrefSections"));
     auto *layout = new QVBoxLayout(this);
 
-    auto *locations = new QGroupBox(QStringLiteral("Locations"), this);
-    auto *locationRows = new QVBoxLayout(locations);
-    locationRows->addWidget(locationRow(QStringLiteral("App working files"), AppPrefs::appSupportFolder(), locations));
-    locationRows->addWidget(locationRow(QStringLiteral("Composed movies (today's daily folder)"), todayDayFolderURL(), locations));
+    auto *locations = new SettingsSection(defaults, QStringLiteral("Locations"), {}, this);
+    locations->form()->addRow(locationRow(QStringLiteral("App working files"), AppPrefs::appSupportFolder(), locations));
+    locations->form()->addRow(locationRow(QStringLiteral("Composed movies (today's daily folder)"), todayDayFolderURL(), locations));
     layout->addWidget(locations);
 
-    auto *chapters = new QGroupBox(QStringLiteral("Lead-In / Lead-Out"), this);
-    auto *chapterForm = new QFormLayout(chapters);
-    const QString masterKey = QString::fromLatin1(AppPrefs::kMasterDvdFolderKey);
-    auto *master = new QLineEdit(chapters);
-    master->setObjectName(masterKey);
-    SettingsBinding::bind(master, defaults, masterKey, AppPrefs::defaultFolderPath(masterKey));
-    chapterForm->addRow(QStringLiteral("Master content folder (Chapter1/Chapter3)"), master);
+    auto *chapters = new SettingsSection(defaults, QStringLiteral("Lead-In / Lead-Out"), {}, this);
+    chapters->form()->addRow(new FolderPrefRow(defaults, QStringLiteral("Master content folder (Chapter1/Chapter3)"),
+                                               QString::fromLatin1(AppPrefs::kMasterDvdFolderKey), chapters));
+    chapters->form()->addRow(SettingsCaption::folded(QStringLiteral(
+        "intro.mp4 and outro.mp4 go at the top level of this folder. lumeWard.sh keeps its encoded copies here too, as "
+        "hidden .intro and .outro files."), chapters));
+    chapters->form()->addRow(new ConvertNowButton(defaults, [] { return RecordingJobs::shared().pendingJobCount() > 0; },
+                                                  chapters));
     layout->addWidget(chapters);
 
-    auto *pipeline = new QGroupBox(QStringLiteral("Processing Pipeline"), this);
-    auto *pipelineForm = new QFormLayout(pipeline);
-    auto *mode = new QComboBox(pipeline);
-    mode->setObjectName(CameraStationSettings::pipelineMode.key());
-    mode->addItem(QStringLiteral("Automatic (script when ffmpeg is installed)"), QStringLiteral("auto"));
-    mode->addItem(QStringLiteral("Script (lumeWard.sh)"), QStringLiteral("script"));
-    mode->addItem(QStringLiteral("Built-in engine"), QStringLiteral("avfoundation"));
-    SettingsBinding::bind(mode, defaults, CameraStationSettings::pipelineMode);
-    pipelineForm->addRow(QStringLiteral("Composing engine"), mode);
-    layout->addWidget(pipeline);
+    layout->addWidget(new PipelineChoiceSection(defaults, this));
     layout->addStretch();
 }
 

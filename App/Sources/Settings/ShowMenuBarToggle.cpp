@@ -6,7 +6,7 @@
 namespace quil {
 
 ShowMenuBarToggle::ShowMenuBarToggle(UserDefaults &defaults, QWidget *parent)
-    : QCheckBox(QStringLiteral("Show menu bar and tray icon"), parent)
+    : QCheckBox(QStringLiteral("Show MenuBar"), parent)
 {
     setObjectName(QStringLiteral("showMenuBarToggle"));
     SettingsBinding::bind(this, defaults, GeneralSettings::showMenuBar);

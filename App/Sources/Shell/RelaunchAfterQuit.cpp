@@ -2,8 +2,6 @@
 
 #include "Shell/QuitConfirmations.h"
 
-#include <QuilLog/Log.h>
-
 #include <QApplication>
 #include <QProcess>
 
@@ -16,20 +14,27 @@ QString relaunchCommand(qint64 pid, const QString &extraStep)
     QString command = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 0.2; done;").arg(pid);
     if (!extraStep.isEmpty())
         command += QLatin1Char(' ') + extraStep + QLatin1Char(';');
-    // The program and its arguments travel as the shell's own arguments, never inside the command text.
-    command += QStringLiteral(" exec \"$0\" \"$@\"");
+    // A fresh start: the program gets none of the step's arguments.
+    command += QStringLiteral(" exec \"$0\"");
     return command;
+}
+
+QStringList relaunchArguments(qint64 pid, const QString &extraStep, const QString &program,
+                              const QStringList &extraArguments)
+{
+    return QStringList{QStringLiteral("-c"), relaunchCommand(pid, extraStep), program} + extraArguments;
 }
 
 void relaunchAfterQuit(const QString &extraStep, const QStringList &extraArguments)
 {
-    QStringList arguments{QStringLiteral("-c"), relaunchCommand(QCoreApplication::applicationPid(), extraStep),
-                          QCoreApplication::applicationFilePath()};
-    arguments += QCoreApplication::arguments().mid(1);
-    arguments += extraArguments;
+    // An AppImage runs from a temporary mount: start the image itself again.
+    QString program = qEnvironmentVariable("APPIMAGE");
+    if (program.isEmpty())
+        program = QCoreApplication::applicationFilePath();
     qint64 shellPid = 0;
-    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), arguments, QString(), &shellPid)) {
-        Log::shared().info("app", QStringLiteral("Relaunch failed: /bin/sh could not be started"));
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                 relaunchArguments(QCoreApplication::applicationPid(), extraStep, program, extraArguments),
+                                 QString(), &shellPid)) {
         QApplication::beep();
         return;
     }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -107,6 +108,21 @@ void bindSpin(Box *box, UserDefaults &defaults, const QString &key, Read read)
     });
 }
 
+template<typename T, typename Read>
+void fillAndBind(QComboBox *box, UserDefaults &defaults, const QString &key, const QList<std::pair<T, QString>> &choices,
+                 Read read)
+{
+    box->clear();
+    for (const auto &[value, label] : choices)
+        box->addItem(label, QVariant::fromValue(value));
+    bindCombo(box, defaults, key, read);
+}
+
+QString localeNumber(double value)
+{
+    return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
 template<typename T>
 auto reader(const SettingKey<T> &setting)
 {
@@ -134,6 +150,62 @@ void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const Setting
 void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const SettingKey<QString> &setting)
 {
     bindCombo(box, defaults, setting.key(), reader(setting));
+}
+
+void SettingsBinding::bind(QComboBox *box, UserDefaults &defaults, const SettingKey<double> &setting)
+{
+    bindCombo(box, defaults, setting.key(), reader(setting));
+}
+
+void SettingsBinding::bindPicker(QComboBox *box, UserDefaults &defaults, const SettingKey<QString> &setting,
+                                 const Choices<QString> &choices)
+{
+    fillAndBind(box, defaults, setting.key(), choices, reader(setting));
+}
+
+void SettingsBinding::bindPicker(QComboBox *box, UserDefaults &defaults, const SettingKey<int> &setting,
+                                 const Choices<int> &choices)
+{
+    fillAndBind(box, defaults, setting.key(), choices, reader(setting));
+}
+
+void SettingsBinding::bindPicker(QComboBox *box, UserDefaults &defaults, const SettingKey<double> &setting,
+                                 const Choices<double> &choices)
+{
+    fillAndBind(box, defaults, setting.key(), choices, reader(setting));
+}
+
+void SettingsBinding::bindNumber(QLineEdit *field, UserDefaults &defaults, const SettingKey<double> &setting)
+{
+    const QString key = setting.key();
+    // Text being typed that already means the stored number is left as typed ("2.50").
+    follow(field, defaults, key, [field, &defaults, setting] {
+        const double value = setting.read(defaults);
+        bool ok = false;
+        const double shown = QLocale().toDouble(field->text(), &ok);
+        if (!ok || shown != value)
+            field->setText(localeNumber(value));
+    });
+    QObject::connect(field, &QLineEdit::textEdited, &defaults, [&defaults, key, setting](const QString &text) {
+        bool ok = false;
+        const double value = QLocale().toDouble(text, &ok);
+        if (ok && setting.read(defaults) != value)
+            defaults.set(key, value);
+    });
+    QObject::connect(field, &QLineEdit::editingFinished, field, [field, &defaults, setting] {
+        bool ok = false;
+        QLocale().toDouble(field->text(), &ok);
+        if (!ok)
+            field->setText(localeNumber(setting.read(defaults)));
+    });
+}
+
+void SettingsBinding::onChange(QObject *context, UserDefaults &defaults, const QString &key, std::function<void()> handler)
+{
+    QObject::connect(&defaults, &UserDefaults::changed, context, [key, handler = std::move(handler)](const QString &changed) {
+        if (changed == key)
+            handler();
+    });
 }
 
 void SettingsBinding::bind(QLineEdit *field, UserDefaults &defaults, const SettingKey<QString> &setting)

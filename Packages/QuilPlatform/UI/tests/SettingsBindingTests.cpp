@@ -1,4 +1,5 @@
 #include <QuilPlatform/SettingsBinding.h>
+#include <QuilPlatform/SettingsStepper.h>
 #include <QuilPlatform/UserDefaults.h>
 
 #include <QAction>
@@ -96,4 +97,95 @@ TEST(SettingsBinding, TextNumberAndTextChoiceControlsShowTheDefaultThenFollowBot
     EXPECT_EQ(days.value(), 30);
     EXPECT_EQ(defaults.integerValue(QStringLiteral("prefDays")), 90);
     EXPECT_EQ(position.currentIndex(), -1);
+}
+
+namespace {
+
+double readNumber(const UserDefaults &d, const QString &key, const double &fallback)
+{
+    return d.doubleValue(key, fallback);
+}
+
+QString readText(const UserDefaults &d, const QString &key, const QString &fallback)
+{
+    return d.stringValue(key, fallback);
+}
+
+} // namespace
+
+TEST(SettingsBinding, TwoViewsOfOneKeyFollowEachOtherAndHandlersRunOnlyOnAChange)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    defaults.set(QStringLiteral("prefMerge"), QStringLiteral("script"));
+    const SettingKey<QString> merge("prefMerge", QStringLiteral("auto"), readText);
+    const SettingsBinding::Choices<QString> choices{{QStringLiteral("auto"), QStringLiteral("Automatic")},
+                                                    {QStringLiteral("script"), QStringLiteral("Script")}};
+    QComboBox first;
+    QComboBox second;
+    int handled = 0;
+    SettingsBinding::bindPicker(&first, defaults, merge, choices);
+    SettingsBinding::bindPicker(&second, defaults, merge, choices);
+    SettingsBinding::onChange(&first, defaults, merge.key(), [&handled] { ++handled; });
+    EXPECT_EQ(second.count(), 2);
+    EXPECT_EQ(second.itemText(0), QStringLiteral("Automatic"));
+    EXPECT_EQ(first.currentIndex(), 1);
+    EXPECT_EQ(handled, 0) << "building a view runs no handler";
+
+    Q_EMIT first.activated(0);
+    EXPECT_EQ(defaults.stringValue(merge.key()), QStringLiteral("auto"));
+    EXPECT_EQ(second.currentIndex(), 0);
+    EXPECT_EQ(handled, 1);
+    defaults.set(QStringLiteral("prefOther"), 1);
+    EXPECT_EQ(handled, 1) << "another key's change is not this handler's";
+}
+
+TEST(SettingsBinding, NumberFieldShowsAndReadsTheUserLocale)
+{
+    struct Case {
+        const char *locale;
+        double stored;
+        const char *shown;
+        const char *typed;
+        double written;
+    };
+    const Case cases[] = {
+        {"en_US", 29.97, "29.97", "2.5", 2.5},
+        {"de_DE", 29.97, "29,97", "2,5", 2.5},
+        {"fr_FR", 0, "0", "12", 12},
+    };
+    const QLocale saved;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+        defaults.set(QStringLiteral("prefSeconds"), c.stored);
+        const SettingKey<double> seconds("prefSeconds", 0.0, readNumber);
+        QLineEdit field;
+        SettingsBinding::bindNumber(&field, defaults, seconds);
+        EXPECT_EQ(field.text(), QString::fromUtf8(c.shown));
+        field.setText(QString::fromUtf8(c.typed));
+        Q_EMIT field.textEdited(field.text());
+        EXPECT_DOUBLE_EQ(defaults.doubleValue(QStringLiteral("prefSeconds")), c.written);
+
+        // Text that is no number is not stored and gives way when editing ends.
+        field.setText(QStringLiteral("abc"));
+        Q_EMIT field.textEdited(field.text());
+        Q_EMIT field.editingFinished();
+        EXPECT_DOUBLE_EQ(defaults.doubleValue(QStringLiteral("prefSeconds")), c.written);
+        EXPECT_EQ(field.text(), QString::fromUtf8(c.typed));
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST(SettingsStepper, ReadsAsItsTextAndStaysInRange)
+{
+    SettingsStepper stepper(0, 3, [](int v) { return v == 0 ? QStringLiteral("never") : QString::number(v) + QStringLiteral(" d"); });
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    SettingsBinding::bind(&stepper, defaults, QStringLiteral("prefDays"), 2);
+    EXPECT_EQ(stepper.text(), QStringLiteral("2 d"));
+    stepper.stepDown();
+    stepper.stepDown();
+    stepper.stepDown();
+    EXPECT_EQ(stepper.text(), QStringLiteral("never"));
+    EXPECT_EQ(defaults.integerValue(QStringLiteral("prefDays")), 0);
 }
