@@ -58,16 +58,24 @@ done
 # -- Helpers -------------------------------------------------------------------
 deadline() { echo $(( $(date +%s) + $1 )); }
 
-# Waits until a visible window whose name starts with $1 exists (on X screen
-# $3, default 0); echoes its id.
+# Waits until a visible window whose name starts with $1 exists; echoes its id.
 wait_window() {
     local until; until=$(deadline "${2:-60}")
     while [ "$(date +%s)" -lt "$until" ]; do
-        local id; id=$(xdotool search --screen "${3:-0}" --onlyvisible --name "^$1" 2>/dev/null | tail -1 || true)
+        local id; id=$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | tail -1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.2
     done
     echo "no window '$1'" >&2; return 1
+}
+
+wait_log() { # text, seconds
+    local until; until=$(deadline "${2:-60}")
+    while [ "$(date +%s)" -lt "$until" ]; do
+        grep -qF "$1" "$work/app.log" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    echo "no log line '$1'" >&2; return 1
 }
 
 wait_gone() {
@@ -116,7 +124,7 @@ start_app() { # extra settings...
         "$app" -debugVirtualCapture YES -prefStartupMode 2 \
         -prefOriginalVideosFolder "$masters" -prefMasterDvdFolderFolder "$work/Content" \
         -prefForWebUploadFolder "$work/WebUpload" -prefToBeBurnedFolder "$work/ToBeBurned" "$@" \
-        >>"$work/app.log" 2>&1 &
+        >"$work/app.log" 2>&1 &
     app_pid=$!
 }
 
@@ -192,7 +200,9 @@ shoot() { # size
 
     # Kiosk layout, with all three buttons, on the last screen: idle, then a scan plays the movie.
     start_app -prefShowMakeMovieButton YES -prefShowFindMovieButton YES
-    wait_window "QuilVideo" 150 1 >/dev/null
+    # The kiosk window sits on the other X screen, where xdotool does not see
+    # it as visible: its log line tells when it covers the screen.
+    wait_log "kiosk full screen ON" 150
     settle 3
     DISPLAY=$display.1 shot kiosk-idle 1
     scan K42

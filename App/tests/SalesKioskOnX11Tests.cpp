@@ -81,6 +81,8 @@ TEST(SalesKioskOnX11, TheKioskCoversTheLastScreenAndGivesTheWindowBackWithItsFra
         << "content " << window.geometry().width() << "x" << window.geometry().height();
     EXPECT_EQ(window.screen(), screens.last());
     EXPECT_EQ(window.geometry(), screens.last()->geometry());
+    // The last screen is another X screen here: its new native window is shown.
+    EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("uiPreKioskWindowFrame")), KioskWindow::rectangleText(before));
     EXPECT_EQ(defaults.integerValue(QStringLiteral("uiPreKioskWindowStyleMask")), KioskWindow::kTitledStyleMask);

@@ -79,8 +79,17 @@ void setFlags(QWidget *window, Qt::WindowFlags flags)
 void moveToScreen(QWidget *window, QScreen *screen)
 {
     QWindow *handle = window->windowHandle();
-    if (screen && handle && handle->screen() != screen)
-        handle->setScreen(screen);
+    if (!screen || !handle || handle->screen() == screen)
+        return;
+    const bool shown = window->isVisible();
+    handle->setScreen(screen);
+    // A screen of another X display (a second X screen rather than a second
+    // monitor of one) gets a new native window, and the widget comes out
+    // unshown without being marked hidden: hide it properly, then show it.
+    if (shown && !window->isVisible()) {
+        window->hide();
+        window->show();
+    }
 }
 
 QString toolbarText(const QWidget *window)
