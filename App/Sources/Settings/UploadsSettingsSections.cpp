@@ -9,6 +9,7 @@
 #include <QuilRQ7UploadUIKit/RQ7UploadAccountSection.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadAdvancedSection.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadFoldersSection.h>
+#include <QuilRQ7UploadUIKit/RQ7UploadQueueSection.h>
 
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@ UploadsSettingsSections::UploadsSettingsSections(UserDefaults &defaults, RQ7Uplo
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new RQ7UploadAccountSection(station, RQ7UploadAccountSection::RunningToggle::Shown, this));
     layout->addWidget(new RQ7UploadFoldersSection(station, new DoneUploadRetentionRows(defaults, station), this));
+    layout->addWidget(new RQ7UploadQueueSection(station, Clock::system(), this));
     layout->addWidget(
         new RQ7UploadAdvancedSection(station, new KeyPasswordRow(defaults, station, std::move(credentials)), this));
     layout->addStretch();

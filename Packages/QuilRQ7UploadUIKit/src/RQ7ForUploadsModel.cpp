@@ -85,8 +85,12 @@ std::optional<RQ7Progress> RQ7ForUploadsModel::progress(const RQ7UploadItem &ite
 
 void RQ7ForUploadsModel::refresh()
 {
+    setItems(m_station.queue().rows());
+}
+
+void RQ7ForUploadsModel::setItems(const QList<RQ7UploadItem> &rows)
+{
     QList<RQ7UploadItem> items;
-    const QList<RQ7UploadItem> &rows = m_station.queue().rows();
     items.reserve(rows.size());
     for (const RQ7UploadItem &item : rows) {
         if (item.state.kind != RQ7ItemState::Kind::Done)

@@ -142,12 +142,15 @@ void RQ7RowPainter::paintRow(QPainter &painter, const QRect &bounds, const QFont
     const int available = bounds.right() - x;
 
     // The trailing side keeps its natural width up to about half the row.
+    // A little slack: eliding at exactly the text's advance can cut its last letters.
+    constexpr int kSlack = 4;
     int trailing = 0;
     if (row.status)
-        trailing = std::min(captionMetrics.horizontalAdvance(row.status->text), available / 2);
+        trailing = std::min(captionMetrics.horizontalAdvance(row.status->text) + kSlack, available / 2);
     else
-        trailing = std::max(captionMetrics.horizontalAdvance(row.trailingTop),
-                            captionMetrics.horizontalAdvance(row.trailingBottom));
+        trailing = std::max(titleMetrics.horizontalAdvance(row.trailingTop),
+                            captionMetrics.horizontalAdvance(row.trailingBottom))
+                   + kSlack;
     const int leadingWidth = std::max(0, available - trailing - kGap);
 
     painter.setFont(font);

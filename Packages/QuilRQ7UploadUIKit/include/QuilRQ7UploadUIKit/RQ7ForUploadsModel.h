@@ -41,6 +41,11 @@ public:
     // The lines for the given groups, headers first in each group when sectioned.
     static QList<Line> linesOf(const RQ7ForUploadsGroups &groups);
 
+    // Shows `rows` (those done are left out) until the queue's rows change.
+    // The queue's own rows arrive here; a benchmark hands in more sending rows
+    // than the queue's limits ever send at once.
+    void setItems(const QList<RQ7UploadItem> &rows);
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
