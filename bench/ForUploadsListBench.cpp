@@ -54,7 +54,7 @@ QList<RQ7UploadItem> rows(const QString &folder)
 }
 
 // Main-thread CPU per second of the shown list while `tick` runs four times a second.
-double measure(RQ7ForUploadsList &list, const std::function<void()> &tick)
+double measure(const std::function<void()> &tick)
 {
     QTimer timer;
     timer.setInterval(250);
@@ -97,14 +97,14 @@ struct Comparison {
         std::vector<double> idleRuns;
         for (int run = 0; run < 3; ++run) {
             qint64 sent = 0;
-            movingRuns.push_back(measure(list, [&] {
+            movingRuns.push_back(measure([&] {
                 sent += 250'000;
                 for (int i = 0; i < kSending; ++i) {
                     station.queue().progressObject(items.at(i).id)->setProgress(
                         RQ7Progress{(sent + i * 10'000) % 5'000'000, 5'000'000});
                 }
             }));
-            idleRuns.push_back(measure(list, [&] { list.view()->viewport()->update(); }));
+            idleRuns.push_back(measure([&] { list.view()->viewport()->update(); }));
         }
         moving = bench::median(movingRuns);
         idle = bench::median(idleRuns);

@@ -131,6 +131,8 @@ void RQ7ForUploadsModel::followProgress()
         disconnect(link);
     m_progressLinks.clear();
     m_countdownLines.clear();
+    m_dirtyFirst.reset();
+    m_dirtyLast.reset();
     for (int i = 0; i < m_lines.size(); ++i) {
         const Line &shown = m_lines.at(i);
         if (shown.type != Line::Type::Row)
@@ -141,14 +143,34 @@ void RQ7ForUploadsModel::followProgress()
         if (item.state.kind != RQ7ItemState::Kind::Uploading)
             continue;
         RQ7ItemProgress *holder = m_station.queue().progressObject(item.id);
-        m_progressLinks.append(connect(holder, &RQ7ItemProgress::progressChanged, this, [this, i] {
-            Q_EMIT dataChanged(index(i), index(i));
-        }));
+        m_progressLinks.append(connect(holder, &RQ7ItemProgress::progressChanged, this, [this, i] { progressMoved(i); }));
     }
     if (m_countdownLines.isEmpty())
         m_countdown.stop();
     else if (!m_countdown.isActive())
         m_countdown.start();
+}
+
+void RQ7ForUploadsModel::progressMoved(int line)
+{
+    // The queue reports every sending file at once: one repaint takes them all.
+    m_dirtyFirst = std::min(m_dirtyFirst.value_or(line), line);
+    m_dirtyLast = std::max(m_dirtyLast.value_or(line), line);
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &RQ7ForUploadsModel::flushProgress, Qt::QueuedConnection);
+    }
+}
+
+void RQ7ForUploadsModel::flushProgress()
+{
+    m_flushQueued = false;
+    if (!m_dirtyFirst)
+        return;
+    const int first = *std::exchange(m_dirtyFirst, std::nullopt);
+    const int last = *std::exchange(m_dirtyLast, std::nullopt);
+    if (last < m_lines.size())
+        Q_EMIT dataChanged(index(first), index(last));
 }
 
 void RQ7ForUploadsModel::tick()

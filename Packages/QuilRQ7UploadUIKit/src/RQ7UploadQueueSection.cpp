@@ -185,6 +185,9 @@ RQ7UploadQueueSection::RQ7UploadQueueSection(RQ7UploadStation &station, Clock &c
     header->addStretch();
     m_rate = captionLabel(rows(), "uploadRate");
     m_rate->setToolTip(QStringLiteral("Upload speed over the last few seconds"));
+    // Room for any speed, so the header does not shift as the figure changes.
+    m_rate->setMinimumWidth(m_rate->fontMetrics().horizontalAdvance(QStringLiteral("999.9 MB/s")) + 2);
+    m_rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(m_rate);
     header->addSpacing(16);
     column->addLayout(header);

@@ -69,6 +69,8 @@ private:
     void refresh();
     void followProgress();
     void tick();
+    void progressMoved(int line);
+    void flushProgress();
 
     RQ7UploadStation &m_station;
     Clock &m_clock;
@@ -77,6 +79,9 @@ private:
     QList<Line> m_lines;
     QList<QMetaObject::Connection> m_progressLinks;
     QList<int> m_countdownLines;
+    std::optional<int> m_dirtyFirst;
+    std::optional<int> m_dirtyLast;
+    bool m_flushQueued = false;
     QTimer m_countdown;
 };
 
