@@ -4,6 +4,7 @@
 #include "StationFixture.h"
 
 #include <QuilRQ7Upload/DoneUploadsModel.h>
+#include <QuilRQ7Upload/RQ7ItemProgress.h>
 #include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 #include <QuilUIKit/PillTabs.h>
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,37 @@ TEST(RQ7UploadQueueSection, TwentyOneAgainAsksFirstAndTwentyRunAtOnce)
     EXPECT_EQ(section.confirmation(), nullptr);
     EXPECT_TRUE(section.selection().isEmpty());
     ASSERT_TRUE(waitFor([&] { return QFile::exists(f.forUpload() + QStringLiteral("/C2_1.jpg")); }));
+}
+
+TEST(RQ7ForUploadsModel, ProgressOfSendingRowsRepaintsOnceAndOnlyFailedRowsTick)
+{
+    QueueFixture f;
+    RQ7ForUploadsModel model(*f.station, f.clock);
+    QList<RQ7UploadItem> items;
+    for (int i = 0; i < 4; ++i) {
+        RQ7UploadItem item;
+        item.fileName = QStringLiteral("S%1_1.jpg").arg(i);
+        item.id = f.forUpload() + QLatin1Char('/') + item.fileName;
+        item.state = RQ7ItemState::of(i < 3 ? RQ7ItemState::Kind::Uploading : RQ7ItemState::Kind::Queued);
+        items.append(item);
+    }
+    model.setItems(items);
+    ASSERT_EQ(model.rowCount(), 6); // two headers and four rows
+    EXPECT_FALSE(model.isCountingDown());
+    QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < 3; ++i)
+        f.station->queue().progressObject(items.at(i).id)->setProgress(RQ7Progress{50, 100});
+    ASSERT_TRUE(waitFor([&] { return repaints.size() == 1; }));
+    EXPECT_EQ(repaints.first().at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(repaints.first().at(1).value<QModelIndex>().row(), 3);
+
+    items[3].state = RQ7ItemState::failed(QStringLiteral("HTTP 500"));
+    items[3].nextAttempt = f.clock.now().addSecs(30);
+    model.setItems(items);
+    EXPECT_TRUE(model.isCountingDown());
+    items[3].nextAttempt.reset();
+    model.setItems(items);
+    EXPECT_FALSE(model.isCountingDown()); // "retrying: …" needs no clock
 }
 
 } // namespace
