@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kWaiting = 5000;
 constexpr int kSending = 100;
-constexpr auto kMeasured = 6s;
+constexpr auto kMeasured = 4s;
 
 double threadCpuSeconds()
 {
@@ -95,16 +95,24 @@ struct Comparison {
 
         std::vector<double> movingRuns;
         std::vector<double> idleRuns;
-        for (int run = 0; run < 3; ++run) {
-            qint64 sent = 0;
-            movingRuns.push_back(measure([&] {
-                sent += 250'000;
-                for (int i = 0; i < kSending; ++i) {
-                    station.queue().progressObject(items.at(i).id)->setProgress(
-                        RQ7Progress{(sent + i * 10'000) % 5'000'000, 5'000'000});
-                }
-            }));
-            idleRuns.push_back(measure([&] { list.view()->viewport()->update(); }));
+        qint64 sent = 0;
+        const auto moving = [&] {
+            sent += 250'000;
+            for (int i = 0; i < kSending; ++i) {
+                station.queue().progressObject(items.at(i).id)->setProgress(
+                    RQ7Progress{(sent + i * 10'000) % 5'000'000, 5'000'000});
+            }
+        };
+        const auto idle = [&] { list.view()->viewport()->update(); };
+        // Alternating which goes first, so a busy machine weighs on both alike.
+        for (int run = 0; run < 5; ++run) {
+            if (run % 2 == 0) {
+                movingRuns.push_back(measure(moving));
+                idleRuns.push_back(measure(idle));
+            } else {
+                idleRuns.push_back(measure(idle));
+                movingRuns.push_back(measure(moving));
+            }
         }
         moving = bench::median(movingRuns);
         idle = bench::median(idleRuns);

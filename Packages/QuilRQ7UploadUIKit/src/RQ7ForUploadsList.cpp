@@ -47,10 +47,14 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const Line &shown = m_model.line(index.row());
-        if (shown.type == Line::Type::Header)
-            return {0, RQ7RowPainter::headerHeight(option.font) + RQ7ForUploadsList::kRowSpacing};
-        return {0, RQ7RowPainter::rowHeight(option.font, showThumbnails) + RQ7ForUploadsList::kRowSpacing};
+        // The view asks for every line whenever it lays the list out: measured once per font.
+        if (m_rowHeight < 0 || option.font != m_measuredFont || showThumbnails != m_measuredThumbnails) {
+            m_measuredFont = option.font;
+            m_measuredThumbnails = showThumbnails;
+            m_rowHeight = RQ7RowPainter::rowHeight(option.font, showThumbnails) + RQ7ForUploadsList::kRowSpacing;
+            m_headerHeight = RQ7RowPainter::headerHeight(option.font) + RQ7ForUploadsList::kRowSpacing;
+        }
+        return {0, m_model.line(index.row()).type == Line::Type::Header ? m_headerHeight : m_rowHeight};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -97,6 +101,10 @@ public:
 private:
     RQ7ForUploadsModel &m_model;
     RQ7RowPictures &m_pictures;
+    mutable QFont m_measuredFont;
+    mutable bool m_measuredThumbnails = true;
+    mutable int m_rowHeight = -1;
+    mutable int m_headerHeight = -1;
 };
 
 // A list view whose group header stays at the top while its rows scroll under it.
@@ -210,6 +218,12 @@ RQ7ForUploadsList::RQ7ForUploadsList(RQ7UploadStation &station, bool showThumbna
     connect(m_model, &QAbstractItemModel::modelReset, this, &RQ7ForUploadsList::refresh);
     connect(m_model, &RQ7ForUploadsModel::itemsChanged, this, &RQ7ForUploadsList::refresh);
     connect(m_pictures, &RQ7RowPictures::ready, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &RQ7ForUploadsModel::progressMoved, this, [this](int first, int last) {
+        const QRect moved = m_view->visualRect(m_model->index(first)).united(m_view->visualRect(m_model->index(last)));
+        const QRect shown = moved.intersected(m_view->viewport()->rect());
+        if (!shown.isEmpty())
+            m_view->viewport()->update(shown);
+    });
     refresh();
 }
 

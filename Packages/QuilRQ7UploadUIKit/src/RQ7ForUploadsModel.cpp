@@ -143,7 +143,7 @@ void RQ7ForUploadsModel::followProgress()
         if (item.state.kind != RQ7ItemState::Kind::Uploading)
             continue;
         RQ7ItemProgress *holder = m_station.queue().progressObject(item.id);
-        m_progressLinks.append(connect(holder, &RQ7ItemProgress::progressChanged, this, [this, i] { progressMoved(i); }));
+        m_progressLinks.append(connect(holder, &RQ7ItemProgress::progressChanged, this, [this, i] { noteProgress(i); }));
     }
     if (m_countdownLines.isEmpty())
         m_countdown.stop();
@@ -151,7 +151,7 @@ void RQ7ForUploadsModel::followProgress()
         m_countdown.start();
 }
 
-void RQ7ForUploadsModel::progressMoved(int line)
+void RQ7ForUploadsModel::noteProgress(int line)
 {
     // The queue reports every sending file at once: one repaint takes them all.
     m_dirtyFirst = std::min(m_dirtyFirst.value_or(line), line);
@@ -170,7 +170,7 @@ void RQ7ForUploadsModel::flushProgress()
     const int first = *std::exchange(m_dirtyFirst, std::nullopt);
     const int last = *std::exchange(m_dirtyLast, std::nullopt);
     if (last < m_lines.size())
-        Q_EMIT dataChanged(index(first), index(last));
+        Q_EMIT progressMoved(first, last);
 }
 
 void RQ7ForUploadsModel::tick()

@@ -36,8 +36,14 @@ struct QueueFixture : StationFixture {
     }
     bool listed(int rows)
     {
+        // Listings are spaced on the manual clock: move it on until the files show.
         station->queue().requestRelist();
-        return waitFor([&] { return station->queue().rows().size() == rows; });
+        return waitFor([&] {
+            if (station->queue().rows().size() == rows)
+                return true;
+            clock.advance(std::chrono::milliseconds(500));
+            return false;
+        });
     }
     bool scanned()
     {
@@ -196,12 +202,11 @@ TEST(RQ7ForUploadsModel, ProgressOfSendingRowsRepaintsOnceAndOnlyFailedRowsTick)
     model.setItems(items);
     ASSERT_EQ(model.rowCount(), 6); // two headers and four rows
     EXPECT_FALSE(model.isCountingDown());
-    QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy repaints(&model, &RQ7ForUploadsModel::progressMoved);
     for (int i = 0; i < 3; ++i)
         f.station->queue().progressObject(items.at(i).id)->setProgress(RQ7Progress{50, 100});
     ASSERT_TRUE(waitFor([&] { return repaints.size() == 1; }));
-    EXPECT_EQ(repaints.first().at(0).value<QModelIndex>().row(), 1);
-    EXPECT_EQ(repaints.first().at(1).value<QModelIndex>().row(), 3);
+    EXPECT_EQ(repaints.first(), (QList<QVariant>{1, 3}));
 
     items[3].state = RQ7ItemState::failed(QStringLiteral("HTTP 500"));
     items[3].nextAttempt = f.clock.now().addSecs(30);

@@ -64,12 +64,15 @@ public:
 Q_SIGNALS:
     // The items changed (the tab's count and the footer follow).
     void itemsChanged();
+    // The progress of the sending rows between these lines moved: only their
+    // look changes, so a view repaints what it shows of them and nothing else.
+    void progressMoved(int firstLine, int lastLine);
 
 private:
     void refresh();
     void followProgress();
     void tick();
-    void progressMoved(int line);
+    void noteProgress(int line);
     void flushProgress();
 
     RQ7UploadStation &m_station;
