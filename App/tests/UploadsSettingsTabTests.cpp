@@ -13,6 +13,14 @@
 #include <QuilRQ7UploadUIKit/RQ7UploadAccountSection.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadAdvancedSection.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadFoldersSection.h>
+#include <QuilRQ7UploadUIKit/RQ7UploadItemRow.h>
+#include <QuilRQ7UploadUIKit/RQ7UploadQueueSection.h>
+#include <QuilUIKit/PillTabs.h>
+#include <QuilRQ7UploadUIKit/RQ7ForUploadsList.h>
+#include <QuilRQ7UploadUIKit/RQ7ForUploadsModel.h>
+#include <QuilRQ7Upload/DoneUploadsModel.h>
+#include <QuilTestSupport/HttpServer.h>
+#include <QuilTestSupport/MediaFixtures.h>
 #include <QuilTestSupport/WaitFor.h>
 #include <QuilUIKit/DisclosureGroup.h>
 
@@ -22,6 +30,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -74,6 +83,7 @@ TEST(UploadsSettingsTab, ShowsTheSectionsAsCollapsibleSectionsThatRememberTheirS
     TabFixture f;
     UploadsSettingsSections tab(f.defaults, *f.station, f.credentials());
     const QStringList titles{QStringLiteral("Uploads"), QStringLiteral("Upload Folders"), QStringLiteral("Add Files"),
+                             QStringLiteral("Queue"),
                              QStringLiteral("Uploads \u2014 Advanced")};
     QStringList shown;
     for (auto *group : tab.findChildren<DisclosureGroup *>())
@@ -248,6 +258,112 @@ TEST(UploadsSettingsTabOnX11, DrawsEverySectionInAWindow)
     shot(QStringLiteral("open"));
     window.widget()->findChild<DisclosureGroup *>(QStringLiteral("uploadSection.Uploads"))->setExpanded(false);
     shot(QStringLiteral("account-collapsed"));
+}
+
+// The queue section inside the tab, against a local service that refuses one
+// photo and holds the others' answers: sending rows with their progress, a
+// failing row counting down, waiting rows, then doneUpload and its select
+// mode. Pictures go to $QUIL_SHOT_DIR when set.
+TEST(UploadsSettingsTabOnX11, DrawsTheQueueListsWithSendingFailingAndDoneRows)
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        GTEST_SKIP() << "needs a real X server";
+    test::HttpServer server; // outlives the station, whose uploads it holds
+    const auto answer = [](const test::HttpServer::Request &request) {
+        test::HttpServer::Response response;
+        response.contentType = "text/xml";
+        for (const auto &part : request.parts) {
+            if (part.fileName.startsWith(u"F01")) {
+                response.status = 500;
+                response.body = "<response><status>FAIL</status><message>server busy</message></response>";
+                return response;
+            }
+        }
+        response.body = "<response><status>OK</status></response>";
+        response.delay = std::chrono::minutes(5);
+        return response;
+    };
+    server.respond(QStringLiteral("POST"), QStringLiteral("/upload"), answer);
+    server.respond(QStringLiteral("POST"), QStringLiteral("/upload/video"), answer);
+    TabFixture f;
+    const auto picture = [](const QString &path, QColor colour) {
+        QImage image(160, 120, QImage::Format_RGB32);
+        image.fill(colour);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(image.save(path));
+    };
+    const QString forUpload = f.root.filePath(QStringLiteral("forUpload"));
+    const QString done = f.doneFolder();
+    picture(forUpload + QStringLiteral("/F01_1.jpg"), Qt::darkRed);
+    for (int i = 2; i <= 40; ++i)
+        picture(forUpload + QStringLiteral("/P%1_1.jpg").arg(i, 2, 10, QLatin1Char('0')), QColor::fromHsv(i * 9 % 360, 160, 220));
+    test::MediaFixtures::makeMovie(forUpload, QStringLiteral("M01_1.mp4"), test::MovieRecipe::sized(160, 120, 0.5));
+    picture(forUpload + QStringLiteral("/M01_1.mp4.jpg"), Qt::darkCyan);
+    for (int i = 1; i <= 6; ++i)
+        picture(done + QStringLiteral("/D%1_1.jpg").arg(i), QColor::fromHsv(i * 50 % 360, 200, 200));
+    test::MediaFixtures::makeMovie(done, QStringLiteral("V1_1.mp4"), test::MovieRecipe::sized(160, 120, 0.5));
+    picture(done + QStringLiteral("/V1_1.mp4.jpg"), Qt::darkGreen);
+
+    f.defaults.set(f.station->prefs().key(Key::Account), QStringLiteral("shop12"));
+    f.defaults.set(f.station->prefs().key(Key::BaseURL), server.baseUrl());
+    f.station->applyPrefs();
+    f.station->setRunning(true);
+    f.station->queue().requestRelist();
+
+    QScrollArea window;
+    window.setWidgetResizable(true);
+    auto *tab = new UploadsSettingsSections(f.defaults, *f.station, f.credentials());
+    window.setWidget(tab);
+    for (const char *title : {"Uploads", "Upload Folders", "Uploads \u2014 Advanced"})
+        tab->findChild<DisclosureGroup *>(QStringLiteral("uploadSection.") + QString::fromUtf8(title))->setExpanded(false);
+    auto *section = tab->findChild<RQ7UploadQueueSection *>();
+    ASSERT_TRUE(section);
+    window.resize(760, 560);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const auto rowsIn = [&](RQ7ItemState::Kind kind) {
+        int count = 0;
+        for (const RQ7UploadItem &item : f.station->queue().rows())
+            count += item.state.kind == kind && (kind != RQ7ItemState::Kind::Failed || item.nextAttempt);
+        return count;
+    };
+    ASSERT_TRUE(test::waitFor([&] { return rowsIn(RQ7ItemState::Kind::Failed) == 1 && rowsIn(RQ7ItemState::Kind::Uploading) >= 2; },
+                              std::chrono::seconds(60)));
+    const auto shot = [&window](const QString &name, QWidget *area = nullptr) {
+        QCoreApplication::processEvents();
+        // Rendered afresh, so the picture holds what the widgets show now.
+        const QImage image = (area ? area : static_cast<QWidget *>(&window))->grab().toImage();
+        EXPECT_FALSE(image.isNull()) << name.toStdString();
+        const QString folder = qEnvironmentVariable("QUIL_SHOT_DIR");
+        if (!folder.isEmpty())
+            image.save(folder + QStringLiteral("/queue-") + name + QStringLiteral(".png"));
+    };
+    ASSERT_TRUE(section->forUploadsList()->model().isCountingDown());
+    shot(QStringLiteral("forUploads"));
+    // A second later the failing row's countdown has moved on.
+    const QString before = RQ7UploadItemRow::status(f.station->queue().rows().first(), std::nullopt, std::nullopt,
+                                                    QDateTime::currentDateTime()).text;
+    ASSERT_TRUE(test::waitFor([&] {
+        return RQ7UploadItemRow::status(f.station->queue().rows().first(), std::nullopt, std::nullopt,
+                                        QDateTime::currentDateTime()).text != before;
+    }));
+    // The failing row waits first in its group: scrolled to, under the pinned "Waiting" header.
+    RQ7ForUploadsModel &model = section->forUploadsList()->model();
+    for (int line = 0; line < model.rowCount(); ++line) {
+        if (model.line(line).row.item.fileName == u"F01_1.jpg")
+            section->forUploadsList()->view()->scrollTo(model.index(line), QAbstractItemView::PositionAtCenter);
+    }
+    shot(QStringLiteral("failing-countdown"), section->forUploadsList());
+
+    section->setListTab(QStringLiteral("doneUploads"));
+    ASSERT_TRUE(test::waitFor([&] { return f.station->done().entries().size() == 7 && !section->tabs()->isSliding(); }));
+    shot(QStringLiteral("doneUploads"));
+    section->setSelecting(true);
+    section->toggle(QStringLiteral("D2_1.jpg"));
+    section->toggle(QStringLiteral("V1_1.mp4"));
+    shot(QStringLiteral("select"));
+    EXPECT_EQ(section->selectedEntries().size(), 2);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QuilRQ7UploadUIKit/RQ7UploadAddFilesSection.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadAdvancedSection.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadFoldersSection.h>
+#include <QuilRQ7UploadUIKit/RQ7UploadQueueSection.h>
 
 #include <QVBoxLayout>
 
@@ -29,6 +30,7 @@ UploadsSettingsSections::UploadsSettingsSections(UserDefaults &defaults, RQ7Uplo
     layout->addWidget(new RQ7UploadAccountSection(station, RQ7UploadAccountSection::RunningToggle::Shown, this));
     layout->addWidget(new RQ7UploadFoldersSection(station, new DoneUploadRetentionRows(defaults, station), this));
     layout->addWidget(new RQ7UploadAddFilesSection(station, this));
+    layout->addWidget(new RQ7UploadQueueSection(station, Clock::system(), this));
     layout->addWidget(
         new RQ7UploadAdvancedSection(station, new KeyPasswordRow(defaults, station, std::move(credentials)), this));
     layout->addStretch();

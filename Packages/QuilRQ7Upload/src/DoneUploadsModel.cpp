@@ -56,6 +56,9 @@ QCoro::Task<> DoneUploadsModel::runTrailing(std::chrono::nanoseconds wait, Cance
     } catch (const CancellationError &) {
         co_return; // a forced request took over, or the model went
     }
+    // A sleep that had ended can resume after the model went.
+    if (token.isCancelled())
+        co_return;
     startScan();
 }
 

@@ -88,7 +88,8 @@ RQ7DropZone::RQ7DropZone(RQ7UploadStation &station, QWidget *parent)
     busy->setSpacing(kSpacing);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    m_ring = new RQ7ProgressRing(kRingSize, m_busy);
+    m_ring = new RQ7ProgressRing(0.0, m_busy);
+    m_ring->setFixedSize(kRingSize, kRingSize);
     m_ring->setObjectName(QStringLiteral("ring"));
     m_adding = new QLabel(m_busy);
     m_adding->setObjectName(QStringLiteral("adding"));

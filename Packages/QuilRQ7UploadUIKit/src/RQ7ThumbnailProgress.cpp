@@ -91,28 +91,36 @@ void RQ7ThumbnailProgress::paintEvent(QPaintEvent *)
     if (!m_uploading)
         return;
     QPainter painter(this);
+    paint(painter, QRectF(QPointF(0, 0), QSizeF(size())), m_style, m_shown, palette());
+}
+
+void RQ7ThumbnailProgress::paint(QPainter &painter, const QRectF &square, RQ7ProgressStyle style, double shown,
+                                 const QPalette &palette)
+{
+    painter.save();
+    painter.translate(square.topLeft());
     painter.setRenderHint(QPainter::Antialiasing);
-    const QSizeF area = size();
+    const QSizeF area = square.size();
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(QPointF(0, 0), area), RQ7Thumbnail::kCornerRadius, RQ7Thumbnail::kCornerRadius);
     painter.setClipPath(rounded);
-    const QColor accent = palette().color(QPalette::Highlight);
-    switch (m_style) {
+    const QColor accent = palette.color(QPalette::Highlight);
+    switch (style) {
     case RQ7ProgressStyle::Bar:
         painter.fillRect(barTrack(area), QColor(0, 0, 0, int(0.35 * 255)));
-        painter.fillRect(barFill(area, m_shown), accent);
+        painter.fillRect(barFill(area, shown), accent);
         break;
     case RQ7ProgressStyle::Reveal:
-        painter.fillRect(revealDim(area, m_shown), QColor(0, 0, 0, int(0.55 * 255)));
+        painter.fillRect(revealDim(area, shown), QColor(0, 0, 0, int(0.55 * 255)));
         break;
     case RQ7ProgressStyle::Ring: {
-        if (m_shown <= 0)
+        if (shown <= 0)
             break;
         const double diameter = ringDiameter(area);
         const QPointF centre(area.width() / 2, area.height() / 2);
         // Qt counts angles anticlockwise from three o'clock in 1/16 degrees.
         const int start = 90 * 16;
-        const int span = -int(m_shown * 360 * 16);
+        const int span = -int(shown * 360 * 16);
         const auto arc = [&](double across, double width, const QColor &colour) {
             QPen pen(colour, width);
             pen.setCapStyle(Qt::RoundCap);
@@ -126,6 +134,7 @@ void RQ7ThumbnailProgress::paintEvent(QPaintEvent *)
         break;
     }
     }
+    painter.restore();
 }
 
 } // namespace quil

@@ -2,26 +2,34 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace quil {
 
-// A small circular progress indicator: a faint track and an arc in the accent
-// colour that grows clockwise from the top. Main thread.
+// A small circular progress mark: a faint full circle and an accent arc from
+// twelve o'clock running clockwise to the fraction. A widget for single uses;
+// list delegates call paint() directly. Main thread.
 class RQ7ProgressRing : public QWidget {
     Q_OBJECT
 
 public:
-    // `diameter` in pixels; the ring keeps that size.
-    explicit RQ7ProgressRing(int diameter, QWidget *parent = nullptr);
+    static constexpr double kLineWidth = 1.25;
+
+    explicit RQ7ProgressRing(double fraction, QWidget *parent = nullptr);
 
     double fraction() const { return m_fraction; }
-    // Held between 0 and 1.
     void setFraction(double fraction);
+
+    // Draws the ring inside `bounds`; the fraction is clamped to 0...1.
+    static void paint(QPainter &painter, const QRectF &bounds, double fraction, const QPalette &palette);
+    // "50 percent": the fraction times 100, halves away from zero.
+    static QString accessibleValue(double fraction);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    double m_fraction = 0;
+    double m_fraction;
 };
 
 } // namespace quil

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace quil {
 
 class RQ7ItemProgress;
@@ -43,6 +45,10 @@ public:
     static QRectF barFill(QSizeF size, double fraction);
     static QRectF revealDim(QSizeF size, double fraction);
     static double ringDiameter(QSizeF size);
+    // Draws the layer of `style` at `fraction` over the thumbnail in `square`;
+    // list delegates paint rows with it.
+    static void paint(QPainter &painter, const QRectF &square, RQ7ProgressStyle style, double fraction,
+                      const QPalette &palette);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
