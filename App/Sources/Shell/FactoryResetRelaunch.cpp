@@ -15,10 +15,11 @@
 
 namespace quil {
 
-void resetToFactoryAndRelaunch(UserDefaults &defaults, std::function<void(const QString &failure)> failed)
+void resetToFactoryAndRelaunch(UserDefaults &defaults, std::function<void(const QString &failure)> failed,
+                               const PendingWorkSource &pending)
 {
     QPointer<UserDefaults> store(&defaults);
-    confirmQuit([store, failed = std::move(failed)](TerminateReply reply) {
+    confirmQuit(pending, [store, failed = std::move(failed)](TerminateReply reply) {
         if (reply != TerminateReply::Now || !store) {
             Log::shared().info("prefs", QStringLiteral("Reset to Factory Settings: kept running — nothing was reset"));
             return;
