@@ -260,7 +260,8 @@ TEST(LegacyImport, ThisComputersSettingsComeFromTheCopiedPreferenceFile)
     EXPECT_FALSE(LegacyImportRequest::fromThisMac());
     test::writeFile(path, "not a property list");
     EXPECT_FALSE(readLegacyPrefsDomain());
-    PropertyList::writeFile(path, QVariantMap{{s("prefStartupMode"), qlonglong(1)}}, PropertyList::Format::Binary);
+    test::writeFile(path, PropertyList::toData(QVariantMap{{s("prefStartupMode"), qlonglong(1)}},
+                                               PropertyList::Format::Binary));
     const auto request = LegacyImportRequest::fromThisMac();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->source, s("Quil-Video settings on this Mac"));
