@@ -1,23 +1,45 @@
 #include "Settings/LegacyImportRequest.h"
 
+#include "Settings/SettingsFileFormat.h"
+
 #include <QuilPlatform/PlatformError.h>
-#include <QuilPlatform/UserDefaults.h>
+#include <QuilPlatform/PropertyList.h>
+#include <QuilPlatform/StandardPaths.h>
 
 #include <QFileInfo>
 
 namespace quil {
 
+QString legacyPrefsFilePath()
+{
+    return StandardPaths::home() + QStringLiteral("/Library/Preferences/") + QString::fromLatin1(kLegacyPrefsDomain) +
+           QStringLiteral(".plist");
+}
+
 std::optional<QVariantMap> readLegacyPrefsDomain()
 {
+    const QString path = legacyPrefsFilePath();
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     try {
-        const UserDefaults legacy(QString::fromUtf8(kLegacyPrefsDomain), UserDefaults::Access::ReadOnly, {});
-        QVariantMap domain = legacy.persistentDomain();
-        if (domain.isEmpty())
+        const QVariant value = PropertyList::readFile(path);
+        if (value.typeId() != QMetaType::QVariantMap || value.toMap().isEmpty())
             return std::nullopt;
-        return domain;
+        return value.toMap();
     } catch (const PlatformError &) {
         return std::nullopt;
     }
+}
+
+LegacyImportRequest LegacyImportRequest::make(QString source, QVariantMap raw, std::optional<QDateTime> sourceModifiedAt)
+{
+    LegacyImportRequest request;
+    request.id = QUuid::createUuid();
+    request.source = std::move(source);
+    request.plan = planLegacyImport(raw, SettingsFileFormat::knownSettingsKeys());
+    request.raw = std::move(raw);
+    request.sourceModifiedAt = std::move(sourceModifiedAt);
+    return request;
 }
 
 std::optional<LegacyImportRequest> LegacyImportRequest::fromThisMac()
@@ -25,15 +47,7 @@ std::optional<LegacyImportRequest> LegacyImportRequest::fromThisMac()
     auto domain = readLegacyPrefsDomain();
     if (!domain)
         return std::nullopt;
-    LegacyImportRequest request;
-    request.id = QUuid::createUuid();
-    request.source = QStringLiteral("Quil-Video settings on this Mac");
-    request.raw = std::move(*domain);
-    const UserDefaults legacy(QString::fromUtf8(kLegacyPrefsDomain), UserDefaults::Access::ReadOnly, {});
-    const QFileInfo file(legacy.filePath());
-    if (file.exists())
-        request.sourceModifiedAt = file.lastModified();
-    return request;
+    return make(QString::fromLatin1(kThisMacSource), std::move(*domain), fileModificationDate(legacyPrefsFilePath()));
 }
 
 } // namespace quil

@@ -1,38 +1,39 @@
 #include "Settings/LegacyImportSummaryView.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QListWidget>
-#include <QLocale>
-#include <QVBoxLayout>
-
 namespace quil {
 
-LegacyImportSummaryView::LegacyImportSummaryView(LegacyImportRequest request, std::function<void(bool)> onDone, QWidget *parent)
-    : QDialog(parent)
+LegacyImportSummaryView::LegacyImportSummaryView(LegacyImportRequest request, std::function<void(bool)> onDone,
+                                                 QWidget *parent, SettingsImportStore store)
+    : ImportReviewSheet(std::move(store), std::move(onDone), parent)
     , m_request(std::move(request))
-    , m_onDone(std::move(onDone))
 {
     setObjectName(QStringLiteral("legacyImportSummary"));
-    setWindowTitle(QStringLiteral("Import settings from Quil-Video 2.x"));
-    setWindowModality(Qt::WindowModal);
-    auto *layout = new QVBoxLayout(this);
-    QString heading = m_request.source + QStringLiteral(": %1 settings").arg(m_request.raw.size());
-    if (m_request.sourceModifiedAt)
-        heading += QStringLiteral(", saved ") + m_request.sourceModifiedAt->toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    layout->addWidget(new QLabel(heading, this));
-    auto *keys = new QListWidget(this);
-    keys->addItems(m_request.raw.keys());
-    layout->addWidget(keys);
-    // Nothing is changed from here: taking settings over is done key by key in the review.
-    layout->addWidget(new QLabel(QStringLiteral("Nothing has been changed. Review and import them in Settings ▸ General."), this));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(this, &QDialog::finished, this, [this](int) {
-        if (m_onDone)
-            m_onDone(false);
-    });
+    const auto &plan = m_request.plan;
+    const int count = int(plan.imported.size());
+    build(QStringLiteral("Import Settings from Quil-Video 2.x"),
+          QStringLiteral("From ") + m_request.source +
+              QStringLiteral(": %1 to import, %2 skipped on purpose, %3 not used by this app.")
+                  .arg(count)
+                  .arg(plan.refused.size())
+                  .arg(plan.notUsed.size()),
+          count);
+    addValuesSection(plan.imported);
+    QList<std::pair<QString, QString>> skipped;
+    for (const auto &skip : plan.refused)
+        skipped.append({skip.key, skip.reason});
+    addRowsSection(QStringLiteral("Skipped on purpose (%1)").arg(plan.refused.size()), skipped);
+    addTextSection(QStringLiteral("Not used by this app (%1)").arg(plan.notUsed.size()),
+                   plan.notUsed.join(QStringLiteral(", ")));
+}
+
+void LegacyImportSummaryView::runImport(SettingsImportStore &store)
+{
+    store.performLegacyImport(m_request);
+}
+
+QString LegacyImportSummaryView::failurePrefix() const
+{
+    return QStringLiteral("Nothing was imported — couldn't write the import record: ");
 }
 
 } // namespace quil

@@ -7,6 +7,7 @@
 #include <QuilPlatform/UserDefaults.h>
 
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -52,13 +53,18 @@ void LegacyImportOffer::offer()
         QStringLiteral("This Mac has settings from the old Quil-Video app — folders, QUIL link, recording options. You can review "
                        "them before anything changes. (Also in Settings ▸ General.)"),
         {QStringLiteral("Review & Import…"), QStringLiteral("Not Now")}, m_picker, 1);
-    m_defaults.set(kOfferedKey, true);
-    if (chosen != 0)
+    auto request = chosen == 0 ? LegacyImportRequest::fromThisMac() : std::nullopt;
+    if (!request || !m_picker) {
+        m_defaults.set(kOfferedKey, true);
         return;
-    auto request = LegacyImportRequest::fromThisMac();
-    if (!request || !m_picker)
-        return;
-    auto *sheet = new LegacyImportSummaryView(std::move(*request), {}, m_picker);
+    }
+    // The offer is used up by an import or a Cancel in the review, not by the
+    // review merely opening: a review cut short by a quit offers again.
+    QPointer<UserDefaults> defaults(&m_defaults);
+    auto *sheet = new LegacyImportSummaryView(std::move(*request), [defaults](bool) {
+        if (defaults)
+            defaults->set(kOfferedKey, true);
+    }, m_picker);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
