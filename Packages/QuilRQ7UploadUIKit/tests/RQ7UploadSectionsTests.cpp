@@ -12,6 +12,8 @@
 #include "QuilRQ7UploadUIKit/RQ7UploadDisplaySection.h"
 #include "QuilRQ7UploadUIKit/RQ7UploadFolderRow.h"
 #include "QuilRQ7UploadUIKit/RQ7UploadFoldersSection.h"
+#include "QuilRQ7UploadUIKit/RQ7UploadForm.h"
+#include "QuilRQ7UploadUIKit/RQ7UploadQueueSection.h"
 #include "StationFixture.h"
 
 #include <QuilRQ7Upload/RQ7UploadQueue.h>
@@ -25,6 +27,7 @@
 #include <QDirIterator>
 #include <QDropEvent>
 #include <QFile>
+#include <QLayout>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
@@ -40,6 +43,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <typeinfo>
 
 using namespace quil;
 using namespace std::chrono_literals;
@@ -546,3 +551,28 @@ TEST(RQ7UploadAddFilesSection, AFolderChosenInTheChooserIsAdded)
 }
 
 } // namespace
+
+TEST(RQ7UploadForm, HoldsTheFiveSectionsInTheirOrderAndTheHostsWrapperDrawsThem)
+{
+    StationFixture f;
+    QWidget host;
+    QStringList wrapped;
+    RQ7SectionWrapper::set(&host, [&wrapped](const QString &title, QWidget *rows, QWidget *) -> QWidget * {
+        wrapped << title;
+        auto *look = new QWidget;
+        rows->setParent(look);
+        return look;
+    });
+    auto *form = new RQ7UploadForm(*f.station, &host);
+    EXPECT_EQ(&form->station(), f.station.get());
+    QList<const std::type_info *> order;
+    auto *layout = form->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto *section = qobject_cast<RQ7Section *>(layout->itemAt(i)->widget()))
+            order << &typeid(*section);
+    const QList<const std::type_info *> expected{&typeid(RQ7UploadAccountSection), &typeid(RQ7UploadFoldersSection),
+                                                 &typeid(RQ7UploadAddFilesSection), &typeid(RQ7UploadQueueSection),
+                                                 &typeid(RQ7UploadAdvancedSection)};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(wrapped.size(), 5) << wrapped.join(QStringLiteral(", ")).toStdString();
+}
