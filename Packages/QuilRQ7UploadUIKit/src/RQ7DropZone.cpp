@@ -168,8 +168,14 @@ void RQ7DropZone::openChooser(bool folders)
         dialog->setNameFilters({QStringLiteral("Photos and movies (*.jpg *.jpeg *.png *.heic *.tif *.tiff *.mp4 *.mov *.m4v)"),
                                 QStringLiteral("All files (*)")});
     }
-    // A cancelled chooser adds nothing.
-    connect(dialog, &QFileDialog::urlsSelected, this, [this](const QList<QUrl> &urls) { RQ7AddFiles::add(urls, m_station); });
+    // A cancelled chooser adds nothing. Qt's own dialog (no desktop portal)
+    // reports its choice only as paths, so the paths are what is heard.
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &paths) {
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        RQ7AddFiles::add(urls, m_station);
+    });
     m_chooser = dialog;
     dialog->open();
 }

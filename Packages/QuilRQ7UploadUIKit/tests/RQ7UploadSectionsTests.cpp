@@ -542,10 +542,11 @@ TEST(RQ7UploadAddFilesSection, AFolderChosenInTheChooserIsAdded)
     ASSERT_TRUE(test::waitFor([&] { return !zone.showImporter(); }));
     EXPECT_EQ(f.station->importMessage(), std::nullopt);
 
-    // What the dialog says when the operator confirms a folder.
+    // The operator types the folder and confirms, as in the running app.
     zone.chooseFolder();
     ASSERT_TRUE(zone.chooser());
-    Q_EMIT zone.chooser()->urlsSelected({QUrl::fromLocalFile(shoot)});
+    zone.chooser()->selectFile(shoot);
+    QMetaObject::invokeMethod(zone.chooser(), "accept");
     const QString forUpload = f.prefs.defaultFolderPath(Key::ForUploadFolder);
     ASSERT_TRUE(test::waitFor([&] { return namesIn(forUpload) == QStringList{QStringLiteral("a.jpg")}; }));
 }
