@@ -133,6 +133,7 @@ TEST(CameraSettingsPane, SectionTitlesShowTheirAmpersandAndTakeNoShortcut)
         shown << title->text();
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Station Mode"), QStringLiteral("Appearance, Menu Bar & Dock"),
+                                  QStringLiteral("Settings File"),
                                   QStringLiteral("About"), QStringLiteral("Diagnostics")}));
 }
 

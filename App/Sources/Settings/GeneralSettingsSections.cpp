@@ -1,6 +1,7 @@
 #include "Settings/GeneralSettingsSections.h"
 
 #include "Settings/SettingsCaption.h"
+#include "Settings/SettingsImportSection.h"
 #include "Settings/SettingsSection.h"
 #include "Settings/ShowMenuBarToggle.h"
 #include "Common/AppPrefs.h"
@@ -43,6 +44,7 @@ GeneralSettingsSections::GeneralSettingsSections(UserDefaults &defaults, QWidget
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(stationModeSection(defaults, this));
     layout->addWidget(appearanceSection(defaults, this));
+    layout->addWidget(new SettingsImportSection(defaults, this));
     for (SettingsSection *section : aboutDiagnosticsSections(defaults, this))
         layout->addWidget(section);
     layout->addStretch();

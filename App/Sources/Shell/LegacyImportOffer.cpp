@@ -53,10 +53,18 @@ void LegacyImportOffer::offer()
         QStringLiteral("This Mac has settings from the old Quil-Video app — folders, QUIL link, recording options. You can review "
                        "them before anything changes. (Also in Settings ▸ General.)"),
         {QStringLiteral("Review & Import…"), QStringLiteral("Not Now")}, m_picker, 1);
-    auto request = chosen == 0 ? LegacyImportRequest::fromThisMac() : std::nullopt;
+    if (chosen == 0)
+        openReview();
+    else
+        m_defaults.set(kOfferedKey, true);
+}
+
+LegacyImportSummaryView *LegacyImportOffer::openReview(SettingsImportStore store)
+{
+    auto request = LegacyImportRequest::fromThisMac();
     if (!request || !m_picker) {
         m_defaults.set(kOfferedKey, true);
-        return;
+        return nullptr;
     }
     // The offer is used up by an import or a Cancel in the review, not by the
     // review merely opening: a review cut short by a quit offers again.
@@ -64,9 +72,10 @@ void LegacyImportOffer::offer()
     auto *sheet = new LegacyImportSummaryView(std::move(*request), [defaults](bool) {
         if (defaults)
             defaults->set(kOfferedKey, true);
-    }, m_picker);
+    }, m_picker, std::move(store));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
+    return sheet;
 }
 
 } // namespace quil

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Settings/SettingsImportStore.h"
+
 #include <QObject>
 #include <QPointer>
 
 namespace quil {
 
+class LegacyImportSummaryView;
 class UserDefaults;
 
 // Offers once per install, when the mode picker first comes on screen, to
@@ -20,6 +23,9 @@ public:
     bool isDue() const;
     // The offer's alert and what follows its answer.
     void offer();
+    // The review of this computer's 2.x settings that follows a Review answer;
+    // nothing (and the offer used up) when they vanished meanwhile.
+    LegacyImportSummaryView *openReview(SettingsImportStore store = SettingsImportStore::standard());
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -4,7 +4,9 @@
 #include "CameraStation/RemoveRetiredSingleWindowMode.h"
 #include "Common/KioskWindow.h"
 #include "SalesStation/RunSalesWindowInKioskMode.h"
+#include "Settings/SettingsImportSection.h"
 #include "Settings/SettingsImportStore.h"
+#include "Shell/FactoryResetRelaunch.h"
 #include "Shell/SettingsWindow.h"
 #include "CameraStation/Window/StationMenus.h"
 #include "Shell/AboutPanel.h"
@@ -107,6 +109,9 @@ QuilVideoApp::QuilVideoApp()
     // Before any view asks for an icon: a desktop that names no icon theme still shows ours.
     SystemImage::installFallbackTheme();
     Workspace::setRevealFailureHandler([](const QString &folder) { showRevealFailure(folder); });
+    SettingsImportSection::setResetHandler([](UserDefaults &defaults, std::function<void(const QString &)> failed) {
+        resetToFactoryAndRelaunch(defaults, std::move(failed));
+    });
     // Our own icon on every window, the installed one first.
     const auto ownIcon = AppResources::path(QStringLiteral("org.quil.QuilVideo"), QStringLiteral("svg"), QStringLiteral("Desktop"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quil.QuilVideo"), ownIcon ? QIcon(*ownIcon) : QIcon()));
