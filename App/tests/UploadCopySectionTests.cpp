@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -97,6 +98,42 @@ TEST(UploadCopySection, SetPickerEntries)
     EXPECT_EQ(UploadCopySection::setPickerEntries({plain}, QStringLiteral("Prints")), prints);
     const Entries gone{{QStringLiteral("Gone"), QStringLiteral("Gone (not enabled in QUIL Processor)")}};
     EXPECT_EQ(UploadCopySection::setPickerEntries({rq7}, QStringLiteral("Gone")), web + gone);
+}
+
+TEST(UploadCopySection, StatusLineTexts)
+{
+    using Resolution = UploadCopyDestination::Resolution;
+    const auto ready = [](std::optional<QString> daily) {
+        return Resolution::ready({QStringLiteral("/srv/Web"), daily, QStringLiteral("rq7"), std::nullopt});
+    };
+    const struct {
+        Resolution resolution;
+        const char *text;
+    } cases[] = {
+        {ready(QStringLiteral("2026-12-17")), "Ready: /srv/Web/2026-12-17 — rq7"},
+        {ready(std::nullopt), "Ready: /srv/Web — rq7"},
+        {Resolution::unavailable(QStringLiteral("No QUIL print-to-file set chosen")), "No QUIL print-to-file set chosen"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UploadCopySection::statusText(c.resolution), QString::fromUtf8(c.text));
+}
+
+TEST(UploadCopySection, ANewInstallShowsTheCopyOffAndUploadingDirectly)
+{
+    UserDefaults defaults(QStringLiteral("test.uploadCopy.") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                          UserDefaults::Access::ReadWrite, {});
+    UploadCopySection section(defaults);
+    section.show();
+    auto *source = section.findChild<QComboBox *>(CameraStationSettings::copyToUploadFolderSource.key());
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->currentText(), QStringLiteral("Upload directly (Settings ▸ Uploads)"));
+    EXPECT_FALSE(source->isEnabled());
+    EXPECT_FALSE(section.syncButton()->isVisible()); // only the uploader's area shows it
+    EXPECT_TRUE(section.statusLabel()->text().startsWith(QStringLiteral("Ready: ")));
+    EXPECT_TRUE(section.statusLabel()->text().endsWith(QStringLiteral(" — rq7")));
+
+    defaults.set(CameraStationSettings::enablePrepareForUpload.key(), true);
+    EXPECT_TRUE(source->isEnabled());
 }
 
 // The uploader played on the test's session bus; the section asks it through
