@@ -129,8 +129,8 @@ TEST(UploadCopySection, ANewInstallShowsTheCopyOffAndUploadingDirectly)
     EXPECT_EQ(source->currentText(), QStringLiteral("Upload directly (Settings ▸ Uploads)"));
     EXPECT_FALSE(source->isEnabled());
     EXPECT_FALSE(section.syncButton()->isVisible()); // only the uploader's area shows it
-    EXPECT_TRUE(section.statusLabel()->text().startsWith(QStringLiteral("Ready: ")));
-    EXPECT_TRUE(section.statusLabel()->text().endsWith(QStringLiteral(" — rq7")));
+    EXPECT_TRUE(section.statusLine().startsWith(QStringLiteral("Ready: ")));
+    EXPECT_TRUE(section.statusLine().endsWith(QStringLiteral(" — rq7")));
 
     defaults.set(CameraStationSettings::enablePrepareForUpload.key(), true);
     EXPECT_TRUE(source->isEnabled());

@@ -184,6 +184,7 @@ UploadCopySection::UploadCopySection(UserDefaults &defaults, FolderRequest reque
     m_uploaderPath = SettingsCaption::label(QString());
     m_uploaderPath->setObjectName(QStringLiteral("uploaderFolder"));
     m_uploaderPath->setWordWrap(false);
+    m_uploaderPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     uploaderRow->addWidget(m_uploaderPath, 1);
     m_syncButton = new QPushButton;
     m_syncButton->setObjectName(QStringLiteral("syncFromUploader"));
@@ -211,6 +212,8 @@ UploadCopySection::UploadCopySection(UserDefaults &defaults, FolderRequest reque
     statusRow->addWidget(m_statusIcon);
     m_status = SettingsCaption::label(QString());
     m_status->setObjectName(QStringLiteral("uploadCopyStatus"));
+    m_status->setWordWrap(false);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusRow->addWidget(m_status, 1);
     m_reveal = new QPushButton(QStringLiteral("Reveal"));
     m_reveal->setObjectName(QStringLiteral("revealUploadCopy"));
@@ -268,6 +271,18 @@ void UploadCopySection::showEvent(QShowEvent *event)
     if (CameraStationSettings::enablePrepareForUpload.read(m_defaults)
         && currentSource(m_defaults) == UploadCopySource::httpUploaderFolder)
         syncFromUploader();
+}
+
+void UploadCopySection::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    elideLines();
+}
+
+void UploadCopySection::elideLines()
+{
+    for (auto [label, text] : {std::pair(m_uploaderPath, &m_uploaderPathText), std::pair(m_status, &m_statusText)})
+        label->setText(label->fontMetrics().elidedText(*text, Qt::ElideMiddle, std::max(label->width(), 40)));
 }
 
 void UploadCopySection::refreshSets()
@@ -340,8 +355,9 @@ void UploadCopySection::showSetPicker()
 
 void UploadCopySection::showSync()
 {
-    m_uploaderPath->setText(webUploadPath(m_defaults));
-    m_uploaderPath->setToolTip(m_uploaderPath->text());
+    m_uploaderPathText = webUploadPath(m_defaults);
+    m_uploaderPath->setToolTip(m_uploaderPathText);
+    elideLines();
     m_syncButton->setText(syncButtonText(m_syncing));
     m_syncButton->setEnabled(!m_syncing);
     m_syncLabel->setText(syncMessage());
@@ -354,8 +370,9 @@ void UploadCopySection::showStatus()
     if (!isVisible())
         return;
     const auto resolution = UploadCopyDestination::resolve(m_defaults, QDateTime::currentDateTime());
-    m_status->setText(statusText(resolution));
-    m_status->setToolTip(m_status->text());
+    m_statusText = statusText(resolution);
+    m_status->setToolTip(m_statusText);
+    elideLines();
     const bool ready = resolution.isReady();
     m_revealRoot = ready ? std::optional(resolution.destination().root) : std::nullopt;
     m_reveal->setVisible(ready);
@@ -370,3 +387,4 @@ void UploadCopySection::showStatus()
 }
 
 } // namespace quil
+

@@ -72,10 +72,13 @@ public:
     SettingsSection *section() const { return m_section; }
     QPushButton *syncButton() const { return m_syncButton; }
     QLabel *statusLabel() const { return m_status; }
+    // The status line in full (the label may show it cut).
+    QString statusLine() const { return m_statusText; }
     const QList<QuilPrintToFileSets::PrintToFileSet> &sets() const { return m_sets; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     static QCoro::Task<> runSync(UserDefaults &defaults, QPointer<UploadCopySection> section, FolderRequest request);
@@ -84,6 +87,7 @@ private:
     void showSetPicker();
     void showSync();
     void showStatus();
+    void elideLines();
 
     UserDefaults &m_defaults;
     FolderRequest m_request;
@@ -99,6 +103,8 @@ private:
     QLabel *m_status;
     QPushButton *m_reveal;
     std::optional<QString> m_revealRoot;
+    QString m_uploaderPathText; // shown on one line, cut in the middle
+    QString m_statusText;       // likewise
 
     QList<QuilPrintToFileSets::PrintToFileSet> m_sets;
     bool m_syncing = false;
