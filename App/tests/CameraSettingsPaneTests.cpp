@@ -263,7 +263,8 @@ TEST(CameraSettingsSections, SectionsInOrderWithTheirStoredOpenStateKeys)
     UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
     CameraSettingsSections form(defaults);
     QStringList keys;
-    for (SettingsSection *section : form.findChildren<SettingsSection *>(Qt::FindDirectChildrenOnly))
+    // The upload copy section brings its own section: not a direct child.
+    for (SettingsSection *section : form.findChildren<SettingsSection *>())
         keys << SettingsSection::expandedKey(section->storageKey());
     EXPECT_EQ(keys, (QStringList{
                         QStringLiteral("settingsSectionExpanded.Camera — Identity"),

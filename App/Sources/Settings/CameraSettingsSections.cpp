@@ -5,9 +5,9 @@
 #include "Settings/MainImagesFolderRows.h"
 #include "Settings/SettingsCaption.h"
 #include "Settings/SettingsSection.h"
+#include "Settings/UploadCopySection.h"
 #include "Common/QuilPrintToFileSets.h"
 #include "Common/AppPrefs.h"
-#include "Uploads/UploadCopySource.h"
 #include "Common/ViewfinderPosition.h"
 #include "Common/CameraStationSettings.h"
 
@@ -225,14 +225,7 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
             showRetentionRows();
     });
 
-    QFormLayout *upload = section(layout, defaults, QStringLiteral("Camera — Prepare for Upload"), this);
-    addSwitch(upload, defaults, QStringLiteral("Prepare movies for upload"), CameraStationSettings::enablePrepareForUpload);
-    auto *source = new QComboBox;
-    source->setObjectName(CameraStationSettings::copyToUploadFolderSource.key());
-    for (UploadCopySource choice : uploadCopySourcePickerOrder())
-        source->addItem(displayTitle(choice), rawValue(choice));
-    SettingsBinding::bind(source, defaults, CameraStationSettings::copyToUploadFolderSource);
-    upload->addRow(QStringLiteral("Copy to"), source);
+    layout->addWidget(new UploadCopySection(defaults, this));
 
     QFormLayout *messages = section(layout, defaults, QStringLiteral("Camera — Messages"), this);
     auto *ready = new QLineEdit;
