@@ -57,12 +57,12 @@ protected:
 
 TEST_F(ImportReviewSheets, LegacyReviewWithNothingToImportCannotImport)
 {
-    auto request = LegacyImportRequest::make(s("Quil-Video settings on this Mac"),
+    auto request = LegacyImportRequest::make(s("Quil-Video settings on this computer"),
                                              {{s("prefAppVersion"), s("v2.9")}, {s("fooIsValid"), true}, {s("X"), 1}},
                                              std::nullopt);
     LegacyImportSummaryView sheet(request, [&](bool imported) { done = imported; }, nullptr, store());
     EXPECT_EQ(sheet.subtitleLabel()->text(),
-              s("From Quil-Video settings on this Mac: 0 to import, 2 skipped on purpose, 1 not used by this app."));
+              s("From Quil-Video settings on this computer: 0 to import, 2 skipped on purpose, 1 not used by this app."));
     EXPECT_EQ(sections(sheet.list()),
               (QStringList{s("Will be imported (0)"), s("Skipped on purpose (2)"),
                            s("  fooIsValid | old app's folder-check flag"),

@@ -97,6 +97,22 @@ TEST(QuitConfirmations, NothingPendingQuitsWithoutAlertOrLogLine)
     EXPECT_TRUE(log.messages().isEmpty());
 }
 
+TEST(QuitConfirmations, AQuitAlreadyAnsweredPassesTheGuardOnceWithoutAsking)
+{
+    QuitAnswer inside;
+    runPastTheQuitGuard([&] { confirmQuit([] { return PendingWork{true, 1}; }, inside.callback()); });
+    EXPECT_EQ(inside.reply, TerminateReply::Now);
+    EXPECT_FALSE(quitConfirmationSkipped());
+
+    // The guard asks again afterwards.
+    AlertAnswer alert(QStringLiteral("Keep Running"));
+    QuitAnswer after;
+    confirmQuit([] { return PendingWork{true, 1}; }, after.callback());
+    ASSERT_TRUE(waitFor([&] { return after.reply.has_value(); }));
+    EXPECT_EQ(after.reply, TerminateReply::Cancel);
+    EXPECT_TRUE(alert.answered);
+}
+
 TEST(QuitConfirmations, KeepRunningDeclinesTheQuit)
 {
     LogCapture log;

@@ -264,7 +264,7 @@ TEST(LegacyImport, ThisComputersSettingsComeFromTheCopiedPreferenceFile)
                                                PropertyList::Format::Binary));
     const auto request = LegacyImportRequest::fromThisMac();
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->source, s("Quil-Video settings on this Mac"));
+    EXPECT_EQ(request->source, s("Quil-Video settings on this computer"));
     EXPECT_EQ(request->plan.imported, (QVariantMap{{s("prefStartupMode"), qlonglong(1)}}));
     EXPECT_TRUE(request->sourceModifiedAt);
     EXPECT_NE(LegacyImportRequest::fromThisMac()->id, request->id);

@@ -110,7 +110,7 @@ TEST_F(SettingsImportSectionTest, ImportMenuOffersTwoXOnlyWhenItsSettingsAreHere
     const QString legacy = legacyPrefsFilePath();
     QDir().mkpath(QFileInfo(legacy).path());
     PropertyList::writeFile(legacy, QVariantMap{{s("prefAppVersion"), s("v2.9")}}, PropertyList::Format::Xml);
-    EXPECT_EQ(section->importMenuEntries(), (QStringList{s("From Quil-Video 2.x on This Mac…"), s("From a File…")}));
+    EXPECT_EQ(section->importMenuEntries(), (QStringList{s("From Quil-Video 2.x on This Computer…"), s("From a File…")}));
     section->importFromThisMac();
     ASSERT_NE(section->legacyReview(), nullptr);
     section->legacyReview()->reject();

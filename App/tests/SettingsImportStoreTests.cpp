@@ -97,7 +97,7 @@ TEST_F(SettingsImports, OwnSummaryReadsAsTheRecordOfTheImport)
     EXPECT_EQ(SettingsImportStore::ownSummary(request, now),
               s("QuilVideo settings file import\n"
                 "\n"
-                "Imported at:        2026-03-01 14:25:30 (this Mac's clock — authoritative)\n"
+                "Imported at:        2026-03-01 14:25:30 (this computer's clock — authoritative)\n"
                 "Source:             /media/usb/QuilVideoSettings.plist\n"
                 "Saved by:           QuilVideo 3.1 (42)\n"
                 "Saved at:           2026-03-01 09:00:00 (written into the file by the app that saved it)\n"
@@ -124,14 +124,14 @@ TEST_F(SettingsImports, OwnSummaryReadsAsTheRecordOfTheImport)
 TEST_F(SettingsImports, LegacySummaryListsTheThreeBuckets)
 {
     const auto request = LegacyImportRequest::make(
-        s("Quil-Video settings on this Mac"),
+        s("Quil-Video settings on this computer"),
         {{s("prefAppVersion"), s("v2.9.4 (77)")}, {s("prefKeepCustomerMovieDays"), qlonglong(14)}, {s("Other"), true}},
         local(1, 8, 0, 5));
     EXPECT_EQ(SettingsImportStore::legacySummary(request, now),
               s("Quil-Video 2.x settings import\n"
                 "\n"
-                "Imported at:        2026-03-01 14:25:30 (this Mac's clock — authoritative)\n"
-                "Source:             Quil-Video settings on this Mac\n"
+                "Imported at:        2026-03-01 14:25:30 (this computer's clock — authoritative)\n"
+                "Source:             Quil-Video settings on this computer\n"
                 "Source app version: v2.9.4\n"
                 "Source file date:   2026-03-01 08:00:05 (hint only — copying, AirDrop or email change file dates)\n"
                 "\n"

@@ -153,7 +153,7 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
     devices->addRow(refresh);
     devices->addRow(SettingsCaption::folded(QStringLiteral(
         "Device/format changes apply next time the Record tab starts. 29.97 fps matches the old app; the camera maximum "
-        "can be 120 fps, which QuickTime plays as slow motion.")));
+        "can be 120 fps, which a movie player plays as slow motion.")));
     connect(m_deviceLister, &CaptureController::videoDevicesChanged, this,
             [this] { fillDevicePicker(m_camera, m_deviceLister->videoDevices(), CameraStationSettings::desiredCamera); });
     connect(m_deviceLister, &CaptureController::audioDevicesChanged, this,

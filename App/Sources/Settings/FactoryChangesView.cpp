@@ -88,7 +88,7 @@ QString FactoryChangesView::summaryText(const QList<PrefsDiff::Row> &rows)
 QString FactoryChangesView::reportHeader()
 {
     const QString host = QSysInfo::machineHostName();
-    return QStringLiteral("QuilVideo changes from factory — ") + (host.isEmpty() ? QStringLiteral("this Mac") : host);
+    return QStringLiteral("QuilVideo changes from factory — ") + (host.isEmpty() ? QStringLiteral("this computer") : host);
 }
 
 void FactoryChangesView::fill()

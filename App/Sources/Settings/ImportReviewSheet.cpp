@@ -24,7 +24,7 @@ ImportReviewSheet::ImportReviewSheet(SettingsImportStore store, std::function<vo
 
 QString ImportReviewSheet::footerHint()
 {
-    return QStringLiteral("A copy of this Mac's current settings is kept first — Settings ▸ General ▸ Undo Last Import "
+    return QStringLiteral("A copy of this computer's current settings is kept first — Settings ▸ General ▸ Undo Last Import "
                           "puts them back.");
 }
 

@@ -26,7 +26,7 @@ std::optional<QVariantMap> readLegacyPrefsDomain();
 // the verdict on every key. A value: the review shows it and the import
 // writes exactly this plan, even if the source changed meanwhile.
 struct LegacyImportRequest {
-    static constexpr auto kThisMacSource = "Quil-Video settings on this Mac";
+    static constexpr auto kThisMacSource = "Quil-Video settings on this computer";
 
     QUuid id;
     QString source;

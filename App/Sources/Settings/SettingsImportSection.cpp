@@ -37,7 +37,7 @@ SettingsImportSection::ResetHandler &registeredReset()
     return handler;
 }
 
-const QString kFromThisMac = QStringLiteral("From Quil-Video 2.x on This Mac…");
+const QString kFromThisMac = QStringLiteral("From Quil-Video 2.x on This Computer…");
 const QString kFromFile = QStringLiteral("From a File…");
 const QString kRestoreTitle = QStringLiteral("Restore Settings From Before Reset…");
 
@@ -99,7 +99,7 @@ void SettingsImportSection::setResetHandler(ResetHandler handler)
 
 QString SettingsImportSection::hintText()
 {
-    return QStringLiteral("Import shows what will change first, and keeps a copy of this Mac's settings so Undo Last "
+    return QStringLiteral("Import shows what will change first, and keeps a copy of this computer's settings so Undo Last "
                           "Import can put them back.");
 }
 
@@ -332,7 +332,7 @@ void SettingsImportSection::confirmUndo()
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Undo the last settings import?"),
                                 QStringLiteral("Undo the last settings import?"), QMessageBox::NoButton, window());
     box->setObjectName(QStringLiteral("confirmUndoImport"));
-    box->setInformativeText(QStringLiteral("Puts back the settings this Mac had just before the import "
+    box->setInformativeText(QStringLiteral("Puts back the settings this computer had just before the import "
                                            "(before-import.plist in the import folder). The folder is kept."));
     box->addButton(QMessageBox::Cancel);
     QAbstractButton *undo = box->addButton(QStringLiteral("Undo Import"), QMessageBox::DestructiveRole);
@@ -377,7 +377,7 @@ void SettingsImportSection::confirmReset()
         QStringLiteral("Every setting goes back to a new install — station mode, kiosk, folders, camera and "
                        "microphone, window positions — and QuilVideo quits and reopens at the mode picker.\n\n"
                        "A copy of the current settings is saved first to "
-                       "Application Support/QuilVideo/Imports/before-reset-<date>.plist; \"") +
+                       "QuilVideo/Imports/before-reset-<date>.plist in your data folder; \"") +
         kRestoreTitle +
         QStringLiteral("\" here puts them back.\n\n"
                        "No files are deleted — movies, raw recordings, logs and caches stay where they are."));

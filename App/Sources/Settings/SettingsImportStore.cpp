@@ -43,7 +43,7 @@ QStringList summaryHead(const QString &title, const QDateTime &importedAt, const
     QStringList lines{title,
                       QString(),
                       padded(QStringLiteral("Imported at:")) + SettingsFileFormat::dateText(importedAt, kSummaryTime) +
-                          QStringLiteral(" (this Mac's clock — authoritative)"),
+                          QStringLiteral(" (this computer's clock — authoritative)"),
                       padded(QStringLiteral("Source:")) + source,
                       versionLine};
     if (savedAtLine)

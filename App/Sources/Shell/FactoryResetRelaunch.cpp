@@ -34,7 +34,9 @@ void resetToFactoryAndRelaunch(UserDefaults &defaults, std::function<void(const 
             return;
         }
         FactoryReset::emptySettings(*store);
-        relaunchAfterQuit(FactoryReset::removeSettingsStep(*store), {});
+        // The question was answered above: the relaunch must not ask it again.
+        const QString step = FactoryReset::removeSettingsStep(*store);
+        runPastTheQuitGuard([&step] { relaunchAfterQuit(step, {}); });
     });
 }
 

@@ -50,7 +50,7 @@ void LegacyImportOffer::offer()
 {
     const auto chosen = runAlert(
         QStringLiteral("Import settings from Quil-Video 2.x?"),
-        QStringLiteral("This Mac has settings from the old Quil-Video app — folders, QUIL link, recording options. You can review "
+        QStringLiteral("This computer has settings from the old Quil-Video app — folders, QUIL link, recording options. You can review "
                        "them before anything changes. (Also in Settings ▸ General.)"),
         {QStringLiteral("Review & Import…"), QStringLiteral("Not Now")}, m_picker, 1);
     if (chosen == 0)

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -33,12 +34,12 @@ QString recordingsNoun(int count)
 // Quit or relaunch chosen in a close dialog passes the quit guard without a second question.
 void quitSkippingGuard(const QString &key)
 {
-    g_quitConfirmationSkipped = true;
-    if (key == kRelaunch)
-        relaunchAfterQuit(QString(), {});
-    else
-        terminateApplication();
-    g_quitConfirmationSkipped = false;
+    runPastTheQuitGuard([&key] {
+        if (key == kRelaunch)
+            relaunchAfterQuit(QString(), {});
+        else
+            terminateApplication();
+    });
 }
 
 QString keyAt(const QStringList &keys, std::optional<int> index)
@@ -148,6 +149,13 @@ CloseDialog closeSettingsDialog(PendingWork work)
 bool quitConfirmationSkipped()
 {
     return g_quitConfirmationSkipped;
+}
+
+void runPastTheQuitGuard(const std::function<void()> &quit)
+{
+    g_quitConfirmationSkipped = true;
+    const auto restore = qScopeGuard([] { g_quitConfirmationSkipped = false; });
+    quit();
 }
 
 bool closeAnswerSkipsQuitGuard(PendingWork shown, PendingWork now)

@@ -54,6 +54,9 @@ CloseDialog closeSettingsDialog(PendingWork work);
 // While true, the quit guard lets the application quit without asking; the
 // close dialogs set it around their own quit or relaunch.
 bool quitConfirmationSkipped();
+// Runs `quit` (a quit or relaunch whose question the operator has answered
+// already) past the quit guard, so the question is not asked twice.
+void runPastTheQuitGuard(const std::function<void()> &quit);
 
 // A quit chosen in a close dialog may skip the quit guard only when no work
 // started since the dialog told the operator what was pending (`shown`).

@@ -569,48 +569,46 @@ void RQ7UploadQueueSection::askMoveToTrash(QList<DoneUploadEntry> entries)
 
 void RQ7UploadQueueSection::confirmTrash(QList<DoneUploadEntry> entries)
 {
-    delete m_confirmation;
-    m_pendingRemoval = entries;
-    auto *box = new QMessageBox(QMessageBox::Warning, trashTitle(entries), trashTitle(entries), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("trashConfirmation"));
-    box->setInformativeText(trashMessage(entries));
-    QPushButton *confirm = box->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
-    confirm->setObjectName(QStringLiteral("confirm"));
-    box->addButton(QMessageBox::Cancel)->setObjectName(QStringLiteral("cancel"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    m_confirmation = box;
-    connect(box, &QMessageBox::finished, this, [this, box, confirm, entries] {
-        const bool confirmed = box->clickedButton() == confirm;
-        m_pendingRemoval.reset();
-        m_confirmation = nullptr;
-        if (confirmed) {
-            forget(entries, m_selection);
-            m_station.moveToTrash(entries);
-        }
-        refreshDone();
-    });
-    box->open();
+    const Confirmation look{QMessageBox::Warning, trashTitle(entries), trashMessage(entries),
+                            QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole,
+                            QStringLiteral("trashConfirmation")};
+    askToConfirm(std::move(entries), m_pendingRemoval, look,
+                 [this](const QList<DoneUploadEntry> &chosen) { m_station.moveToTrash(chosen); });
 }
 
 void RQ7UploadQueueSection::confirmAgain(QList<DoneUploadEntry> entries)
 {
+    const Confirmation look{QMessageBox::Question, againTitle(entries), againMessage(entries),
+                            QStringLiteral("Upload Again"), QMessageBox::AcceptRole,
+                            QStringLiteral("againConfirmation")};
+    askToConfirm(std::move(entries), m_pendingAgain, look,
+                 [this](const QList<DoneUploadEntry> &chosen) { m_station.uploadAgain(chosen); });
+}
+
+void RQ7UploadQueueSection::askToConfirm(QList<DoneUploadEntry> entries, std::optional<QList<DoneUploadEntry>> &pending,
+                                         const Confirmation &look,
+                                         std::function<void(const QList<DoneUploadEntry> &)> act)
+{
+    // One question at a time: a newer one replaces the one still open.
     delete m_confirmation;
-    m_pendingAgain = entries;
-    auto *box = new QMessageBox(QMessageBox::Question, againTitle(entries), againTitle(entries), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("againConfirmation"));
-    box->setInformativeText(againMessage(entries));
-    QPushButton *confirm = box->addButton(QStringLiteral("Upload Again"), QMessageBox::AcceptRole);
+    m_pendingRemoval.reset();
+    m_pendingAgain.reset();
+    pending = entries;
+    auto *box = new QMessageBox(look.icon, look.title, look.title, QMessageBox::NoButton, this);
+    box->setObjectName(look.objectName);
+    box->setInformativeText(look.message);
+    QPushButton *confirm = box->addButton(look.confirmText, look.role);
     confirm->setObjectName(QStringLiteral("confirm"));
     box->addButton(QMessageBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_confirmation = box;
-    connect(box, &QMessageBox::finished, this, [this, box, confirm, entries] {
+    connect(box, &QMessageBox::finished, this, [this, box, confirm, entries, &pending, act = std::move(act)] {
         const bool confirmed = box->clickedButton() == confirm;
-        m_pendingAgain.reset();
+        pending.reset();
         m_confirmation = nullptr;
         if (confirmed) {
             forget(entries, m_selection);
-            m_station.uploadAgain(entries);
+            act(entries);
         }
         refreshDone();
     });

@@ -1,4 +1,5 @@
 #include "QuilRQ7UploadUIKit/RQ7UploadStatusLight.h"
+#include "StationFixture.h"
 
 #include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/UserDefaults.h>
@@ -69,30 +70,12 @@ TEST(RQ7UploadStatusLight, TheStationsSnapshot)
               QStringLiteral("EIO"));
 }
 
-// A real station over fresh settings and folders, never started.
-struct StationFixture {
-    QTemporaryDir root;
-    UserDefaults defaults{QStringLiteral("test.RQ7UploadStatusLight"), UserDefaults::Access::ReadWrite,
-                          QStringList{QStringLiteral("QuilRQ7UploadUIKitTests")}};
-    ManualClock clock;
-    std::unique_ptr<RQ7UploadStation> station;
+// The shared fixture's station, never started, with its light shown.
+struct LightFixture : test::StationFixture {
     std::unique_ptr<RQ7UploadStatusLight> view;
 
-    StationFixture()
+    LightFixture()
     {
-        defaults.setPersistentDomain({});
-        RQ7UploadPrefs prefs;
-        prefs.keyPrefix = QStringLiteral("prefRQ7Upload");
-        prefs.defaults = &defaults;
-        prefs.defaultAccount = QStringLiteral("factory");
-        prefs.defaultLocationID = QStringLiteral("LOC00001");
-        prefs.defaultBaseURL = QStringLiteral("https://upload.invalid/");
-        prefs.defaultFolderRoot = root.filePath(QStringLiteral("Uploads"));
-        prefs.keyPassword = [] { return QString(); };
-        RQ7UploadStation::Options options;
-        options.clock = &clock;
-        station = std::make_unique<RQ7UploadStation>(prefs, QStringLiteral("rq7"), false,
-                                                     [](RQ7UploadLogLevel, const QString &) {}, options);
         RQ7UploadStatusLight::Options lightOptions;
         lightOptions.systemImage = QStringLiteral("icloud.and.arrow.up");
         lightOptions.name = QStringLiteral("Cloud");
@@ -101,13 +84,7 @@ struct StationFixture {
         view = std::make_unique<RQ7UploadStatusLight>(*station, lightOptions);
         view->show();
     }
-    ~StationFixture()
-    {
-        view.reset();
-        station.reset();
-        QThreadPool::globalInstance()->waitForDone(30000);
-        QCoreApplication::processEvents();
-    }
+    ~LightFixture() { view.reset(); }
     QString popoverText(const char *name) const
     {
         const auto *label = view->light()->popover()->findChild<QLabel *>(QString::fromLatin1(name));
@@ -122,7 +99,7 @@ struct StationFixture {
 TEST(RQ7UploadStatusLight, FollowsTheStationAndStartsIt)
 {
     test::LogCapture log;
-    StationFixture f;
+    LightFixture f;
     Light *light = f.view->light();
     EXPECT_FALSE(f.station->wantsRunning());
     EXPECT_EQ(light->light()->state(), State::Attention);

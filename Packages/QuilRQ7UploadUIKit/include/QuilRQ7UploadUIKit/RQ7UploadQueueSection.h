@@ -7,15 +7,16 @@
 #include <QuilPlatform/Clock.h>
 
 #include <QList>
+#include <QMessageBox>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAbstractListModel;
 class QLabel;
 class QListView;
-class QMessageBox;
 class QPushButton;
 class QProgressBar;
 class QWidget;
@@ -111,6 +112,17 @@ private:
     void captionMoved(int bottom);
     void confirmTrash(QList<DoneUploadEntry> entries);
     void confirmAgain(QList<DoneUploadEntry> entries);
+    // How a confirmation of a doneUpload action looks.
+    struct Confirmation {
+        QMessageBox::Icon icon;
+        QString title;
+        QString message;
+        QString confirmText;
+        QMessageBox::ButtonRole role;
+        QString objectName;
+    };
+    void askToConfirm(QList<DoneUploadEntry> entries, std::optional<QList<DoneUploadEntry>> &pending,
+                      const Confirmation &look, std::function<void(const QList<DoneUploadEntry> &)> act);
     void showDoneMenu(const QPoint &at);
     void doneHeight();
     QString doneFolder() const;
