@@ -96,22 +96,22 @@ struct Comparison {
         std::vector<double> movingRuns;
         std::vector<double> idleRuns;
         qint64 sent = 0;
-        const auto moving = [&] {
+        const auto sendProgress = [&] {
             sent += 250'000;
             for (int i = 0; i < kSending; ++i) {
                 station.queue().progressObject(items.at(i).id)->setProgress(
                     RQ7Progress{(sent + i * 10'000) % 5'000'000, 5'000'000});
             }
         };
-        const auto idle = [&] { list.view()->viewport()->update(); };
+        const auto redraw = [&] { list.view()->viewport()->update(); };
         // Alternating which goes first, so a busy machine weighs on both alike.
         for (int run = 0; run < 5; ++run) {
             if (run % 2 == 0) {
-                movingRuns.push_back(measure(moving));
-                idleRuns.push_back(measure(idle));
+                movingRuns.push_back(measure(sendProgress));
+                idleRuns.push_back(measure(redraw));
             } else {
-                idleRuns.push_back(measure(idle));
-                movingRuns.push_back(measure(moving));
+                idleRuns.push_back(measure(redraw));
+                movingRuns.push_back(measure(sendProgress));
             }
         }
         moving = bench::median(movingRuns);
