@@ -41,15 +41,6 @@ const QString kFromThisMac = QStringLiteral("From Quil-Video 2.x on This Compute
 const QString kFromFile = QStringLiteral("From a File…");
 const QString kRestoreTitle = QStringLiteral("Restore Settings From Before Reset…");
 
-SettingsImportStore storeFor(UserDefaults &defaults)
-{
-    return SettingsImportStore(defaults, SettingsImportStore::standardImportsFolder(), CredentialStore(),
-                               &QDateTime::currentDateTime, [] {
-                                   return std::pair(SettingsFile::connectedCameras(),
-                                                    SettingsFile::connectedMicrophones());
-                               });
-}
-
 QPushButton *button(const QString &title, const char *name, QWidget *parent)
 {
     auto *pushButton = new QPushButton(title, parent);
@@ -60,7 +51,7 @@ QPushButton *button(const QString &title, const char *name, QWidget *parent)
 } // namespace
 
 SettingsImportSection::SettingsImportSection(UserDefaults &defaults, QWidget *parent)
-    : SettingsImportSection(defaults, storeFor(defaults), parent)
+    : SettingsImportSection(defaults, SettingsImportStore::standard(defaults), parent)
 {
 }
 

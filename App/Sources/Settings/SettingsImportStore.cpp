@@ -86,7 +86,12 @@ SettingsImportStore::SettingsImportStore(UserDefaults &defaults, QString imports
 
 SettingsImportStore SettingsImportStore::standard()
 {
-    return SettingsImportStore(StandardDefaults::shared(), standardImportsFolder(), CredentialStore(),
+    return standard(StandardDefaults::shared());
+}
+
+SettingsImportStore SettingsImportStore::standard(UserDefaults &defaults)
+{
+    return SettingsImportStore(defaults, standardImportsFolder(), CredentialStore(),
                                &QDateTime::currentDateTime, [] {
                                    return std::pair(SettingsFile::connectedCameras(),
                                                     SettingsFile::connectedMicrophones());

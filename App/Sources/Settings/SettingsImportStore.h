@@ -43,6 +43,8 @@ public:
     // The standard settings, the Imports folder, the credential store, the
     // wall clock and the devices connected now.
     static SettingsImportStore standard();
+    // The same over another settings store.
+    static SettingsImportStore standard(UserDefaults &defaults);
     // "QuilVideo/Imports" in the application support folder; not made here.
     static QString standardImportsFolder();
 
