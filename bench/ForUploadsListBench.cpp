@@ -5,6 +5,10 @@
 //   it (ms_per_second), and the same list while nothing changes but the list
 //   is redrawn four times a second all the same (ref_ms_per_second), so both
 //   pay the painting of what is on screen; cost_ratio = moving / idle, goal <= 1.5.
+//   Each moving run is paired with the idle run beside it and the figure is the
+//   median of the pairs' ratios: at about 10 ms a second, timer wake-ups of a
+//   busy machine move either side by a quarter, but they weigh on both runs of
+//   a pair alike.
 // Run offscreen (bench/run.sh), so painting is the raster engine's.
 #include "BenchEventLoop.h"
 
@@ -30,7 +34,7 @@ namespace {
 
 constexpr int kWaiting = 5000;
 constexpr int kSending = 100;
-constexpr auto kMeasured = 4s;
+constexpr auto kMeasured = 3s;
 
 double threadCpuSeconds()
 {
@@ -72,6 +76,7 @@ double measure(const std::function<void()> &tick)
 struct Comparison {
     double moving = 0;
     double idle = 0;
+    double ratio = 0;
 
     Comparison()
     {
@@ -95,6 +100,7 @@ struct Comparison {
 
         std::vector<double> movingRuns;
         std::vector<double> idleRuns;
+        std::vector<double> ratios;
         qint64 sent = 0;
         const auto sendProgress = [&] {
             sent += 250'000;
@@ -105,7 +111,7 @@ struct Comparison {
         };
         const auto redraw = [&] { list.view()->viewport()->update(); };
         // Alternating which goes first, so a busy machine weighs on both alike.
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < 9; ++run) {
             if (run % 2 == 0) {
                 movingRuns.push_back(measure(sendProgress));
                 idleRuns.push_back(measure(redraw));
@@ -113,9 +119,12 @@ struct Comparison {
                 idleRuns.push_back(measure(redraw));
                 movingRuns.push_back(measure(sendProgress));
             }
+            if (idleRuns.back() > 0)
+                ratios.push_back(movingRuns.back() / idleRuns.back());
         }
         moving = bench::median(movingRuns);
         idle = bench::median(idleRuns);
+        ratio = ratios.empty() ? 0 : bench::median(ratios);
     }
 };
 
@@ -125,7 +134,7 @@ void ForUploadsListProgressMainThreadCost(benchmark::State &state)
         static const Comparison figures;
         state.counters["ms_per_second"] = figures.moving * 1000;
         state.counters["ref_ms_per_second"] = figures.idle * 1000;
-        state.counters["cost_ratio"] = figures.idle > 0 ? figures.moving / figures.idle : 0;
+        state.counters["cost_ratio"] = figures.ratio;
     }
 }
 BENCHMARK(ForUploadsListProgressMainThreadCost)->Iterations(1)->Unit(benchmark::kSecond);

@@ -86,8 +86,8 @@ SettingsSection *GeneralSettingsSections::appearanceSection(UserDefaults &defaul
     form->addRow(new ShowMenuBarToggle(defaults, section));
     form->addRow(SettingsCaption::label(QStringLiteral(
         "Unticked hides the menu bar and the tray icon while QuilVideo is the front app; the green camera icon goes "
-        "with it. They come back when you switch to another app; Ctrl+, opens Settings. There is no Ctrl+Q (as in the "
-        "old app) — quit with the ✕ at the window's top left, File ▸ Quit QuilVideo, or the QuilVideo tray icon."),
+        "with it. They come back when you switch to another app; Ctrl+, opens Settings. Quit with Ctrl+Q, the ✕ at the "
+        "window's top left, File ▸ Quit QuilVideo, or the QuilVideo tray icon."),
         section));
     form->addRow(new LoginItemToggle(QStringLiteral("Launch at Login"), [](const QString &message) {
         Log::shared().info("loginItem", message);

@@ -5,6 +5,7 @@
 #include "GlVideoSurface.h"
 
 #include <QPainter>
+#include <QRegion>
 
 namespace quil {
 
@@ -37,13 +38,19 @@ void VideoSurface::resizeEvent(QResizeEvent *)
 void VideoSurface::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
     const QImage &frame = m_player->currentFrame();
-    if (frame.isNull())
+    if (frame.isNull()) {
+        painter.fillRect(rect(), Qt::black);
         return;
+    }
     const QSize fitted = frame.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Only the letterbox bars are filled: the frame covers the rest, and on a
+    // full-screen customer display a whole black fill each frame costs as much
+    // as drawing the frame.
+    for (const QRect &bar : QRegion(rect()).subtracted(target))
+        painter.fillRect(bar, Qt::black);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != frame.size());
     painter.drawImage(target, frame);
 }
 

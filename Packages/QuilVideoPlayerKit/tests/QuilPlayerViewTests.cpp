@@ -54,6 +54,30 @@ TEST_F(QuilPlayerViewTest, TwoViewsOfOnePlayerPaintTheSameFrame)
     EXPECT_LE(controller.player()->renderedFrameCount() - renderedBefore, 12u);
 }
 
+TEST_F(QuilPlayerViewTest, TheBarsBesideAFrameOfAnotherShapeAreBlack)
+{
+    QuilPlayerView view(&controller);
+    view.resize(640, 300); // far wider than the movie's 4:3
+    view.show();
+    controller.seek(45 / 30.0);
+    auto *surface = view.findChild<QWidget *>(QStringLiteral("videoSurface"));
+    const auto framePainted = [&] {
+        const QImage image = surface->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(image.width() / 2, y) != QColor(Qt::black))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(framePainted, 10s));
+    const QImage shown = surface->grab().toImage();
+    const QSize fitted = QSize(320, 240).scaled(shown.size(), Qt::KeepAspectRatio);
+    ASSERT_LT(fitted.width(), shown.width() - 20);
+    for (const QPoint bar : {QPoint(1, 1), QPoint(1, shown.height() - 2), QPoint(shown.width() - 2, 1),
+                             QPoint(shown.width() - 2, shown.height() - 2)})
+        EXPECT_EQ(shown.pixelColor(bar), QColor(Qt::black)) << bar.x() << "," << bar.y();
+}
+
 TEST_F(QuilPlayerViewTest, PlayPauseButtonAndSpaceKeyToggleThePlayer)
 {
     QuilPlayerView view(&controller);
