@@ -3,9 +3,39 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace quil {
+
+namespace {
+
+// How far below the threads that start it media work runs: an encode's own
+// codec threads would otherwise share the processor evenly with the window's
+// thread and hold up its event loop for a tenth of a second at a time.
+constexpr int kMediaNiceStep = 10;
+
+// Lowers the calling thread once. Linux keeps niceness per thread, and the
+// codec threads an encode starts inherit it. It can't be raised again without
+// privileges, so a media thread stays lowered: the pool runs only media work.
+void lowerThisThreadOnce()
+{
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    const auto self = id_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(19, now + kMediaNiceStep));
+}
+
+} // namespace
 
 MediaExecutor::MediaExecutor(int maxThreadCount) : m_pool(std::make_unique<QThreadPool>())
 {
@@ -32,7 +62,10 @@ int MediaExecutor::maxThreadCount() const
 
 void MediaExecutor::start(std::function<void()> job)
 {
-    m_pool->start(std::move(job));
+    m_pool->start([job = std::move(job)] {
+        lowerThisThreadOnce();
+        job();
+    });
 }
 
 } // namespace quil

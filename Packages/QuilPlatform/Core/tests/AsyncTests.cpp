@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -324,6 +329,25 @@ TEST(MediaExecutor, JobsBeyondTheBoundWaitTheirTurn)
     EXPECT_NO_THROW(test::await(std::move(first)));
     EXPECT_NO_THROW(test::await(std::move(second)));
     EXPECT_THROW(test::await(media.run([]() -> int { throw std::runtime_error("encode"); })), std::runtime_error);
+}
+
+TEST(MediaExecutor, MediaWorkAndTheThreadsItStartsRunNicerThanTheCaller)
+{
+    const auto niceness = [] {
+        errno = 0;
+        return ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
+    };
+    const int caller = niceness();
+    MediaExecutor media(1);
+    const auto [worker, child] = test::await(media.run([&] {
+        int started = 0;
+        std::thread codec([&] { started = niceness(); });
+        codec.join();
+        return std::pair{niceness(), started};
+    }));
+    EXPECT_EQ(worker, std::min(19, caller + 10));
+    EXPECT_EQ(child, worker);
+    EXPECT_EQ(niceness(), caller); // the caller keeps its own
 }
 
 TEST(Completion, FirstSettleWinsFromAnyThread)

@@ -16,8 +16,10 @@ namespace quil {
 // A bounded pool for long media work (encodes, joins, conforms, trims), kept
 // apart from runInBackground's pool for short blocking work: however many
 // compositions run, a file listing or a probe still finds a free thread.
-// Jobs beyond the bound wait their turn in order. Any thread may submit;
-// destruction waits for the jobs already started.
+// Jobs beyond the bound wait their turn in order. Its threads, and the codec
+// threads they start, run ten steps nicer than the process, so the window's
+// thread is never kept waiting for a processor by an encode. Any thread may
+// submit; destruction waits for the jobs already started.
 class MediaExecutor {
 public:
     explicit MediaExecutor(int maxThreadCount);
