@@ -122,7 +122,7 @@ TEST(CameraStationRootView, TheChosenTabIsShownAgainAfterARestart)
         EXPECT_EQ(tabs->tabText(3), QStringLiteral("General"));
         EXPECT_EQ(window.root->settingsPane()->form()->objectName(), QStringLiteral("cameraSettingsSections"));
 
-        tabs->setCurrentIndex(1); // as a click on "More Pref" does
+        tabs->segment(1)->click();
         EXPECT_EQ(CameraWindow::defaults().stringValue(kTabKey), QStringLiteral("morePref"));
         EXPECT_EQ(window.root->settingsPane()->form()->objectName(), QStringLiteral("morePrefSections"));
         window.root->setShowingSettings(false);
