@@ -9,10 +9,11 @@ namespace quil {
 class UserDefaults;
 
 // The content of the Settings window, chosen by the station this install runs
-// as and chosen again when that changes: for the Sales Station the tabs
-// General, Sales and Uploads; otherwise one scrolling column of the general
-// sections around, for the Camera Station, its two forms. Main thread;
-// `defaults` must outlive the view.
+// as ("prefStartupMode") and chosen again, in place, when that changes: for
+// the Sales Station its tabbed settings (SalesSettingsWindowView); otherwise
+// one form of the station mode, appearance and settings-file sections, for
+// the Camera Station its two forms, then about and diagnostics. Never laid
+// out smaller than 460 × 420. Main thread; `defaults` must outlive the view.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +21,11 @@ public:
 
     // The station the content was built for.
     int shownMode() const { return m_shownMode; }
+    // The tabbed Sales Station settings or the scrolling form.
+    QWidget *content() const { return m_content; }
+
+    // The size the window opens at when it has no saved frame.
+    QSize sizeHint() const override;
 
 private:
     void build();
