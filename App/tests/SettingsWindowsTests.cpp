@@ -280,6 +280,8 @@ TEST(SalesSettingsWindowView, OpensOnTheRememberedTabAndStoresTheChosenOne)
 
     auto defaults = freshDefaults();
     SalesSettingsWindowView view(*defaults);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     const QStringList segments{QStringLiteral("Pref"), QStringLiteral("More Pref"), QStringLiteral("Uploads"),
                                QStringLiteral("General")};
     ASSERT_EQ(view.picker()->count(), 4);
@@ -293,6 +295,7 @@ TEST(SalesSettingsWindowView, OpensOnTheRememberedTabAndStoresTheChosenOne)
     auto *morePref = qobject_cast<SalesSettingsSections *>(view.form());
     ASSERT_NE(morePref, nullptr);
     EXPECT_EQ(morePref->part(), SalesSettingsSections::Part::morePref);
+    EXPECT_TRUE(morePref->isVisible()) << "the new form shows in the shown window";
     EXPECT_TRUE(view.picker()->segment(1)->isChecked());
     EXPECT_FALSE(view.picker()->segment(0)->isChecked());
 

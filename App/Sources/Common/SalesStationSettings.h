@@ -17,7 +17,8 @@ struct SalesStationSettings {
     static inline const SettingKey<bool> &interfaceWithQuil = CameraStationSettings::interfaceWithQuil;
 
     // The kiosk.
-    static inline const SettingKey<bool> runInKioskMode{"prefRunSalesWindowInKioskMode", true, &SettingRule::boolean};
+    // Only a stored Boolean turns the kiosk off, as the Sales window reads it.
+    static inline const SettingKey<bool> runInKioskMode{"prefRunSalesWindowInKioskMode", true, &SettingRule::truthValue};
     static inline const SettingKey<bool> kioskOnExternalScreen{"prefKioskUseExternalScreen", true, &SettingRule::boolean};
     static inline const SettingKey<bool> showFindMovieButton{"prefShowFindMovieButton", false, &SettingRule::boolean};
     static inline const SettingKey<bool> showMakeMovieButton{"prefShowMakeMovieButton", false, &SettingRule::boolean};

@@ -80,6 +80,7 @@ void SalesSettingsWindowView::showForm()
     delete m_scroll;
     m_scroll = SettingsFormStyle::scrolling(form, this);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_scroll, 1);
+    m_scroll->show(); // a layout shows a newcomer to a shown view only later, if at all
 }
 
 } // namespace quil

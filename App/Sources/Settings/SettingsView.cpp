@@ -12,6 +12,7 @@
 
 #include <QuilPlatform/UserDefaults.h>
 
+#include <QLayout>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -56,8 +57,12 @@ void SettingsView::build()
         layout->addWidget(GeneralSettingsSections::appearanceSection(m_defaults, column));
         layout->addWidget(new SettingsImportSection(m_defaults, column));
         if (m_shownMode == int(AppMode::cameraStation)) {
-            layout->addWidget(new CameraSettingsSections(m_defaults, column));
-            layout->addWidget(new MorePrefSections(m_defaults, column));
+            for (QWidget *form : {static_cast<QWidget *>(new CameraSettingsSections(m_defaults, column)),
+                                  static_cast<QWidget *>(new MorePrefSections(m_defaults, column))}) {
+                // In line with the sections around them, not set in by a margin of their own.
+                form->layout()->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(form);
+            }
         }
         for (SettingsSection *section : GeneralSettingsSections::aboutDiagnosticsSections(m_defaults, column))
             layout->addWidget(section);
