@@ -7,7 +7,6 @@
 
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
-#include <QuilTestSupport/OpenedUrls.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QDir>
@@ -106,7 +105,6 @@ TEST(MorePrefSections, ALocationRowShortensItsPathInTheMiddleAndRevealMakesTheFo
     EXPECT_TRUE(shown.endsWith(QStringLiteral("Movies"))) << "and so does the last folder";
     EXPECT_EQ(row.pathLabel()->toolTip(), path);
 
-    OpenedUrls opened;
     row.revealButton()->click();
     EXPECT_TRUE(QFileInfo(path).isDir()) << "missing folders are made first";
     row.resize(2000, 60);

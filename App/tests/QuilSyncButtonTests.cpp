@@ -145,7 +145,7 @@ TEST_F(SyncButton, WithoutTheCompanionTheButtonIsDisabledAndIgnoresHover)
     EXPECT_EQ(section.trailing(), button);
     EXPECT_EQ(button->text(), QStringLiteral("Sync from QUIL"));
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(button->toolTip(), QStringLiteral("QUIL-Morvanex's settings weren't found on this Mac."));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("QUIL-Morvanex's settings weren't found on this computer."));
     auto *style = button->findChild<HeaderLinkButtonStyle *>();
     ASSERT_NE(style, nullptr);
     QEvent enter(QEvent::Enter);
@@ -207,12 +207,13 @@ TEST_F(SyncButton, AReadFailureOrSettingsInUseAreToldAndNothingChanges)
 TEST_F(SyncButton, UseTheseStoresTheThreeSettingsAndLogsAnUnusualStartFirst)
 {
     LogCapture log;
-    QuilSyncButton button(defaults);
-    button.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
     storeOwn(QStringLiteral("~/Movies"), QStringLiteral("yyyy-MM-dd"), 120);
     const QString root = QDir::tempPath() + QStringLiteral("/QuilSyncImages");
     writeCompanion(root, 420);
+    QuilSyncButton button(defaults);
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    ASSERT_TRUE(button.isEnabled());
 
     {
         AlertAnswer cancel(QStringLiteral("Cancel"));

@@ -70,9 +70,12 @@ void AppWorkingFilesRow::showEvent(QShowEvent *event)
 QCoro::Task<> AppWorkingFilesRow::measure(CancelToken token)
 {
     // The walk owns its own copy of the path: it may outlive the row.
-    const qint64 bytes = co_await runInBackground([folder = m_folder] {
+    auto walk = [folder = m_folder] {
         return AppPrefs::allocatedSize(folder.isEmpty() ? AppPrefs::appSupportFolder() : folder);
-    });
+    };
+    // Named first: a temporary in a co_await expression dies too early.
+    QCoro::Task<qint64> walking = runInBackground(std::move(walk));
+    const qint64 bytes = co_await std::move(walking);
     if (token.isCancelled())
         co_return; // the row is gone or shown again
     m_size = bytes;
