@@ -213,7 +213,7 @@ std::pair<double, double> probe(const QString &kind, const QString &widgetsFile)
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--benchmark_filter=^SettingsOpenProbe$"), QStringLiteral("--benchmark_format=json")});
+                  {QStringLiteral("--benchmark_filter=^SettingsOpenProbe/"), QStringLiteral("--benchmark_format=json")});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         throw std::runtime_error("a probe process failed");
     const QJsonArray runs = QJsonDocument::fromJson(process.readAllStandardOutput())

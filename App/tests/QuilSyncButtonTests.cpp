@@ -1,3 +1,4 @@
+#include "Settings/CameraSettingsSections.h"
 #include "Settings/HeaderLinkButtonStyle.h"
 #include "Settings/QuilSyncButton.h"
 #include "Settings/SettingsSection.h"
@@ -244,4 +245,15 @@ TEST_F(SyncButton, UseTheseStoresTheThreeSettingsAndLogsAnUnusualStartFirst)
                            QStringLiteral("Synced from QUIL-Morvanex: folder ") + oldRoot + QStringLiteral(" → ") + root
                                + QStringLiteral(", day folder yyyy-MM-dd → yyyyMMdd, day starts ") + startText(120)
                                + QStringLiteral(" → ") + startText(420)}));
+}
+
+TEST_F(SyncButton, TheCameraFormShowsItInTheHeaderOfTheMoviesFolderSection)
+{
+    CameraSettingsSections form(defaults);
+    auto *section = form.findChild<SettingsSection *>(QStringLiteral("Camera — Save Movies To"));
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->storageKey(), QStringLiteral("Camera — Folders"));
+    auto *button = qobject_cast<QuilSyncButton *>(section->trailing());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(form.findChildren<QuilSyncButton *>().size(), 1);
 }
