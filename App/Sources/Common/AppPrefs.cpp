@@ -1,5 +1,7 @@
 #include "Common/AppPrefs.h"
 
+#include "Common/DayFolderSettings.h"
+
 #include "Common/StoredValue.h"
 #include "Common/CameraStationSettings.h"
 #include "Common/UploadSettings.h"
@@ -72,8 +74,8 @@ bool AppPrefs::interfaceWithQuil(const UserDefaults &defaults)
 
 QString AppPrefs::dailyDateFormat(const UserDefaults &defaults)
 {
-    const auto fallback = QStringLiteral("yyyyMMdd");
-    const auto format = storedText(defaults, QStringLiteral("prefDailyDateFormat")).value_or(QString()).trimmed();
+    const auto fallback = DayFolderSettings::dailyDateFormat.defaultValue();
+    const auto format = storedText(defaults, DayFolderSettings::dailyDateFormat.key()).value_or(QString()).trimmed();
     if (format.isEmpty())
         return fallback;
     // The formatted date names a day folder that retention sweeps empty: a
@@ -87,7 +89,8 @@ QString AppPrefs::dailyDateFormat(const UserDefaults &defaults)
     }
     if (!usable) {
         Log::shared().info(kLogCategory, [&] {
-            return QStringLiteral("Setting [prefDailyDateFormat] holds [%1], which cannot name a folder — using [%2]").arg(format, fallback);
+            return QStringLiteral("Setting [%1] holds [%2], which cannot name a folder — using [%3]")
+                .arg(DayFolderSettings::dailyDateFormat.key(), format, fallback);
         });
         return fallback;
     }
@@ -97,9 +100,9 @@ QString AppPrefs::dailyDateFormat(const UserDefaults &defaults)
 int AppPrefs::workingDayCutoffMinutes(const UserDefaults &defaults)
 {
     constexpr qlonglong kLast = 24 * 60 - 1;
-    const auto minutes = StoredValue::wholeNumber(defaults.value(QStringLiteral("prefWorkingDayCutoffMinutes")));
+    const auto minutes = StoredValue::wholeNumber(defaults.value(DayFolderSettings::workingDayCutoffMinutes.key()));
     if (!minutes)
-        return 120;
+        return DayFolderSettings::workingDayCutoffMinutes.defaultValue();
     return int(std::clamp<qlonglong>(*minutes, 0, kLast));
 }
 

@@ -3,6 +3,7 @@
 #include "Settings/DayStepper.h"
 #include "Settings/FolderPrefRow.h"
 #include "Settings/MainImagesFolderRows.h"
+#include "Settings/QuilSyncButton.h"
 #include "Settings/SettingsCaption.h"
 #include "Settings/SettingsSection.h"
 #include "Settings/UploadCopySection.h"
@@ -207,6 +208,8 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
 
     QFormLayout *folders = section(layout, defaults, QStringLiteral("Camera — Save Movies To"), this,
                                    QStringLiteral("Camera — Folders"));
+    QuilSyncButton::placeIn(findChild<SettingsSection *>(QStringLiteral("Camera — Save Movies To"), Qt::FindDirectChildrenOnly),
+                            defaults);
     folders->addRow(new MainImagesFolderRows(defaults, MainImagesFolderRows::Role::save));
     m_keepMovies = new DayStepper(90, QStringLiteral("never"), QStringLiteral(" day"));
     m_keepMovies->setObjectName(CameraStationSettings::keepCustomerMovieDays.key());

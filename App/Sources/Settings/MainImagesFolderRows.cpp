@@ -3,6 +3,7 @@
 #include "Settings/FolderPrefRow.h"
 #include "Settings/SettingsCaption.h"
 #include "Common/AppPrefs.h"
+#include "Common/DayFolderSettings.h"
 
 #include <QuilPlatform/SettingsBinding.h>
 #include <QuilPlatform/UserDefaults.h>
@@ -24,9 +25,9 @@ namespace quil {
 namespace {
 
 const QString kFolderKey = QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey);
-const QString kFormatKey = QStringLiteral("prefDailyDateFormat");
-const QString kCutoffKey = QStringLiteral("prefWorkingDayCutoffMinutes");
-constexpr int kDefaultCutoff = 120;
+const QString kFormatKey = DayFolderSettings::dailyDateFormat.key();
+const QString kCutoffKey = DayFolderSettings::workingDayCutoffMinutes.key();
+const int kDefaultCutoff = DayFolderSettings::workingDayCutoffMinutes.defaultValue();
 
 QLabel *caption(QWidget *parent)
 {
@@ -60,7 +61,7 @@ MainImagesFolderRows::MainImagesFolderRows(UserDefaults &defaults, Role role, QW
     pattern->setObjectName(kFormatKey);
     pattern->setFixedWidth(120);
     pattern->setAlignment(Qt::AlignRight);
-    SettingsBinding::bind(pattern, defaults, kFormatKey, QStringLiteral("yyyyMMdd"));
+    SettingsBinding::bind(pattern, defaults, kFormatKey, DayFolderSettings::dailyDateFormat.defaultValue());
     formatRow->addWidget(pattern);
     column->addLayout(formatRow);
 

@@ -2,57 +2,34 @@
 
 #include "Jobs/RecordingJobs.h"
 #include "Jobs/RetentionSweeps.h"
+#include "Settings/AppWorkingFilesRow.h"
 #include "Settings/ConvertNowButton.h"
 #include "Settings/FolderPrefRow.h"
+#include "Settings/LocationRow.h"
 #include "Settings/PipelineChoiceSection.h"
 #include "Settings/SettingsCaption.h"
 #include "Settings/SettingsSection.h"
 #include "Common/AppPrefs.h"
 
+#include <QuilUIKit/CollapsibleDescription.h>
 
 #include <QFormLayout>
-#include <QuilUIKit/CollapsibleDescription.h>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quil {
-
-namespace {
-
-// A folder shown read-only with a button that opens it in the file manager.
-QWidget *locationRow(const QString &title, const QString &path, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(new QLabel(title, row));
-    auto *line = new QHBoxLayout;
-    auto *shown = new QLabel(path, row);
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    shown->setForegroundRole(QPalette::PlaceholderText);
-    shown->setToolTip(path);
-    line->addWidget(shown, 1);
-    auto *reveal = new QPushButton(QStringLiteral("Reveal"), row);
-    QObject::connect(reveal, &QPushButton::clicked, row, [path] { revealInFinder(path, true); });
-    line->addWidget(reveal);
-    column->addLayout(line);
-    return row;
-}
-
-} // namespace
 
 MorePrefSections::MorePrefSections(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("morePrefSections"));
-    auto *layout = new QVBoxLayout(this);
+    m_layout = new QVBoxLayout(this);
+    QVBoxLayout *layout = m_layout;
 
     auto *locations = new SettingsSection(defaults, QStringLiteral("Locations"), {}, this);
-    locations->form()->addRow(locationRow(QStringLiteral("App working files"), AppPrefs::appSupportFolder(), locations));
-    locations->form()->addRow(locationRow(QStringLiteral("Composed movies (today's daily folder)"), todayDayFolderURL(), locations));
+    locations->form()->addRow(new AppWorkingFilesRow(locations));
+    // Worked out when the form is built; no timer moves it on at the day's start.
+    locations->form()->addRow(new LocationRow(QStringLiteral("Composed movies (today's daily folder)"),
+                                              todayDayFolderURL(), locations));
     layout->addWidget(locations);
 
     auto *chapters = new SettingsSection(defaults, QStringLiteral("Lead-In / Lead-Out"), {}, this);
@@ -67,6 +44,13 @@ MorePrefSections::MorePrefSections(UserDefaults &defaults, QWidget *parent)
 
     layout->addWidget(new PipelineChoiceSection(defaults, this));
     layout->addStretch();
+}
+
+void MorePrefSections::addFileBrowser(QWidget *section)
+{
+    // The last section, above the closing stretch.
+    section->setParent(this);
+    m_layout->insertWidget(m_layout->count() - 1, section);
 }
 
 } // namespace quil

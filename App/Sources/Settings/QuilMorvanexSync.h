@@ -20,7 +20,6 @@ namespace quil {
 // settings, or says why its naming cannot be one of our day folders. Writes
 // nothing and keeps no state; runs on the caller's thread (the settings
 // window's, the main thread).
-// Nothing calls it yet: it waits for the Settings window's camera sections.
 namespace QuilMorvanexSync {
 
 struct Settings {
