@@ -1,6 +1,7 @@
 #include "Settings/CameraSettingsSections.h"
 #include "Settings/HeaderLinkButtonStyle.h"
 #include "Settings/QuilSyncButton.h"
+#include "Settings/SalesSettingsSections.h"
 #include "Settings/SettingsSection.h"
 #include "Common/AppPrefs.h"
 #include "Common/DayFolderSettings.h"
@@ -247,13 +248,20 @@ TEST_F(SyncButton, UseTheseStoresTheThreeSettingsAndLogsAnUnusualStartFirst)
                                + QStringLiteral(" → ") + startText(420)}));
 }
 
-TEST_F(SyncButton, TheCameraFormShowsItInTheHeaderOfTheMoviesFolderSection)
+TEST_F(SyncButton, BothStationFormsShowItInTheHeaderOfTheirMoviesFolderSection)
 {
-    CameraSettingsSections form(defaults);
-    auto *section = form.findChild<SettingsSection *>(QStringLiteral("Camera — Save Movies To"));
-    ASSERT_NE(section, nullptr);
-    EXPECT_EQ(section->storageKey(), QStringLiteral("Camera — Folders"));
-    auto *button = qobject_cast<QuilSyncButton *>(section->trailing());
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(form.findChildren<QuilSyncButton *>().size(), 1);
+    CameraSettingsSections camera(defaults);
+    SalesSettingsSections sales(defaults, SalesSettingsSections::Part::all);
+    const std::tuple<QWidget *, const char *, const char *> cases[] = {
+        {&camera, "Camera — Save Movies To", "Camera — Folders"},
+        {&sales, "Sales — Find Movies From", "Sales — Find Movies In"},
+    };
+    for (const auto &[form, title, storageKey] : cases) {
+        SCOPED_TRACE(title);
+        auto *section = form->findChild<SettingsSection *>(QString::fromUtf8(title));
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->storageKey(), QString::fromUtf8(storageKey));
+        EXPECT_NE(qobject_cast<QuilSyncButton *>(section->trailing()), nullptr);
+        EXPECT_EQ(form->findChildren<QuilSyncButton *>().size(), 1);
+    }
 }

@@ -4,6 +4,7 @@
 #include "Settings/FolderPrefRow.h"
 #include "Settings/MainImagesFolderRows.h"
 #include "Settings/PipelineChoiceSection.h"
+#include "Settings/QuilSyncButton.h"
 #include "Settings/SettingsCaption.h"
 #include "Settings/SettingsSection.h"
 #include "Common/AppPrefs.h"
@@ -150,8 +151,7 @@ void SalesSettingsSections::addSecondGroup(QVBoxLayout *layout)
     m_findMovies = section(layout, defaults, QString::fromUtf8(kFindMoviesTitle), this,
                            QString::fromUtf8(kFindMoviesStorageKey));
     m_findMovies->form()->addRow(new MainImagesFolderRows(defaults, MainImagesFolderRows::Role::find, m_findMovies));
-    // QuilSyncButton goes here, as the header's trailing view (shown while the
-    // section is open): m_findMovies->setTrailing(new QuilSyncButton(...)).
+    QuilSyncButton::placeIn(m_findMovies, defaults);
 
     SettingsSection *folders = section(layout, defaults, QStringLiteral("Sales — Folders"), this);
     for (const auto &[key, title] :
