@@ -11,7 +11,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quil {
 
@@ -75,9 +80,19 @@ VersionDiagnosticsSheet::VersionDiagnosticsSheet(QString modeName, Rows extraRow
     summary->setWordWrap(true);
     layout->addWidget(summary);
 
-    m_table = new QWidget(this);
+    // The table scrolls only where the screen is too short for it (a 720-line
+    // station screen); the rest of the sheet stays in view.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_table = new QWidget;
     m_table->setObjectName(QStringLiteral("diagnosticsTable"));
-    layout->addWidget(m_table);
+    m_table->setStyleSheet(QStringLiteral("QWidget#diagnosticsTable { background: transparent; }"));
+    m_scroll->setWidget(m_table);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll, 1);
 
     auto *buttons = new QHBoxLayout;
     auto *viewLog = new QPushButton(QStringLiteral("View Log…"), this);
@@ -117,8 +132,21 @@ void VersionDiagnosticsSheet::showLogViewer()
     m_logViewer = LogViewerSheet::open(this);
 }
 
+void VersionDiagnosticsSheet::fitTable()
+{
+    // Title, summary, buttons, margins and the window's frame take about this much.
+    constexpr int kRestOfSheet = 300;
+    int height = m_table->sizeHint().height();
+    if (QScreen *shown = screen())
+        height = std::min(height, shown->availableGeometry().height() - kRestOfSheet);
+    m_scroll->setMinimumHeight(std::max(height, 120));
+    // As wide as the table and its scroll bar, so no value is cut at the edge.
+    m_scroll->setMinimumWidth(m_table->sizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width());
+}
+
 void VersionDiagnosticsSheet::showEvent(QShowEvent *event)
 {
+    fitTable();
     QDialog::showEvent(event);
     if (!m_selfClose.isRunning())
         m_selfClose.start([this](CancelToken token) { return closeLater(std::move(token)); });
@@ -126,11 +154,12 @@ void VersionDiagnosticsSheet::showEvent(QShowEvent *event)
 
 QCoro::Task<> VersionDiagnosticsSheet::readSlowFacts(CancelToken token)
 {
-    SupportDiagnostics facts = m_facts;
-    SupportDiagnostics checked = co_await runInBackground([facts]() mutable {
+    // Named before the await (README, Conventions).
+    auto job = [facts = m_facts]() mutable {
         facts.checkSlowFacts();
         return facts;
-    });
+    };
+    SupportDiagnostics checked = co_await runInBackground(std::move(job));
     token.throwIfCancelled();
     m_facts = std::move(checked);
     refresh();
@@ -181,11 +210,13 @@ void VersionDiagnosticsSheet::refresh()
                                        std::pair{QStringLiteral("System"), m_facts.hostRows()}}) {
         auto *label = new QLabel(heading, m_table);
         label->setFont(headingFont);
-        label->setStyleSheet(QStringLiteral("color: white; background: transparent; padding-top: 10px;"));
+        label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        grid->addItem(new QSpacerItem(0, 10), row++, 0);
         grid->addWidget(label, row++, 0, 1, 2);
         fillGrid(grid, rows, row);
     }
     m_copyButton->setEnabled(m_facts.isComplete());
+    fitTable();
 }
 
 } // namespace quil

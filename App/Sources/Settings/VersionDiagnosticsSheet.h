@@ -12,6 +12,7 @@
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace quil {
 
@@ -58,10 +59,12 @@ private:
     QCoro::Task<> closeLater(CancelToken token);
     void fillGrid(QGridLayout *grid, const Rows &rows, int &row);
     void refresh();
+    void fitTable();
 
     QString m_modeName;
     Clock &m_clock;
     SupportDiagnostics m_facts;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_table = nullptr;
     QPushButton *m_copyButton = nullptr;
     QPointer<LogViewerSheet> m_logViewer;
