@@ -170,6 +170,17 @@ TEST_F(SalesStationRootViewTest, ComingOnScreenStartsTheModelWithTheSearchInFron
     EXPECT_EQ(model().keyMonitor(), nullptr);
 }
 
+TEST_F(SalesStationRootViewTest, TheNormalLayoutEndsWithTheVersionFooter)
+{
+    open();
+    ASSERT_FALSE(view->showsKioskLayout());
+    auto *footer = child<QWidget>("salesNormalLayout")->findChild<VersionFooterLink *>();
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->modeName(), QStringLiteral("Sales Station"));
+    EXPECT_EQ(footer->style(), VersionFooterLink::Style::system);
+    EXPECT_TRUE(footer->isVisible());
+}
+
 TEST_F(SalesStationRootViewTest, TabsSwapOnlyTheContentBelowThePicker)
 {
     open();

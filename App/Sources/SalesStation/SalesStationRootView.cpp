@@ -123,6 +123,10 @@ SalesStationRootView::SalesStationRootView(SalesStationModel::Setup given, QWidg
     m_tabContent->addWidget(m_selling);
     m_tabContent->addWidget(m_settings);
     normalLayout->addWidget(m_tabContent, 1);
+    normalLayout->addWidget(new VersionFooterLink(QStringLiteral("Sales Station"), VersionFooterLink::Style::system, {},
+                                                  m_normal, m_clock, &m_defaults),
+                            0, Qt::AlignHCenter);
+    normalLayout->addSpacing(4);
     m_layouts->addWidget(m_normal);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && index < allTabs().size())

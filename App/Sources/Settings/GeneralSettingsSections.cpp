@@ -1,5 +1,6 @@
 #include "Settings/GeneralSettingsSections.h"
 
+#include "Settings/LogViewerSheet.h"
 #include "Settings/SettingsCaption.h"
 #include "Settings/SettingsImportSection.h"
 #include "Settings/SettingsSection.h"
@@ -9,16 +10,15 @@
 #include "Common/NoInitialTextFocus.h"
 #include "Common/GeneralSettings.h"
 
+#include <QuilBuildInfoKit/BuildInfoRow.h>
 #include <QuilCore/AppVersionInfo.h>
 #include <QuilLog/Log.h>
 #include <QuilPlatform/SettingsBinding.h>
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilPlatform/Workspace.h>
-#include <QuilUIKit/LogViewerView.h>
 #include <QuilUIKit/LoginItemToggle.h>
 
 #include <QComboBox>
-#include <QDialog>
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
@@ -113,20 +113,13 @@ QList<SettingsSection *> GeneralSettingsSections::aboutDiagnosticsSections(UserD
         column->addWidget(label);
     }
     about->form()->addRow(QStringLiteral("Version"), lines);
+    // Hidden by itself when the build embeds no signing profile.
+    about->form()->addRow(new BuildInfoRow(about));
 
     auto *diagnostics = new SettingsSection(defaults, QStringLiteral("Diagnostics"), {}, parent);
     auto *view = new QPushButton(QStringLiteral("View Log…"), diagnostics);
     view->setObjectName(QStringLiteral("viewLog"));
-    QObject::connect(view, &QPushButton::clicked, diagnostics, [diagnostics] {
-        auto *sheet = new QDialog(diagnostics->window());
-        sheet->setObjectName(QStringLiteral("logViewerSheet"));
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->setWindowTitle(QStringLiteral("Log"));
-        sheet->setMinimumSize(720, 480);
-        auto *sheetLayout = new QVBoxLayout(sheet);
-        sheetLayout->addWidget(new LogViewerView(std::nullopt, sheet));
-        sheet->open();
-    });
+    QObject::connect(view, &QPushButton::clicked, diagnostics, [diagnostics] { LogViewerSheet::open(diagnostics); });
     auto *reveal = new QPushButton(QStringLiteral("Reveal Log Folder"), diagnostics);
     reveal->setObjectName(QStringLiteral("revealLogFolder"));
     QObject::connect(reveal, &QPushButton::clicked, diagnostics, [] {

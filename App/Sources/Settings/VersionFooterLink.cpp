@@ -1,21 +1,27 @@
 #include "Settings/VersionFooterLink.h"
 
+#include "Settings/VersionDiagnosticsSheet.h"
+#include "Common/StandardDefaults.h"
+
 #include <QuilCore/AppVersionInfo.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QFile>
 #include <QSysInfo>
 
 namespace quil {
 
-VersionFooterLink::VersionFooterLink(QString modeName, Style style, Rows extraRows, QWidget *parent, Clock &clock)
+VersionFooterLink::VersionFooterLink(QString modeName, Style style, Rows extraRows, QWidget *parent, Clock &clock,
+                                     UserDefaults *defaults)
     : QWidget(parent)
     , m_modeName(std::move(modeName))
     , m_style(style)
     , m_extraRows(std::move(extraRows))
     , m_clock(clock)
+    , m_defaults(defaults)
     , m_label(new QLabel(lineText(), this))
 {
     setObjectName(QStringLiteral("versionFooterLink"));
@@ -26,6 +32,12 @@ VersionFooterLink::VersionFooterLink(QString modeName, Style style, Rows extraRo
     layout->addWidget(m_label, 0, Qt::AlignHCenter);
     setCursor(Qt::PointingHandCursor);
     applyLook();
+}
+
+VersionFooterLink::~VersionFooterLink()
+{
+    // The sheet sits on the window, not on the footer; it goes with its presenter.
+    delete m_sheet.data();
 }
 
 QString VersionFooterLink::text() const
@@ -86,10 +98,61 @@ QCoro::Task<> VersionFooterLink::shrinkLater(CancelToken token)
     setZoomed(false);
 }
 
+VersionDiagnosticsSheet *VersionFooterLink::diagnosticsSheet() const
+{
+    return m_sheet;
+}
+
+void VersionFooterLink::showDiagnostics()
+{
+    if (m_sheet) {
+        m_sheet->raise();
+        m_sheet->activateWindow();
+        return;
+    }
+    UserDefaults &defaults = m_defaults ? *m_defaults : StandardDefaults::shared();
+    m_sheet = new VersionDiagnosticsSheet(m_modeName, m_extraRows, defaults, m_clock, window());
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet->open();
+}
+
+QCoro::Task<> VersionFooterLink::longPressLater(CancelToken token)
+{
+    co_await m_clock.sleep(kLongPressDuration, token);
+    token.throwIfCancelled();
+    m_press = Press::longPress;
+    showDiagnostics();
+}
+
+void VersionFooterLink::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_press = Press::pending;
+        m_pressAt = event->position();
+        m_longPress.start([this](CancelToken token) { return longPressLater(std::move(token)); });
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void VersionFooterLink::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_press == Press::pending && QLineF(m_pressAt, event->position()).length() > kLongPressSlop) {
+        // Moved away: neither a long press nor a tap.
+        m_press = Press::moved;
+        m_longPress.cancel();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
 void VersionFooterLink::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        tap();
+    if (event->button() == Qt::LeftButton) {
+        m_longPress.cancel();
+        const bool tapped = m_press == Press::pending && rect().contains(event->position().toPoint());
+        m_press = Press::none;
+        if (tapped)
+            tap();
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

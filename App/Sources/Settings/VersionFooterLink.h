@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -12,9 +14,15 @@ class QLabel;
 
 namespace quil {
 
+class UserDefaults;
+class VersionDiagnosticsSheet;
+
 // The small version line at the foot of the station windows: which build runs
 // on which processor family. A click enlarges it for 10 seconds; a second
-// click shrinks it at once. Main thread.
+// click shrinks it at once. A press held 1.5 seconds without moving more than
+// 10 points opens the support diagnostics sheet over the footer's window.
+// Nothing it started runs on once it is destroyed, and an open sheet closes
+// with it. Main thread.
 class VersionFooterLink : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool zoomed READ isZoomed NOTIFY zoomedChanged)
@@ -23,9 +31,14 @@ public:
     using Rows = QList<QPair<QString, QString>>;
 
     static constexpr std::chrono::seconds kZoomDuration{10};
+    static constexpr std::chrono::milliseconds kLongPressDuration{1500};
+    // How far a long press may move, in points.
+    static constexpr int kLongPressSlop = 10;
 
+    // `defaults` and `clock` are handed on to the diagnostics sheet.
     VersionFooterLink(QString modeName, Style style, Rows extraRows, QWidget *parent = nullptr,
-                      Clock &clock = Clock::system());
+                      Clock &clock = Clock::system(), UserDefaults *defaults = nullptr);
+    ~VersionFooterLink() override;
 
     QString modeName() const { return m_modeName; }
     Style style() const { return m_style; }
@@ -44,15 +57,24 @@ public:
 
     // One tap: toggles the enlargement; enlarging starts the 10 seconds anew.
     void tap();
+    // What a long press does: opens the diagnostics sheet (or raises the open one).
+    void showDiagnostics();
+    // The open diagnostics sheet, or none.
+    VersionDiagnosticsSheet *diagnosticsSheet() const;
 
 Q_SIGNALS:
     void zoomedChanged();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    enum class Press { none, pending, moved, longPress };
+
     QCoro::Task<> shrinkLater(CancelToken token);
+    QCoro::Task<> longPressLater(CancelToken token);
     void setZoomed(bool zoomed);
     void applyLook();
 
@@ -60,9 +82,14 @@ private:
     Style m_style;
     Rows m_extraRows;
     Clock &m_clock;
+    UserDefaults *m_defaults;
     QLabel *m_label;
     bool m_zoomed = false;
     AsyncTask m_zoomTask;
+    Press m_press = Press::none;
+    QPointF m_pressAt;
+    AsyncTask m_longPress;
+    QPointer<VersionDiagnosticsSheet> m_sheet;
 };
 
 } // namespace quil

@@ -2,6 +2,7 @@
 
 #include "Settings/GeneralSettingsSections.h"
 #include "Settings/ShowMenuBarToggle.h"
+#include "Settings/VersionFooterLink.h"
 #include "Common/AppMode.h"
 #include "Common/ScaledLabel.h"
 #include "Common/GeneralSettings.h"
@@ -80,6 +81,9 @@ AppModePickerView::AppModePickerView(UserDefaults &defaults, QWidget *parent)
     layout->addWidget(general, 0, Qt::AlignHCenter);
     layout->addWidget(new ShowMenuBarToggle(m_defaults, this), 0, Qt::AlignHCenter);
     layout->addStretch();
+    layout->addWidget(new VersionFooterLink(QStringLiteral("Mode Picker"), VersionFooterLink::Style::system, {}, this,
+                                            Clock::system(), &m_defaults),
+                      0, Qt::AlignHCenter);
 }
 
 void AppModePickerView::showGeneral()
