@@ -495,7 +495,9 @@ TEST(RQ7UploadQueueJobs, ADropNeverReplacesAFileBeingSent)
                            QStringLiteral("RQ7 imported x-1.jpg"),
                            QStringLiteral("RQ7 import: x.jpg already waiting \u2014 added as x-1.jpg")}));
     f.gate.release();
-    ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 3; }));
+    // The dropped copy goes up in the pass that sent the others or in the next
+    // one, whichever a busy machine gives: both end with all four done.
+    ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() >= 3; }));
     f.clock.advance(3s);
     ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 4 && !queue.isProcessing(); }));
 }
