@@ -13,6 +13,7 @@
 #include <QuilUIKit/PhotoGrid.h>
 #include <QuilVideoPlayerKit/QuilPlayerController.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -55,6 +56,30 @@ QString writeJpeg(const QString &path, QSize size, QColor colour)
     image.fill(colour);
     EXPECT_TRUE(image.save(path, "JPEG", 90)) << path.toStdString();
     return path;
+}
+
+// Writes `image` as a JPEG carrying an Exif orientation tag (1...8), as a
+// camera does for a photo taken on its side.
+bool writeOrientedJpeg(const QString &path, const QImage &image, int orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", 95))
+        return false;
+    QByteArray tiff = QByteArray("MM\x00\x2a\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01", 10);
+    tiff += char(0);
+    tiff += char(orientation);
+    tiff += QByteArray("\x00\x00\x00\x00\x00\x00", 6);
+    const QByteArray exif = QByteArray("Exif\x00\x00", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xff);
+    segment += exif;
+    jpeg.insert(2, segment); // right after the start-of-image marker
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
 }
 
 QStringList names(const QList<FolderEntry> &entries)
@@ -198,21 +223,20 @@ TEST(FolderThumbnails, PhotosShowUprightForEveryOrientationTagAndAtMost480Pixels
     stored.fill(Qt::red);
     QPainter(&stored).fillRect(0, 0, 20, 20, Qt::green);
     enum Corner { TopLeft, TopRight, BottomRight, BottomLeft };
-    const std::tuple<QImageIOHandler::Transformations, QSize, Corner> cases[] = {
-        {QImageIOHandler::TransformationNone, {80, 40}, TopLeft},
-        {QImageIOHandler::TransformationMirror, {80, 40}, TopRight},
-        {QImageIOHandler::TransformationRotate180, {80, 40}, BottomRight},
-        {QImageIOHandler::TransformationFlip, {80, 40}, BottomLeft},
-        {QImageIOHandler::TransformationFlipAndRotate90, {40, 80}, TopLeft},
-        {QImageIOHandler::TransformationRotate90, {40, 80}, TopRight},
-        {QImageIOHandler::TransformationMirrorAndRotate90, {40, 80}, BottomRight},
-        {QImageIOHandler::TransformationRotate270, {40, 80}, BottomLeft},
+    // Exif orientation, the turn it stands for, and where the corner block shows.
+    const std::tuple<int, QImageIOHandler::Transformations, QSize, Corner> cases[] = {
+        {1, QImageIOHandler::TransformationNone, {80, 40}, TopLeft},
+        {2, QImageIOHandler::TransformationMirror, {80, 40}, TopRight},
+        {3, QImageIOHandler::TransformationRotate180, {80, 40}, BottomRight},
+        {4, QImageIOHandler::TransformationFlip, {80, 40}, BottomLeft},
+        {5, QImageIOHandler::TransformationFlipAndRotate90, {40, 80}, TopLeft},
+        {6, QImageIOHandler::TransformationRotate90, {40, 80}, TopRight},
+        {7, QImageIOHandler::TransformationMirrorAndRotate90, {40, 80}, BottomRight},
+        {8, QImageIOHandler::TransformationRotate270, {40, 80}, BottomLeft},
     };
-    for (const auto &[transformation, size, corner] : cases) {
+    for (const auto &[orientation, transformation, size, corner] : cases) {
         const QString path = dir.filePath(QStringLiteral("o%1.jpg").arg(transformation.toInt()));
-        QImageWriter writer(path, "jpeg");
-        writer.setTransformation(transformation);
-        ASSERT_TRUE(writer.write(stored)) << writer.errorString().toStdString();
+        ASSERT_TRUE(writeOrientedJpeg(path, stored, orientation));
         ASSERT_EQ(QImageReader(path).transformation(), transformation) << "the file carries the orientation tag";
 
         const QImage shown = imageThumbnail(path);

@@ -30,7 +30,9 @@ void FolderListing::load()
 
 QCoro::Task<> FolderListing::run(QString folder, CancelToken token)
 {
-    QList<FolderEntry> read = co_await runInBackground([folder] { return FolderListing::read(folder); });
+    // Named first: a temporary inside co_await is destroyed twice by this compiler.
+    auto reading = runInBackground([folder] { return FolderListing::read(folder); });
+    QList<FolderEntry> read = co_await std::move(reading);
     // A newer load, or the listing's end, cancelled this one: drop what was read.
     token.throwIfCancelled();
     beginResetModel();
