@@ -44,14 +44,13 @@ TEST(MorePrefSections, SectionsInOrderWithTheFileBrowserLast)
 {
     UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
     MorePrefSections form(defaults);
-    form.addFileBrowser(new SettingsSection(defaults, QStringLiteral("App Folder")));
     QStringList keys;
     for (SettingsSection *section : form.findChildren<SettingsSection *>())
         keys << SettingsSection::expandedKey(section->storageKey());
     EXPECT_EQ(keys, (QStringList{QStringLiteral("settingsSectionExpanded.Locations"),
                                  QStringLiteral("settingsSectionExpanded.Lead-In / Lead-Out"),
                                  QStringLiteral("settingsSectionExpanded.Processing Pipeline"),
-                                 QStringLiteral("settingsSectionExpanded.App Folder")}));
+                                 QStringLiteral("settingsSectionExpanded.Files")}));
     // Shown in that order, top to bottom.
     form.resize(500, 1600);
     form.show();

@@ -82,7 +82,8 @@ QVariant factoryValue(const QString &key)
 const QStringList kFirstGroup{QStringLiteral("Sales — Behavior"), QStringLiteral("Sales — Kiosk"),
                               QStringLiteral("Sales — Customer Display")};
 const QStringList kSecondGroup{QStringLiteral("Sales — Purchase Delivery"), QStringLiteral("Sales — Find Movies From"),
-                               QStringLiteral("Sales — Folders"), QStringLiteral("Processing Pipeline")};
+                               QStringLiteral("Sales — Folders"), QStringLiteral("Processing Pipeline"),
+                               QStringLiteral("Files")};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Jobs/RetentionSweeps.h"
 #include "Settings/AppWorkingFilesRow.h"
 #include "Settings/ConvertNowButton.h"
+#include "Settings/FileBrowserSection.h"
 #include "Settings/FolderPrefRow.h"
 #include "Settings/LocationRow.h"
 #include "Settings/PipelineChoiceSection.h"
@@ -22,8 +23,7 @@ MorePrefSections::MorePrefSections(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("morePrefSections"));
-    m_layout = new QVBoxLayout(this);
-    QVBoxLayout *layout = m_layout;
+    auto *layout = new QVBoxLayout(this);
 
     auto *locations = new SettingsSection(defaults, QStringLiteral("Locations"), {}, this);
     locations->form()->addRow(new AppWorkingFilesRow(locations));
@@ -43,14 +43,8 @@ MorePrefSections::MorePrefSections(UserDefaults &defaults, QWidget *parent)
     layout->addWidget(chapters);
 
     layout->addWidget(new PipelineChoiceSection(defaults, this));
+    layout->addWidget(new FileBrowserSection(defaults, this));
     layout->addStretch();
-}
-
-void MorePrefSections::addFileBrowser(QWidget *section)
-{
-    // The last section, above the closing stretch.
-    section->setParent(this);
-    m_layout->insertWidget(m_layout->count() - 1, section);
 }
 
 } // namespace quil

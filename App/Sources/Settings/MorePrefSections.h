@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-class QVBoxLayout;
-
 namespace quil {
 
 class UserDefaults;
@@ -11,19 +9,13 @@ class UserDefaults;
 // The further Camera Station settings, in this order: "Locations" (the size of
 // the application's working files and today's day folder, each with Reveal),
 // "Lead-In / Lead-Out" (the folder of the lead-in and lead-out chapters and
-// the cache flush), the composing engine, and last the browser of the
-// application's folder, which its host hands in. Holds no setting of its own;
+// the cache flush), the composing engine, and last "Files", the browser of
+// the application's folders. Holds no setting of its own;
 // the rows are bound to `defaults`. Main thread.
 class MorePrefSections : public QWidget {
     Q_OBJECT
 public:
     explicit MorePrefSections(UserDefaults &defaults, QWidget *parent = nullptr);
-
-    // Places the application folder browser's section as the last section.
-    void addFileBrowser(QWidget *section);
-
-private:
-    QVBoxLayout *m_layout;
 };
 
 } // namespace quil

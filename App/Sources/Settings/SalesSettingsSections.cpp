@@ -1,6 +1,7 @@
 #include "Settings/SalesSettingsSections.h"
 
 #include "Settings/CustomKioskFolderRow.h"
+#include "Settings/FileBrowserSection.h"
 #include "Settings/FolderPrefRow.h"
 #include "Settings/MainImagesFolderRows.h"
 #include "Settings/PipelineChoiceSection.h"
@@ -164,8 +165,7 @@ void SalesSettingsSections::addSecondGroup(QVBoxLayout *layout)
     // The composing engine, on "prefPipelineMode" and "prefOutputMovieSize".
     layout->addWidget(new PipelineChoiceSection(defaults, this));
 
-    // FileBrowserSection (the app folder browser, closed) goes here, last:
-    // layout->addWidget(new FileBrowserSection(defaults, this)).
+    layout->addWidget(new FileBrowserSection(defaults, this));
 }
 
 } // namespace quil
