@@ -29,4 +29,15 @@ void FileBrowserSection::openBrowser()
     m_browser->open();
 }
 
+// Out of line: the header knows the browser's type only by name.
+FileBrowserRootView *FileBrowserSection::browser() const
+{
+    return m_browser;
+}
+
+bool FileBrowserSection::showsBrowser() const
+{
+    return m_browser != nullptr;
+}
+
 } // namespace quil

@@ -21,8 +21,8 @@ public:
 
     QPushButton *browseButton() const { return m_browse; }
     // The open sheet, or null while none is shown.
-    FileBrowserRootView *browser() const { return m_browser; }
-    bool showsBrowser() const { return m_browser != nullptr; }
+    FileBrowserRootView *browser() const;
+    bool showsBrowser() const;
     void openBrowser();
 
 private:
