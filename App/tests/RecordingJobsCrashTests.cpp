@@ -96,10 +96,20 @@ TEST_P(JobsSurviveKills, AtStep)
 
         RecordingJobs jobs(f.setup());
         jobs.start();
-        ASSERT_TRUE(waitFor([&] {
-            return jobs.isQueueStarted() && jobs.snapshot().isEmpty() &&
-                   JobsFixture::filesBelow(f.store).filter(QStringLiteral(".ticket")).isEmpty();
-        }, 60s));
+        // A kill while a ticket was being rewritten leaves its hidden temporary
+        // (".….ticket.….part"), which goes by age: only real tickets count.
+        const auto ticketsLeft = [&] {
+            QStringList tickets;
+            for (const QString &name : JobsFixture::filesBelow(f.store)) {
+                const QString file = QFileInfo(name).fileName();
+                if (file.endsWith(QStringLiteral(".ticket")) && !FileSystem::isTemporaryName(file))
+                    tickets.append(name);
+            }
+            return tickets;
+        };
+        ASSERT_TRUE(waitFor([&] { return jobs.isQueueStarted() && jobs.snapshot().isEmpty() && ticketsLeft().isEmpty(); },
+                            60s))
+            << ticketsLeft().join(u' ').toStdString();
 
         // One master, one thumbnail, one upload pair; no take, ticket or temporary left.
         EXPECT_EQ(JobsFixture::filesBelow(f.dayFolder()),
