@@ -336,7 +336,14 @@ TEST(RQ7UploadStation, FileActionsRunThroughTheStation)
     EXPECT_EQ(station.importMessage(), QStringLiteral("Uploading B_1.jpg again"));
     EXPECT_TRUE(QFile::exists(forUpload + QStringLiteral("/B_1.jpg")));
     EXPECT_FALSE(QFile::exists(done + QStringLiteral("/B_1.jpg")));
-    ASSERT_TRUE(test::waitFor([&] { return !station.done().isScanning() && station.done().fileNames().isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([&] {
+        if (!station.done().isScanning() && station.done().fileNames().isEmpty())
+            return true;
+        // A reload asked for while the previous scan still ran follows it
+        // after the two-second spacing, on the station's clock.
+        f.clock.advance(2s);
+        return false;
+    }));
     EXPECT_GE(messages.size(), 2);
 }
 
