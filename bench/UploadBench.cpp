@@ -3,7 +3,10 @@
 //   libcurl) beside the curl program posting the same multipart parts to the
 //   same loopback service; goal: at least 0.9x curl's throughput;
 // - the listing of a forUpload folder of 10,000 files beside a plain
-//   recursive readdir of the same tree; goal: at most 2x its time.
+//   recursive readdir of the same tree (and, for scale, the same walk with the
+//   lstat every listed file needs); goal: at most 2x the readdir's time.
+#include "BenchEventLoop.h"
+
 #include <QuilRQ7Upload/RQ7UploadQueue.h>
 #include <QuilRQ7Upload/RQ7Wire.h>
 
@@ -19,6 +22,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <thread>
 
 #include <dirent.h>
@@ -181,18 +186,6 @@ const QString &listingTree()
     return path;
 }
 
-void ListForUploadOf10000Files(benchmark::State &state)
-{
-    const QString root = listingTree();
-    const QStringList movies{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")};
-    for (auto _ : state) {
-        const auto entries = quil::RQ7UploadQueue::listFolder(root, movies);
-        benchmark::DoNotOptimize(entries.size());
-    }
-    state.counters["files"] = double(quil::RQ7UploadQueue::listFolder(root, movies).size());
-}
-BENCHMARK(ListForUploadOf10000Files)->Unit(benchmark::kMillisecond);
-
 size_t readdirCount(int dirFd)
 {
     DIR *dir = ::fdopendir(dirFd);
@@ -210,14 +203,6 @@ size_t readdirCount(int dirFd)
     ::closedir(dir);
     return count;
 }
-
-void ReferenceRecursiveReaddir(benchmark::State &state)
-{
-    const QByteArray root = QFile::encodeName(listingTree());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readdirCount(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-}
-BENCHMARK(ReferenceRecursiveReaddir)->Unit(benchmark::kMillisecond);
 
 // The same walk with the lstat each listed file needs for its size and date:
 // the floor under any listing that tells a stable file from a growing one.
@@ -241,12 +226,49 @@ size_t readdirStatCount(int dirFd)
     return count;
 }
 
-void ReferenceRecursiveReaddirWithLstat(benchmark::State &state)
+double secondsOf(const std::function<void()> &run)
 {
-    const QByteArray root = QFile::encodeName(listingTree());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readdirStatCount(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e9;
 }
-BENCHMARK(ReferenceRecursiveReaddirWithLstat)->Unit(benchmark::kMillisecond);
+
+// Each listing is paired with the readdir beside it, and the figure is the
+// median of the pairs' ratios: a load that falls on one side of a pair moves
+// that pair only.
+void ListForUploadOf10000FilesAgainstReaddir(benchmark::State &state)
+{
+    const QString root = listingTree();
+    const QByteArray rootName = QFile::encodeName(root);
+    const QStringList movies{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")};
+    const auto listing = [&] { benchmark::DoNotOptimize(quil::RQ7UploadQueue::listFolder(root, movies).size()); };
+    const auto readdir = [&] {
+        benchmark::DoNotOptimize(readdirCount(::open(rootName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    };
+    const auto readdirLstat = [&] {
+        benchmark::DoNotOptimize(readdirStatCount(::open(rootName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    };
+    std::vector<double> listings, readdirs, lstats, ratios, lstatRatios;
+    for (auto _ : state) {
+        for (int pair = 0; pair < 9; ++pair) {
+            const double list = secondsOf(listing);
+            const double plain = secondsOf(readdir);
+            const double withLstat = secondsOf(readdirLstat);
+            listings.push_back(list);
+            readdirs.push_back(plain);
+            lstats.push_back(withLstat);
+            ratios.push_back(list / plain);
+            lstatRatios.push_back(list / withLstat);
+        }
+    }
+    state.counters["files"] = double(quil::RQ7UploadQueue::listFolder(root, movies).size());
+    state.counters["listing_ms"] = quil::bench::median(listings) * 1e3;
+    state.counters["readdir_ms"] = quil::bench::median(readdirs) * 1e3;
+    state.counters["readdir_lstat_ms"] = quil::bench::median(lstats) * 1e3;
+    state.counters["ratio_vs_readdir"] = quil::bench::median(ratios); // goal <= 2
+    state.counters["ratio_vs_readdir_lstat"] = quil::bench::median(lstatRatios);
+}
+BENCHMARK(ListForUploadOf10000FilesAgainstReaddir)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

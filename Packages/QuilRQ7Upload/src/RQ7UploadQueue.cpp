@@ -1,6 +1,7 @@
 #include "QuilRQ7Upload/RQ7UploadQueue.h"
 
 #include "FileMoves.h"
+#include "RQ7FolderWalk.h"
 #include "QuilRQ7Upload/RQ7ImportError.h"
 #include "QuilRQ7Upload/RQ7ItemProgress.h"
 #include "QuilRQ7Upload/RQ7Naming.h"
@@ -20,8 +21,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-
 #include <dirent.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -311,64 +312,6 @@ QString RQ7UploadQueue::pairKey(RQ7ItemKind kind, const QString &rel)
 
 namespace {
 
-struct Walker {
-    QString rootWithSlash;
-    QStringList movieExtensions;
-    QList<RQ7UploadQueue::Entry> entries;
-
-    void add(const QString &path, const QString &name, RQ7ItemKind kind, const struct stat &info)
-    {
-        RQ7UploadQueue::Entry entry;
-        entry.url = path;
-        entry.rel = path.startsWith(rootWithSlash) ? path.mid(rootWithSlash.size()) : name;
-        entry.kind = kind;
-        entry.code = RQ7Naming::code(name);
-        entry.size = qint64(info.st_size);
-        entry.mdate = qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
-        entry.name = name;
-        entry.pairKey = RQ7UploadQueue::pairKey(kind, entry.rel);
-        entries << std::move(entry);
-    }
-
-    // Hidden names are neither listed nor entered; links are never followed;
-    // an unreadable subfolder is passed over.
-    void walk(int dirFd, const QString &folderPath)
-    {
-        DIR *dir = ::fdopendir(dirFd);
-        if (!dir) {
-            ::close(dirFd);
-            return;
-        }
-        while (const dirent *item = ::readdir(dir)) {
-            if (item->d_name[0] == '.')
-                continue;
-            const QString name = QFile::decodeName(item->d_name);
-            const QString path = folderPath + QLatin1Char('/') + name;
-            const bool maybeFolder = item->d_type == DT_DIR || item->d_type == DT_UNKNOWN;
-            const bool maybeFile = item->d_type == DT_REG || item->d_type == DT_UNKNOWN;
-            std::optional<RQ7ItemKind> kind;
-            if (maybeFile)
-                kind = RQ7Naming::kind(name, movieExtensions);
-            if (!maybeFolder && !kind)
-                continue;
-            struct stat info {};
-            if (::fstatat(::dirfd(dir), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (S_ISDIR(info.st_mode)) {
-                const int child = ::openat(::dirfd(dir), item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (child >= 0)
-                    walk(child, path);
-            } else if (S_ISREG(info.st_mode)) {
-                if (!kind)
-                    kind = RQ7Naming::kind(name, movieExtensions);
-                if (kind)
-                    add(path, name, *kind, info);
-            }
-        }
-        ::closedir(dir);
-    }
-};
-
 // The done folder's copy of a lone half's partner, found ignoring case as the
 // listing's names are.
 bool partnerInDone(const QString &doneRoot, const RQ7UploadQueue::Entry &entry)
@@ -410,13 +353,7 @@ QHash<QString, QString> lonelyHalvesOf(const QHash<QString, RQ7UploadQueue::Entr
 
 QList<RQ7UploadQueue::Entry> RQ7UploadQueue::listFolder(const QString &root, const QStringList &movieExtensions)
 {
-    Walker walker;
-    walker.rootWithSlash = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-    walker.movieExtensions = movieExtensions;
-    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-        walker.walk(fd, root.endsWith(QLatin1Char('/')) && root.size() > 1 ? root.chopped(1) : root);
-    return walker.entries;
+    return walkUploadFolder(root, movieExtensions);
 }
 
 RQ7UploadQueue::ListingComparison RQ7UploadQueue::compareListing(const QList<Entry> &entries,

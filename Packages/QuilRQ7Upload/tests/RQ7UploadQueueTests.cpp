@@ -129,6 +129,42 @@ TEST(RQ7UploadQueueListing, WalkKeepsOnlyVisibleRegularUploadFiles)
     EXPECT_TRUE(RQ7UploadQueue::listFolder(f.root.filePath(QStringLiteral("missing")), {}).isEmpty());
 }
 
+TEST(RQ7UploadQueueListing, ALargeTreeListsEveryFileOnceWithItsOwnSizeAndEachFolderInOneRun)
+{
+    // Enough names that the lstats are spread over helper threads.
+    QueueFixture f;
+    const QString d = f.forUpload;
+    QStringList expected;
+    const QStringList folders{QString(), QStringLiteral("a/"), QStringLiteral("a/inner/"), QStringLiteral("b/")};
+    for (const QString &folder : folders) {
+        for (int i = 0; i < 300; ++i) {
+            const QString rel = folder + QStringLiteral("%1_m%2.%3").arg(i).arg(i).arg(i % 2 ? u"mp4" : u"jpg");
+            writeBytes(d + u'/' + rel, QByteArray(i, 'x'));
+            expected << rel;
+        }
+        writeBytes(d + u'/' + folder + QStringLiteral("skip.txt"), "x");
+        writeBytes(d + u'/' + folder + QStringLiteral(".hidden.jpg"), "x");
+        writeBytes(d + u'/' + folder + QStringLiteral("late.jpg.part"), "x");
+    }
+    expected.sort();
+
+    const auto entries = RQ7UploadQueue::listFolder(d, f.config().movieExtensions);
+    ASSERT_EQ(relsOf(entries), expected);
+    QStringList folderRuns;
+    for (const Entry &entry : entries) {
+        EXPECT_EQ(entry.size, entry.code.toInt()) << entry.rel.toStdString();
+        EXPECT_EQ(entry.url, d + u'/' + entry.rel);
+        const QString folder = entry.rel.left(entry.rel.lastIndexOf(u'/') + 1);
+        if (folderRuns.isEmpty() || folderRuns.last() != folder)
+            folderRuns << folder;
+    }
+    // A folder without subfolders is listed whole where the walk meets it: its
+    // files never mix with another folder's. (A parent's own files may sit on
+    // both sides of its subfolders.)
+    for (const QString &folder : {QStringLiteral("a/inner/"), QStringLiteral("b/")})
+        EXPECT_EQ(folderRuns.count(folder), 1) << folderRuns.join(u' ').toStdString();
+}
+
 TEST(RQ7UploadQueueListing, AnUnreadableFolderIsReportedOnceAndItsRecoveryToo)
 {
     QueueFixture f;
