@@ -6,7 +6,8 @@
 //    plain Qt widgets (labels, check boxes, line edits, spin boxes, combo
 //    boxes with the same items, buttons — counted from the real form at run
 //    time) in a scroll area. Cold is the first opening in a fresh process
-//    (each figure the median of three processes, the two kinds alternating);
+//    that has started as the application does (icon theme and window icon in
+//    place; each figure the median of five processes, the kinds alternating);
 //    warm is the median of five further openings in that process. Goal:
 //    cold_ratio and warm_ratio ≤ 2.
 // 2. SettingsDeviceRefreshStall: the main thread's longest stall, seen by a
@@ -15,9 +16,11 @@
 //    shown form idle over the same time. Goal: under 50 ms.
 #include "BenchEventLoop.h"
 #include "Settings/CameraSettingsSections.h"
+#include "Common/AppResources.h"
 #include "Common/CameraStationSettings.h"
 
 #include <QuilPlatform/CaptureDeviceDiscovery.h>
+#include <QuilPlatform/SystemImage.h>
 #include <QuilPlatform/UserDefaults.h>
 
 #include <QAbstractButton>
@@ -27,6 +30,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,7 +57,7 @@ namespace {
 
 constexpr auto kProbeKind = "QUIL_BENCH_SETTINGS_PROBE";      // "form" or "reference"
 constexpr auto kProbeWidgets = "QUIL_BENCH_SETTINGS_WIDGETS"; // the reference's widget list (JSON file)
-constexpr int kProcesses = 3;
+constexpr int kProcesses = 5;
 constexpr int kWarmOpenings = 5;
 const QSize kWindowSize(640, 900);
 
@@ -175,6 +179,19 @@ double openOnce(const std::function<QWidget *()> &makeContent)
     return ms;
 }
 
+// What the application has done before any of its windows can open Settings:
+// the fallback icon theme is in place and its own window icon drawn, which
+// loads the icon theme's index and the SVG icon engine. Both kinds of probe do
+// it before they are timed, so the cold figure is a first opening in a running
+// application rather than in a process that has drawn no icon yet.
+void startAsTheApplicationDoes()
+{
+    SystemImage::installFallbackTheme();
+    const auto own = AppResources::path(QStringLiteral("org.quil.QuilVideo"), QStringLiteral("svg"), QStringLiteral("Desktop"));
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("org.quil.QuilVideo"), own ? QIcon(*own) : QIcon());
+    benchmark::DoNotOptimize(icon.pixmap(32).cacheKey());
+}
+
 // In a probe process: one cold opening, then the warm ones.
 void SettingsOpenProbe(benchmark::State &state)
 {
@@ -194,6 +211,7 @@ void SettingsOpenProbe(benchmark::State &state)
             return new CameraSettingsSections(defaults);
         return plainWindow(widgets);
     };
+    startAsTheApplicationDoes();
     for (auto _ : state) {
         const double cold = openOnce(make);
         std::vector<double> warm;
