@@ -1,3 +1,4 @@
+#include "Settings/FolderPathLabel.h"
 #include "Settings/FolderPrefRow.h"
 #include "Settings/MainImagesFolderRows.h"
 #include "Settings/SettingsSection.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -76,6 +78,38 @@ TEST(SettingsSection, SectionsOfOneKeyShareTheStateAndATapOnTheEmptyTitleAreaTog
     sales.toggle();
     EXPECT_TRUE(camera.body()->isVisible());
     EXPECT_TRUE(trailing->isVisible());
+}
+
+TEST(FolderPathLabel, DrawsAMissingPathInRedAndElidesAgainWhenResized)
+{
+    // What the label draws, not only its palette: the caption style it wears
+    // draws with another colour role than the one that turns red.
+    const auto hasRedText = [](QWidget &label) {
+        const QImage drawn = label.grab().toImage();
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (pixel.red() > 150 && pixel.green() < 100 && pixel.blue() < 100)
+                    return true;
+            }
+        return false;
+    };
+    const QString path = QStringLiteral("/a/rather/long/path/to/the/folder/with/the/movies/of/the/day");
+    FolderPathLabel label;
+    label.resize(600, 24);
+    label.show(); // a hidden widget is told of its size only when shown
+    label.showPath(path, true);
+    EXPECT_TRUE(hasRedText(label));
+    EXPECT_EQ(label.text(), path);
+    label.showPath(path, false);
+    EXPECT_FALSE(hasRedText(label));
+
+    label.resize(120, 24);
+    EXPECT_NE(label.text(), path);
+    EXPECT_TRUE(label.text().contains(QChar(0x2026))) << "elided in the middle";
+    EXPECT_EQ(label.toolTip(), path);
+    label.resize(600, 24);
+    EXPECT_EQ(label.text(), path);
 }
 
 TEST(FolderPrefRow, ShowsWhetherAnythingIsAtThePath)

@@ -1,7 +1,7 @@
 #include "Settings/CustomKioskFolderRow.h"
 
+#include "Settings/FolderPathLabel.h"
 #include "Settings/FolderPrefRow.h"
-#include "Settings/SettingsCaption.h"
 #include "Common/SalesStationSettings.h"
 
 #include <QuilPlatform/UserDefaults.h>
@@ -13,14 +13,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace quil {
 
 CustomKioskFolderRow::CustomKioskFolderRow(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
     , m_defaults(defaults)
-    , m_path(new QLabel(this))
+    , m_path(new FolderPathLabel(this))
     , m_clear(new QPushButton(QStringLiteral("Clear"), this))
 {
     setObjectName(SalesStationSettings::customKioskFolder.key());
@@ -29,10 +27,6 @@ CustomKioskFolderRow::CustomKioskFolderRow(UserDefaults &defaults, QWidget *pare
     column->setSpacing(4);
     column->addWidget(new QLabel(QStringLiteral("Custom kiosk art folder"), this));
     auto *row = new QHBoxLayout;
-    m_path->setObjectName(QStringLiteral("path"));
-    SettingsCaption::style(m_path);
-    m_path->setMinimumWidth(40);
-    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_path, 1, Qt::AlignVCenter);
     auto *choose = new QPushButton(QStringLiteral("Choose…"), this);
     choose->setObjectName(QStringLiteral("choose"));
@@ -51,9 +45,14 @@ CustomKioskFolderRow::CustomKioskFolderRow(UserDefaults &defaults, QWidget *pare
     });
 }
 
-bool CustomKioskFolderRow::folderExists(const QString &path)
+QLabel *CustomKioskFolderRow::pathLabel() const
 {
-    return FolderPrefRow::pathExists(path);
+    return m_path;
+}
+
+bool CustomKioskFolderRow::shownAsMissing() const
+{
+    return m_path->shownAsMissing();
 }
 
 QString CustomKioskFolderRow::path() const
@@ -87,22 +86,11 @@ void CustomKioskFolderRow::showEvent(QShowEvent *event)
     showPath(); // the folder may have come or gone meanwhile
 }
 
-void CustomKioskFolderRow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    showPath();
-}
-
 void CustomKioskFolderRow::showPath()
 {
     const QString stored = path();
     const QString shown = stored.isEmpty() ? QStringLiteral("Built-in theme (ForKiosk)") : stored;
-    m_missing = !stored.isEmpty() && !folderExists(stored);
-    m_path->setText(m_path->fontMetrics().elidedText(shown, Qt::ElideMiddle, std::max(40, m_path->width())));
-    m_path->setToolTip(shown);
-    QPalette palette = m_path->palette();
-    palette.setColor(QPalette::WindowText, m_missing ? QColor(Qt::red) : palette.color(QPalette::PlaceholderText));
-    m_path->setPalette(palette);
+    m_path->showPath(shown, !stored.isEmpty() && !FolderPrefRow::pathExists(stored));
     m_clear->setVisible(!stored.isEmpty());
 }
 

@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace quil {
 
+class FolderPathLabel;
 class UserDefaults;
 
 // The row that picks the folder whose files replace the built-in kiosk art by
@@ -22,29 +23,24 @@ class CustomKioskFolderRow : public QWidget {
 public:
     explicit CustomKioskFolderRow(UserDefaults &defaults, QWidget *parent = nullptr);
 
-    // Something exists at `path`, a leading "~" expanded.
-    static bool folderExists(const QString &path);
-
     QString path() const;
-    QLabel *pathLabel() const { return m_path; }
+    QLabel *pathLabel() const;
     QPushButton *clearButton() const { return m_clear; }
-    bool shownAsMissing() const { return m_missing; }
+    bool shownAsMissing() const;
     // The open chooser, while there is one.
     QFileDialog *chooser() const { return m_chooser; }
     void choose();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showPath();
 
     UserDefaults &m_defaults;
-    QLabel *m_path;
+    FolderPathLabel *m_path;
     QPushButton *m_clear;
     QPointer<QFileDialog> m_chooser;
-    bool m_missing = false;
 };
 
 } // namespace quil

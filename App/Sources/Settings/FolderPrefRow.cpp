@@ -1,6 +1,7 @@
 #include "Settings/FolderPrefRow.h"
 
 #include "Common/AppPrefs.h"
+#include "Settings/FolderPathLabel.h"
 
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
@@ -19,7 +20,7 @@ FolderPrefRow::FolderPrefRow(UserDefaults &defaults, const QString &title, const
     : QWidget(parent)
     , m_defaults(defaults)
     , m_prefKey(prefKey)
-    , m_path(new QLabel(this))
+    , m_path(new FolderPathLabel(this))
 {
     setObjectName(prefKey);
     auto *row = new QHBoxLayout(this);
@@ -27,12 +28,6 @@ FolderPrefRow::FolderPrefRow(UserDefaults &defaults, const QString &title, const
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(new QLabel(title, this));
-    m_path->setObjectName(QStringLiteral("path"));
-    QFont small = m_path->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    m_path->setFont(small);
-    m_path->setMinimumWidth(40);
-    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_path);
     row->addLayout(column, 1);
     auto *change = new QPushButton(QStringLiteral("Change…"), this);
@@ -63,6 +58,16 @@ bool FolderPrefRow::pathExists(const QString &path)
 {
     const QString expanded = expandedPath(path);
     return !expanded.isEmpty() && QFileInfo::exists(expanded);
+}
+
+QLabel *FolderPrefRow::pathLabel() const
+{
+    return m_path;
+}
+
+bool FolderPrefRow::shownAsMissing() const
+{
+    return m_path->shownAsMissing();
 }
 
 QString FolderPrefRow::path() const
@@ -98,21 +103,10 @@ void FolderPrefRow::showEvent(QShowEvent *event)
     showPath(); // the folder may have come or gone meanwhile
 }
 
-void FolderPrefRow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    showPath();
-}
-
 void FolderPrefRow::showPath()
 {
     const QString stored = path();
-    m_missing = !pathExists(stored);
-    m_path->setText(m_path->fontMetrics().elidedText(stored, Qt::ElideMiddle, std::max(40, m_path->width())));
-    m_path->setToolTip(stored);
-    QPalette palette = m_path->palette();
-    palette.setColor(QPalette::WindowText, m_missing ? QColor(Qt::red) : palette.color(QPalette::PlaceholderText));
-    m_path->setPalette(palette);
+    m_path->showPath(stored, !pathExists(stored));
 }
 
 } // namespace quil

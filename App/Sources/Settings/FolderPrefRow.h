@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace quil {
 
+class FolderPathLabel;
 class UserDefaults;
 
 // The settings row of a folder-path setting: its title, the stored path (red
@@ -30,8 +31,8 @@ public:
     static bool pathExists(const QString &path);
 
     QString path() const;
-    bool shownAsMissing() const { return m_missing; }
-    QLabel *pathLabel() const { return m_path; }
+    bool shownAsMissing() const;
+    QLabel *pathLabel() const;
     // The open chooser, while there is one.
     QFileDialog *chooser() const { return m_chooser; }
 
@@ -40,16 +41,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showPath();
 
     UserDefaults &m_defaults;
     QString m_prefKey;
-    QLabel *m_path;
+    FolderPathLabel *m_path;
     QPointer<QFileDialog> m_chooser;
-    bool m_missing = false;
 };
 
 } // namespace quil
