@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include "MadeFile.h"
 
@@ -257,17 +258,18 @@ TEST(RetentionSweeps, RefusedFoldersLoseNothing)
     EXPECT_TRUE(QFileInfo::exists(masters + QStringLiteral("/20200101/A_m001.mp4")));
 }
 
-TEST(RetentionSweeps, TodaysDayFolderFollowsTheWorkingDay)
+TEST(RetentionSweeps, TodaysDayFolderFollowsTheWorkingDayOfTheStoreItIsGiven)
 {
-    UserDefaults &defaults = StandardDefaults::shared();
+    // A form's own store, not the application's: the shared one says otherwise.
+    UserDefaults defaults(QStringLiteral("test.retention.") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+                          UserDefaults::Access::ReadWrite, {});
     QTemporaryDir root;
     defaults.set(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey), root.path());
     defaults.set(QStringLiteral("prefDailyDateFormat"), QStringLiteral("yyyy-MM-dd"));
-    EXPECT_EQ(todayDayFolderURL(QDateTime(QDate(2026, 12, 16), QTime(1, 59))), root.path() + QStringLiteral("/2026-12-15"));
-    EXPECT_EQ(todayDayFolderURL(QDateTime(QDate(2026, 12, 16), QTime(2, 0))), root.path() + QStringLiteral("/2026-12-16"));
+    EXPECT_EQ(todayDayFolderURL(defaults, QDateTime(QDate(2026, 12, 16), QTime(1, 59))), root.path() + QStringLiteral("/2026-12-15"));
+    EXPECT_EQ(todayDayFolderURL(defaults, QDateTime(QDate(2026, 12, 16), QTime(2, 0))), root.path() + QStringLiteral("/2026-12-16"));
     EXPECT_FALSE(QFileInfo::exists(root.path() + QStringLiteral("/2026-12-16")));
-    defaults.remove(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey));
-    defaults.remove(QStringLiteral("prefDailyDateFormat"));
+    EXPECT_FALSE(todayDayFolderURL(StandardDefaults::shared()).startsWith(root.path()));
 }
 
 TEST(RetentionSweeps, RevealShowsAMissingFoldersParentOrMakesIt)

@@ -188,12 +188,12 @@ RetentionSweeps::Measure RetentionSweeps::measureFolder(const QString &folder)
     return measure;
 }
 
-QString todayDayFolderURL(const QDateTime &now)
+QString todayDayFolderURL(const UserDefaults &defaults, const QDateTime &now)
 {
-    const auto masters = AppPrefs::folderURL(QLatin1String(AppPrefs::kOriginalVideosFolderKey));
-    const auto workingDay = now.addSecs(-qint64(AppPrefs::workingDayCutoffMinutes()) * 60);
+    const auto masters = AppPrefs::folderURL(QLatin1String(AppPrefs::kOriginalVideosFolderKey), defaults);
+    const auto workingDay = now.addSecs(-qint64(AppPrefs::workingDayCutoffMinutes(defaults)) * 60);
     // dailyDateFormat answers only patterns the formatter reads and whose names stay one folder.
-    return masters + u'/' + QuilVideoNaming::dayFolderName(workingDay, AppPrefs::dailyDateFormat(), 0);
+    return masters + u'/' + QuilVideoNaming::dayFolderName(workingDay, AppPrefs::dailyDateFormat(defaults), 0);
 }
 
 void revealInFinder(const QString &path, bool create)

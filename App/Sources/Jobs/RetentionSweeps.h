@@ -13,6 +13,8 @@
 
 namespace quil {
 
+class UserDefaults;
+
 // Retention by age, in working days, of the masters' day folders and of plain
 // folders (doneUpload), plus emptying and measuring a folder for the settings.
 // Every sweep first asks SweepGuard, so no setting can aim it at the disk, the
@@ -70,9 +72,9 @@ public:
     static std::optional<QString> refusal(const QString &folder, const WorkingFolderSweep::Context &context);
 };
 
-// Today's day folder in the masters folder (working day, day-folder format);
-// not created.
-QString todayDayFolderURL(const QDateTime &now = QDateTime::currentDateTime());
+// Today's day folder in the masters folder (working day, day-folder format),
+// as `defaults` set them; not created.
+QString todayDayFolderURL(const UserDefaults &defaults, const QDateTime &now = QDateTime::currentDateTime());
 
 // Shows `path` selected in the file manager. With `create`, the folder is made
 // first (a failure is ignored); without, a missing path shows its parent.

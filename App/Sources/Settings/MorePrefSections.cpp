@@ -29,7 +29,7 @@ MorePrefSections::MorePrefSections(UserDefaults &defaults, QWidget *parent)
     locations->form()->addRow(new AppWorkingFilesRow(locations));
     // Worked out when the form is built; no timer moves it on at the day's start.
     locations->form()->addRow(new LocationRow(QStringLiteral("Composed movies (today's daily folder)"),
-                                              todayDayFolderURL(), locations));
+                                              todayDayFolderURL(defaults), locations));
     layout->addWidget(locations);
 
     auto *chapters = new SettingsSection(defaults, QStringLiteral("Lead-In / Lead-Out"), {}, this);
