@@ -4,6 +4,7 @@
 #include "CameraStation/Window/FlipContainer.h"
 #include "Settings/CameraSettingsSections.h"
 #include "Settings/DayStepper.h"
+#include "Settings/MiniSwitchStyle.h"
 #include "Settings/SettingsSection.h"
 #include "Common/CameraStationSettings.h"
 #include "Common/StandardDefaults.h"
@@ -84,6 +85,9 @@ TEST(CameraSettingsPane, EachTabShowsItsOwnFormAndASwitchReplacesIt)
         EXPECT_EQ(pane.form()->objectName(), QString::fromLatin1(name));
         if (tab != T::pref)
             EXPECT_FALSE(before) << "the old form is gone";
+        // Dressed as in the Settings window.
+        for (QCheckBox *toggle : pane.form()->findChildren<QCheckBox *>())
+            EXPECT_EQ(toggle->style(), MiniSwitchStyle::shared()) << toggle->text().toStdString();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "SalesStation/SalesTrimSheet.h"
 #include "SalesStation/SearchSheet.h"
 #include "Settings/GeneralSettingsSections.h"
+#include "Settings/MiniSwitchStyle.h"
 #include "Settings/SalesSettingsSections.h"
 #include "Settings/UploadsSettingsSections.h"
 #include "Settings/VersionFooterLink.h"
@@ -192,6 +193,11 @@ TEST_F(SalesStationRootViewTest, TabsSwapOnlyTheContentBelowThePicker)
     tabs->setCurrentIndex(1);
     EXPECT_NE(qobject_cast<SalesSettingsSections *>(settingsForm()), nullptr);
     EXPECT_FALSE(child("salesSellingPane")->isVisible());
+    // Dressed as in the Settings window.
+    const QList<QCheckBox *> toggles = settingsForm()->findChildren<QCheckBox *>();
+    EXPECT_FALSE(toggles.isEmpty());
+    for (QCheckBox *toggle : toggles)
+        EXPECT_EQ(toggle->style(), MiniSwitchStyle::shared()) << toggle->text().toStdString();
     tabs->setCurrentIndex(2);
     EXPECT_NE(qobject_cast<UploadsSettingsSections *>(settingsForm()), nullptr);
     tabs->setCurrentIndex(3);

@@ -10,18 +10,16 @@
 
 #include "Common/EncoderCheck.h"
 #include "Common/EncoderMissingAlert.h"
-#include "Common/EndEditingOnBackgroundClick.h"
-#include "Common/NoInitialTextFocus.h"
 #include "Common/StandardDefaults.h"
 #include "Common/StationNavigation.h"
 #include "Settings/GeneralSettingsSections.h"
 #include "Settings/SalesSettingsSections.h"
+#include "Settings/SettingsFormStyle.h"
 #include "Settings/UploadsSettingsSections.h"
 #include "Settings/VersionFooterLink.h"
 
 #include <QuilPlatform/Clock.h>
 #include <QuilPlatform/UserDefaults.h>
-#include <QuilPlatform/WheelNeedsFocus.h>
 
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -194,16 +192,11 @@ void SalesStationRootView::showSettingsForm(SalesTab tab)
         form = new GeneralSettingsSections(m_defaults);
         break;
     }
-    // Small controls in a smaller font, as in every station's settings.
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    form->setFont(small);
-    new EndEditingOnBackgroundClick(form);
-    new NoInitialTextFocus(form);
+    // Dressed as in the Settings window: mini switches, the smaller font, no
+    // choice changed by scrolling over it.
+    SettingsFormStyle::apply(form);
     delete m_settings->takeWidget();
     m_settings->setWidget(form);
-    // Scrolling the form over a choice must not change it.
-    WheelNeedsFocus::install(form);
 }
 
 bool SalesStationRootView::showsKioskLayout() const

@@ -3,11 +3,11 @@
 #include "Settings/CameraSettingsSections.h"
 #include "Settings/GeneralSettingsSections.h"
 #include "Settings/MorePrefSections.h"
+#include "Settings/SettingsFormStyle.h"
 #include "Common/EndEditingOnBackgroundClick.h"
 #include "Common/NoInitialTextFocus.h"
 #include "Settings/UploadsSettingsSections.h"
 
-#include <QuilPlatform/WheelNeedsFocus.h>
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -67,9 +67,10 @@ void CameraSettingsPane::buildForm()
     }
     // The old form goes with the call; a new one is built from the settings as they are now.
     delete m_scroll->takeWidget();
+    // Dressed as in the Settings window: mini switches, the smaller font, no
+    // choice changed by scrolling over it.
+    SettingsFormStyle::apply(form);
     m_scroll->setWidget(form);
-    // Scrolling the form over a choice must not change it.
-    WheelNeedsFocus::install(form);
 }
 
 } // namespace quil
