@@ -213,11 +213,14 @@ TEST_F(AppPrefsReaders, FolderPathsExpandTheHomeAndRefuseUnusableFolders)
     }
 }
 
-TEST(AppPrefsWorkingDay, StartTextIsATimeOfDay)
+TEST(AppPrefsWorkingDay, StartTextIsATimeOfDayToTheMinute)
 {
-    EXPECT_EQ(AppPrefs::workingDayStartText(120), QLocale::system().toString(QTime(2, 0), QLocale::ShortFormat));
-    EXPECT_EQ(AppPrefs::workingDayStartText(5000), QLocale::system().toString(QTime(23, 59), QLocale::ShortFormat));
-    EXPECT_EQ(AppPrefs::workingDayStartText(-1), QLocale::system().toString(QTime(0, 0), QLocale::ShortFormat));
+    EXPECT_EQ(AppPrefs::workingDayStartText(5000), AppPrefs::workingDayStartText(23 * 60 + 59));
+    EXPECT_EQ(AppPrefs::workingDayStartText(-1), AppPrefs::workingDayStartText(0));
+    const QString text = AppPrefs::workingDayStartText(6 * 60 + 1);
+    EXPECT_TRUE(text.contains(u'6') && text.contains(QStringLiteral("01"))) << text.toStdString();
+    // The C locale's short format would add ":00" seconds.
+    EXPECT_FALSE(text.contains(QStringLiteral("01:00")) || text.contains(QStringLiteral("01.00"))) << text.toStdString();
 }
 
 TEST(AppPrefsPaths, RewritingChangesOnlyPathsInsideTheOldFolder)

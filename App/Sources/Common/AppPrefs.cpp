@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <algorithm>
@@ -109,7 +110,10 @@ int AppPrefs::workingDayCutoffMinutes(const UserDefaults &defaults)
 QString AppPrefs::workingDayStartText(int minutes)
 {
     const int clamped = std::clamp(minutes, 0, 24 * 60 - 1);
-    return QLocale::system().toString(QTime(clamped / 60, clamped % 60), QLocale::ShortFormat);
+    // The start is set to the minute; some locales' short format (C, POSIX) has seconds.
+    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?(?![a-zA-Z])")));
+    return QLocale::system().toString(QTime(clamped / 60, clamped % 60), format);
 }
 
 AppPrefs::Appearance AppPrefs::appearance(const UserDefaults &defaults)
