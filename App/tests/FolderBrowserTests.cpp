@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -367,6 +368,23 @@ TEST(FolderBrowser, SectionOpensTheBrowserAtTheRootListEachTime)
     auto *missing = qobject_cast<QLabel *>(rows->itemWidget(rows->item(2)));
     ASSERT_NE(missing, nullptr) << "a missing folder is a plain label, not a link";
     EXPECT_TRUE(missing->text().contains(QStringLiteral("missing: ") + dir.filePath(QStringLiteral("NoSuchUpload"))));
+    // Its title starts where the other titles do: the first drawn column right
+    // of the icons is the same in both rows.
+    browser->resize(600, 400);
+    browser->show();
+    const QImage drawn = rows->viewport()->grab().toImage();
+    const auto firstTextColumn = [&](int row) {
+        const QRect rect = rows->visualItemRect(rows->item(row));
+        const QColor background = drawn.pixelColor(rect.right() - 2, rect.center().y());
+        for (int x = rect.left() + rows->iconSize().width() + 4; x < rect.right(); ++x)
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (std::abs(pixel.lightness() - background.lightness()) > 60)
+                    return x;
+            }
+        return -1;
+    };
+    EXPECT_NEAR(firstTextColumn(2), firstTextColumn(1), 2);
 
     browser->push(images);
     browser->listings().last()->openFolder(images + QStringLiteral("/20261217"));

@@ -99,7 +99,8 @@ void FileBrowserRootView::showRoot()
                                      + QStringLiteral("<br><small style='color:#d33'>missing: %1</small>")
                                            .arg(folder.folder.toHtmlEscaped()));
             label->setTextFormat(Qt::RichText);
-            label->setContentsMargins(28, 2, 0, 2);
+            // The view puts an item's widget where its text goes, after the icon.
+            label->setContentsMargins(0, 2, 0, 2);
             label->setEnabled(false);
             label->setStyleSheet(QStringLiteral("QLabel:disabled { color: palette(mid); }"));
             item->setSizeHint(label->sizeHint());
