@@ -1,7 +1,8 @@
 // The Sales Station model's two speed goals.
 //
-// 1. A search in a day folder of 10,000 movies, beside a plain readdir loop
-//    over the same folder: goal SalesSearch ≤ 2 × ReferenceReaddir.
+// 1. A search in a day folder of 10,000 movies, each paired with a plain
+//    readdir loop over the same folder: goal search_vs_readdir (the median of
+//    the pairs' ratios) ≤ 2.
 // 2. The main thread's longest stall while a purchase of a large movie is
 //    composed and delivered (upload package and burn copy), beside the longest
 //    stall of the same idle event loop over the same time: goal under 50 ms.
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 using namespace quil;
 
@@ -89,28 +91,45 @@ Folders &largeDay()
     return folders;
 }
 
+int readdirCount(const QByteArray &folder)
+{
+    DIR *dir = opendir(folder.constData());
+    int entries = 0;
+    while (const dirent *entry = readdir(dir))
+        entries += entry->d_name[0] != '.';
+    closedir(dir);
+    return entries;
+}
+
 void ReferenceReaddir(benchmark::State &state)
 {
     const QByteArray folder = largeDay().dayFolder().toUtf8();
-    for (auto _ : state) {
-        DIR *dir = opendir(folder.constData());
-        int entries = 0;
-        while (const dirent *entry = readdir(dir))
-            entries += entry->d_name[0] != '.';
-        closedir(dir);
-        benchmark::DoNotOptimize(entries);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readdirCount(folder));
 }
 BENCHMARK(ReferenceReaddir)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Each search is paired with a readdir of the same folder beside it, and the
+// figure is the median of the pairs' ratios: a load that falls on one side of
+// a pair moves that pair only. Goal: search_vs_readdir ≤ 2.
 void SalesSearch(benchmark::State &state)
 {
     Folders &folders = largeDay();
+    const QByteArray folder = folders.dayFolder().toUtf8();
     SalesStationModel::Setup setup;
     setup.defaults = &folders.defaults;
     setup.audio = MoviePlayer::AudioOutput::None;
     SalesStationModel model(setup);
+    std::vector<double> searches, readdirs, ratios;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         model.setSearchText(QStringLiteral("c01234"));
         bool done = false;
         auto watch = [](QCoro::Task<> task, bool &flag) -> QCoro::Task<> {
@@ -120,12 +139,24 @@ void SalesSearch(benchmark::State &state)
         QCoro::Task<> searching = model.search();
         QCoro::Task<> watcher = watch(std::move(searching), done);
         spinUntil([&] { return done; });
+        const double search = double(timer.nsecsElapsed()) / 1e6;
         if (model.clips().size() != 5)
             state.SkipWithError("the search did not find the customer's five movies");
+        state.PauseTiming();
+        timer.restart();
+        benchmark::DoNotOptimize(readdirCount(folder));
+        const double plain = double(timer.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+        searches.push_back(search);
+        readdirs.push_back(plain);
+        ratios.push_back(search / plain);
     }
     model.player().unload();
+    state.counters["search_ms"] = median(searches);
+    state.counters["readdir_ms"] = median(readdirs);
+    state.counters["search_vs_readdir"] = median(ratios); // goal <= 2
 }
-BENCHMARK(SalesSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(SalesSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(31);
 
 // The search's listing alone (day-folder manager and folder library), without
 // the model's status, log lines and the start of playback.

@@ -132,6 +132,23 @@ QCoro::Task<QStringList> DailyFolderManager::movies(QString customerID, QDateTim
     co_return co_await m_executor->run(std::move(job));
 }
 
+QCoro::Task<DailyFolderManager::MoviesAndThumbnails> DailyFolderManager::moviesAndThumbnails(QString customerID,
+                                                                                          QDateTime date)
+{
+    auto job = [this, customerID, date] {
+        MoviesAndThumbnails found;
+        QString folder;
+        try {
+            folder = dayFolderPath(m_baseFolder, m_impl->calendarFormatter.format(date));
+        } catch (const NamingError &) {
+            return found; // a folder that cannot exist cannot be listed
+        }
+        found.movies = listCustomerMovies(customerID, folder, &found.thumbnailCandidates);
+        return found;
+    };
+    co_return co_await m_executor->run(std::move(job));
+}
+
 QCoro::Task<int> DailyFolderManager::movieCount(QString customerID, QDateTime date)
 {
     const QStringList found = co_await movies(customerID, date);

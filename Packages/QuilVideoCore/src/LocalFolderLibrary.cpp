@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace quil {
@@ -26,14 +25,12 @@ bool exists(const QString &path)
 // The thumbnail beside each movie, found ignoring case as the folder's
 // original file system matched names (as FileSystem::findIgnoringCase, whose
 // pick among several candidates, the first in code-point order, this keeps).
-// Most lie under their exact name; the folder is listed at most once, for all
-// the others together, however many movies miss theirs. The movies of one
-// listing lie in one folder.
-QList<std::optional<QString>> thumbnailsOf(const QStringList &movies)
+// Most lie under their exact name; the others are looked for among the
+// candidates the movies' listing gave, so the folder is not read again.
+QList<std::optional<QString>> thumbnailsOf(const QStringList &movies, const QStringList &candidates)
 {
     QList<std::optional<QString>> found(movies.size());
     QHash<QString, QList<qsizetype>> missing; // name key -> the movies wanting it
-    QString folder;
     for (qsizetype i = 0; i < movies.size(); ++i) {
         const QFileInfo movie(movies[i]);
         const QString name = QuilVideoNaming::thumbnailName(movie.fileName());
@@ -42,44 +39,34 @@ QList<std::optional<QString>> thumbnailsOf(const QStringList &movies)
             found[i] = exact;
         else if (FileSystem::isSafeChildName(name))
             missing[FileSystem::nameKey(QStringView(name))].append(i);
-        folder = movie.path();
     }
     if (missing.isEmpty())
         return found;
-    // A thumbnail's name ends in ".jpg"; no other plain ASCII name can be the same as one.
-    QHash<QString, QString> best;
-    // Names only: readdir, as QDir's listing looks at every entry's type.
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return found;
-    while (const dirent *item = ::readdir(dir)) {
-        const QString entry = QFile::decodeName(item->d_name);
-        if (entry == QLatin1String(".") || entry == QLatin1String(".."))
-            continue;
-        if (FileSystem::isPlainAscii(entry) && !entry.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
-            continue;
-        const QString key = FileSystem::nameKey(QStringView(entry));
+    QHash<QString, QString> best; // name key -> the path kept
+    for (const QString &candidate : candidates) {
+        const qsizetype slash = candidate.lastIndexOf(u'/');
+        const QStringView entry = QStringView(candidate).mid(slash + 1);
+        const QString key = FileSystem::nameKey(entry);
         if (!missing.contains(key))
             continue;
         auto kept = best.find(key);
         if (kept == best.end())
-            best.insert(key, entry);
-        else if (entry < *kept)
-            *kept = entry;
+            best.insert(key, candidate);
+        else if (entry < QStringView(*kept).mid(kept->lastIndexOf(u'/') + 1))
+            *kept = candidate;
     }
-    ::closedir(dir);
     for (auto it = best.cbegin(); it != best.cend(); ++it) {
         for (const qsizetype i : missing.value(it.key()))
-            found[i] = folder + u'/' + it.value();
+            found[i] = it.value();
     }
     return found;
 }
 
-QList<BrowseClip> makeClips(const QString &customerID, const QStringList &movies)
+QList<BrowseClip> makeClips(const QString &customerID, const QStringList &movies, const QStringList &candidates)
 {
     QList<BrowseClip> clips;
     clips.reserve(movies.size());
-    const QList<std::optional<QString>> thumbnails = thumbnailsOf(movies);
+    const QList<std::optional<QString>> thumbnails = thumbnailsOf(movies, candidates);
     for (qsizetype i = 0; i < movies.size(); ++i) {
         const QString &path = movies[i];
         const QFileInfo movie(path);
@@ -105,9 +92,11 @@ QCoro::Task<QList<BrowseClip>> LocalFolderLibrary::clips(QString customerID, QDa
 {
     // Keep the manager alive across the awaits even if this library goes away.
     const auto manager = m_manager;
-    const QStringList movies = co_await manager->movies(customerID, date);
+    DailyFolderManager::MoviesAndThumbnails listed = co_await manager->moviesAndThumbnails(customerID, date);
     // Named before the co_await (README, Conventions: temporaries in co_await).
-    auto build = [customerID, movies] { return makeClips(customerID, movies); };
+    auto build = [customerID, listed = std::move(listed)] {
+        return makeClips(customerID, listed.movies, listed.thumbnailCandidates);
+    };
     co_return co_await runInBackground(std::move(build));
 }
 

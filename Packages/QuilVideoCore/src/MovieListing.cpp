@@ -35,6 +35,45 @@ bool isMovieExtension(const char *fileName)
     return std::memcmp(ext, "mp4", 3) == 0 || std::memcmp(ext, "mov", 3) == 0 || std::memcmp(ext, "m4v", 3) == 0;
 }
 
+bool isPlainAscii(const char *fileName, std::size_t length)
+{
+    return std::all_of(fileName, fileName + length, [](char c) { return uchar(c) < 0x80; });
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether a plain ASCII name can hold the (plain ASCII) customer ID, given in
+// lower case: a name's ID is one piece of it, and two plain ASCII names are
+// the same name only in another letter case.
+bool mayHoldCustomer(const char *fileName, std::size_t length, const QByteArray &customerLower)
+{
+    const auto size = std::size_t(customerLower.size());
+    if (size == 0)
+        return true;
+    for (std::size_t start = 0; start + size <= length; ++start) {
+        std::size_t i = 0;
+        while (i < size && asciiLower(fileName[start + i]) == customerLower[qsizetype(i)])
+            ++i;
+        if (i == size)
+            return true;
+    }
+    return false;
+}
+
+// Whether an entry that is no movie may be, in some letter case or normal
+// form, the thumbnail of a movie of the customer: a plain ASCII name only if it
+// ends in ".jpg" and holds the (plain ASCII) customer ID, in any case.
+bool mayBeCustomerThumbnail(const char *fileName, const QByteArray &customer, bool asciiCustomer)
+{
+    const std::size_t length = std::strlen(fileName);
+    if (!asciiCustomer || !isPlainAscii(fileName, length))
+        return true;
+    return length > 4 && qstrnicmp(fileName + length - 4, ".jpg", 4) == 0 && mayHoldCustomer(fileName, length, customer);
+}
+
 // A name found, as its place among the listing's names, with the key it sorts
 // by first.
 struct Listed {
@@ -122,7 +161,7 @@ bool codePointLess(QStringView a, QStringView b)
     return *x < *y;
 }
 
-QStringList listCustomerMovies(const QString &customerID, const QString &folder)
+QStringList listCustomerMovies(const QString &customerID, const QString &folder, QStringList *thumbnails)
 {
     // readdir rather than QDir: a day folder can hold thousands of entries, and
     // only names are needed.
@@ -139,9 +178,16 @@ QStringList listCustomerMovies(const QString &customerID, const QString &folder)
     names.clear();
     found.clear();
     QString decoded;
+    const bool asciiCustomer = FileSystem::isPlainAscii(customerID);
+    const QByteArray customerBytes = asciiCustomer ? customerID.toLatin1().toLower() : QByteArray();
     while (const dirent *entry = ::readdir(dir.get())) {
-        if (entry->d_name[0] == '.' || !isMovieExtension(entry->d_name))
+        if (entry->d_name[0] == '.')
             continue;
+        if (!isMovieExtension(entry->d_name)) {
+            if (thumbnails && mayBeCustomerThumbnail(entry->d_name, customerBytes, asciiCustomer))
+                thumbnails->append(prefix + QFile::decodeName(entry->d_name));
+            continue;
+        }
         const std::size_t offset = names.size();
         const std::size_t length = std::strlen(entry->d_name);
         names.resize(offset + length);

@@ -7,6 +7,8 @@
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -350,6 +352,37 @@ TEST_F(DailyFolderManagerTest, NextMovieSkipsTakesSpeltWithOtherCharactersOfTheS
                                                          DailyFolderManager::Overwrite::NextFreeTake, day)))
                   .fileName(),
               QStringLiteral("K7_m003.mp4"));
+}
+
+TEST_F(DailyFolderManagerTest, ThumbnailsUnderAnotherCaseOrFormAreFoundInTheSameReadOfTheFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(dayFolder));
+    const QString composed = QStringLiteral("Z\u00e91_m001.mp4");    // "Zé1", é as one code point
+    const QString decomposed = QStringLiteral("z\u0065\u03011_m001.MP4.jpg"); // "zé1", e and a combining accent
+    for (const QString &name : {QStringLiteral("__B77_m001.mp4"), QStringLiteral("__b77_M001.MP4.jpg"),
+                                QStringLiteral("B77_m002.mp4"), QStringLiteral("b77_M002.mp4.JPG"),
+                                QStringLiteral("B77_m002.MP4.jpg"), QStringLiteral("B77_m003.mp4"),
+                                QStringLiteral("C88_m003.mp4.jpg"), composed, decomposed})
+        touch(dayFolder + u'/' + name);
+    LocalFolderLibrary library(base, naming::defaultDayFolderFormat);
+
+    QHash<QString, std::optional<QString>> thumbnails; // movie name -> its thumbnail's name
+    for (const BrowseClip &clip : test::await(library.clips(QStringLiteral("b77"), day)))
+        thumbnails.insert(QFileInfo(clip.id).fileName(),
+                          clip.thumbnailURL ? std::optional(QFileInfo(*clip.thumbnailURL).fileName()) : std::nullopt);
+    const QHash<QString, std::optional<QString>> expected{
+        // A leading piece of underscores is no part of the customer ID.
+        {QStringLiteral("__B77_m001.mp4"), QStringLiteral("__b77_M001.MP4.jpg")},
+        // Of two candidates, the first in code-point order.
+        {QStringLiteral("B77_m002.mp4"), QStringLiteral("B77_m002.MP4.jpg")},
+        // Another customer's thumbnail of the same take is not this one's.
+        {QStringLiteral("B77_m003.mp4"), std::nullopt},
+    };
+    EXPECT_EQ(thumbnails, expected);
+
+    const QList<BrowseClip> accented = test::await(library.clips(QStringLiteral("ZÉ1"), day));
+    ASSERT_EQ(accented.size(), 1);
+    EXPECT_EQ(accented[0].thumbnailURL, dayFolder + u'/' + decomposed);
 }
 
 TEST_F(DailyFolderManagerTest, ClipsCarryThumbnailsWhenPresent)

@@ -43,6 +43,14 @@ public:
     // Creates the day folder with its parents; throws PlatformError or NamingError.
     QCoro::Task<QString> ensureDayFolder(QDateTime date);
     QCoro::Task<QStringList> movies(QString customerID, QDateTime date);
+    // The customer's movies of `date`, and from the same read of the folder the
+    // names that may be their thumbnails under another letter case or normal
+    // form (see listCustomerMovies): a search reads a large folder once.
+    struct MoviesAndThumbnails {
+        QStringList movies;
+        QStringList thumbnailCandidates;
+    };
+    QCoro::Task<MoviesAndThumbnails> moviesAndThumbnails(QString customerID, QDateTime date);
     QCoro::Task<int> movieCount(QString customerID, QDateTime date);
     // Creates the day folder first; throws PlatformError or NamingError
     // (unsafeCustomerID, unsafeFolderName).
