@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kFolderRole = Qt::UserRole + 1;
 
-QIcon symbol(const char *name, const char *themeFallback)
-{
-    QIcon icon = SystemImage::icon(QString::fromLatin1(name));
-    return icon.isNull() ? QIcon::fromTheme(QString::fromLatin1(themeFallback)) : icon;
-}
-
 } // namespace
 
 QList<FileBrowserRootView::AppFolder> FileBrowserRootView::appFolders(const UserDefaults &defaults)
@@ -88,13 +82,13 @@ void FileBrowserRootView::showRoot()
         auto *item = new QListWidgetItem(m_rootList);
         if (QFileInfo::exists(folder.folder)) {
             item->setText(folder.title);
-            item->setIcon(symbol("folder.fill", "folder"));
+            item->setIcon(SystemImage::icon(QStringLiteral("folder.fill")));
             item->setData(kFolderRole, folder.folder);
             item->setToolTip(folder.folder);
         } else {
             // Not a link: a red line with the path that is missing.
             item->setFlags(Qt::ItemIsEnabled);
-            item->setIcon(symbol("folder.badge.questionmark", "folder-important"));
+            item->setIcon(SystemImage::icon(QStringLiteral("folder.badge.questionmark")));
             auto *label = new QLabel(folder.title.toHtmlEscaped()
                                      + QStringLiteral("<br><small style='color:#d33'>missing: %1</small>")
                                            .arg(folder.folder.toHtmlEscaped()));

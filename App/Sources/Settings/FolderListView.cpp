@@ -33,12 +33,6 @@ namespace {
 constexpr int kGridPage = 0;
 constexpr int kListPage = 1;
 
-QIcon symbol(const char *name, const char *themeFallback)
-{
-    QIcon icon = SystemImage::icon(QString::fromLatin1(name));
-    return icon.isNull() ? QIcon::fromTheme(QString::fromLatin1(themeFallback)) : icon;
-}
-
 // The movie badge in a grid cell's bottom-left corner: a white play disc with
 // a soft dark shadow.
 void paintPlayBadge(QPainter &painter, const QRectF &cell)
@@ -87,13 +81,12 @@ FolderListView::FolderListView(UserDefaults &defaults, QString folder, QWidget *
     toolbar->addWidget(m_zoom);
     m_modes = new QButtonGroup(this);
     m_modes->setExclusive(true);
-    const std::pair<const char *, const char *> modes[] = {{"square.grid.2x2", "view-grid"},
-                                                           {"list.bullet", "view-list-details"}};
+    const char *const modes[] = {"square.grid.2x2", "list.bullet"};
     for (int i = 0; i < 2; ++i) {
         auto *button = new QToolButton;
         button->setCheckable(true);
         button->setAutoRaise(true);
-        button->setIcon(symbol(modes[i].first, modes[i].second));
+        button->setIcon(SystemImage::icon(QString::fromLatin1(modes[i])));
         button->setText(i == 0 ? QStringLiteral("Grid") : QStringLiteral("List"));
         button->setToolTip(QStringLiteral("View: ") + button->text());
         button->setAccessibleName(QStringLiteral("View"));
@@ -267,7 +260,7 @@ void FolderListView::rebuildChips()
     for (const FolderEntry &folder : folders) {
         auto *chip = new QToolButton;
         chip->setText(folder.name());
-        chip->setIcon(symbol("folder.fill", "folder"));
+        chip->setIcon(SystemImage::icon(QStringLiteral("folder.fill")));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setAutoRaise(true);
         chip->setStyleSheet(QStringLiteral("QToolButton { padding: 6px 12px; border-radius: 13px;"

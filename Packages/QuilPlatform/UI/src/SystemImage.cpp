@@ -11,7 +11,6 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
         {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},
-        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning-symbolic")},
         {QStringLiteral("chevron.right"), QStringLiteral("go-next-symbolic")},
         {QStringLiteral("chevron.up"), QStringLiteral("pan-up-symbolic")},
         {QStringLiteral("chevron.down"), QStringLiteral("pan-down-symbolic")},
@@ -21,8 +20,11 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear")},
         {QStringLiteral("eye.slash"), QStringLiteral("view-conceal-symbolic")},
+        {QStringLiteral("doc"), QStringLiteral("text-x-generic")},
         {QStringLiteral("doc.text"), QStringLiteral("text-x-generic")},
         {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        {QStringLiteral("folder.badge.questionmark"), QStringLiteral("dialog-question-symbolic")},
         {QStringLiteral("film"), QStringLiteral("camera-video")},
         {QStringLiteral("film.stack"), QStringLiteral("folder-videos-symbolic")},
         {QStringLiteral("video"), QStringLiteral("camera-video-symbolic")},
@@ -40,6 +42,8 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
         {QStringLiteral("photo.on.rectangle"), QStringLiteral("insert-image-symbolic")},
         {QStringLiteral("tray.and.arrow.down"), QStringLiteral("folder-download-symbolic")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("view-grid-symbolic")},
+        {QStringLiteral("list.bullet"), QStringLiteral("view-list-bullet-symbolic")},
     };
     return names.value(symbolName);
 }

@@ -176,7 +176,8 @@ TEST(SystemImage, IconsShowWhereTheDesktopNamesNoTheme)
     // A bare X session or kiosk: no theme, and no place to look for one.
     QIcon::setThemeName(QString());
     QIcon::setThemeSearchPaths({});
-    for (const char *symbol : {"gearshape", "film", "record.circle", "exclamationmark.triangle.fill"}) {
+    for (const char *symbol : {"gearshape", "film", "record.circle", "exclamationmark.triangle.fill", "doc", "folder.fill",
+                               "folder.badge.questionmark", "square.grid.2x2", "list.bullet"}) {
         SCOPED_TRACE(symbol);
         const QIcon icon = SystemImage::icon(QString::fromLatin1(symbol));
         EXPECT_FALSE(icon.isNull());
