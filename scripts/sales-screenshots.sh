@@ -173,8 +173,8 @@ shoot() { # size
     settle 2
     shot normal 0
     DISPLAY=$display.1 shot customer-display-playing 1
-    # Purchase, the rightmost button of the bottom bar: the e-mail sheet.
-    click_in "$main" -70 -24
+    # Purchase, the rightmost button of the bar above the version footer: the e-mail sheet.
+    click_in "$main" -70 -47
     wait_window "Customer Email" >/dev/null
     settle
     shot email 0
@@ -192,7 +192,7 @@ shoot() { # size
     wait_gone "Find Customer"
     main=$(wait_window "QuilVideo Sales Station")
     settle
-    click_in "$main" -70 -24
+    click_in "$main" -70 -47
     wait_window "Trim Movie" >/dev/null
     settle 2
     shot trim 0
