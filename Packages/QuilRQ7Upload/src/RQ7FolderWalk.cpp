@@ -6,11 +6,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,7 +49,10 @@ struct OpenFolder {
 
 struct NameBatch {
     std::shared_ptr<OpenFolder> folder;
-    std::vector<QByteArray> names;
+    // The names back to back, each ended by its NUL: one allocation a batch
+    // rather than one a name, on the thread that reads the folders.
+    std::string names;
+    std::size_t count = 0;
     QList<Entry> entries;
 };
 
@@ -107,10 +112,10 @@ private:
                 if (!batch) {
                     batch = &m_batches.emplace_back();
                     batch->folder = folder;
-                    batch->names.reserve(kBatchNames);
+                    batch->names.reserve(kBatchNames * 32);
                 }
-                batch->names.emplace_back(item->d_name);
-                if (batch->names.size() == kBatchNames)
+                batch->names.append(item->d_name, std::strlen(item->d_name) + 1);
+                if (++batch->count == kBatchNames)
                     queue(std::exchange(batch, nullptr));
             }
         }
@@ -195,14 +200,15 @@ private:
     void list(NameBatch &batch) const
     {
         const OpenFolder &folder = *batch.folder;
-        batch.entries.reserve(qsizetype(batch.names.size()));
-        for (const QByteArray &raw : batch.names) {
+        batch.entries.reserve(qsizetype(batch.count));
+        for (std::size_t at = 0; at < batch.names.size(); at += std::strlen(batch.names.data() + at) + 1) {
+            const char *raw = batch.names.data() + at;
             const QString name = QFile::decodeName(raw);
             const std::optional<RQ7ItemKind> kind = RQ7Naming::kind(name, m_movieExtensions);
             if (!kind)
                 continue;
             struct stat info {};
-            if (::fstatat(folder.fd, raw.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            if (::fstatat(folder.fd, raw, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
                 continue;
             Entry entry;
             entry.url = folder.path + QLatin1Char('/') + name;
