@@ -8,6 +8,7 @@
 //    stall of the same idle event loop over the same time: goal under 50 ms.
 //    The movie is 1080p H.264 made with the ffmpeg program at start, of
 //    QUIL_BENCH_SALES_MOVIE_MB megabytes (200 when unset).
+#include "BenchEventLoop.h"
 #include "SalesStation/SalesStationModel.h"
 
 #include <QuilPlatform/UserDefaults.h>
@@ -109,12 +110,6 @@ void ReferenceReaddir(benchmark::State &state)
 }
 BENCHMARK(ReferenceReaddir)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // Each search is paired with a readdir of the same folder beside it, and the
 // figure is the median of the pairs' ratios: a load that falls on one side of
 // a pair moves that pair only. Goal: search_vs_readdir ≤ 2.
@@ -152,9 +147,9 @@ void SalesSearch(benchmark::State &state)
         ratios.push_back(search / plain);
     }
     model.player().unload();
-    state.counters["search_ms"] = median(searches);
-    state.counters["readdir_ms"] = median(readdirs);
-    state.counters["search_vs_readdir"] = median(ratios); // goal <= 2
+    state.counters["search_ms"] = bench::median(searches);
+    state.counters["readdir_ms"] = bench::median(readdirs);
+    state.counters["search_vs_readdir"] = bench::median(ratios); // goal <= 2
 }
 BENCHMARK(SalesSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(31);
 

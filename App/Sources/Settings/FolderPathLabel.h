@@ -16,7 +16,6 @@ public:
 
     void showPath(const QString &text, bool missing);
     bool shownAsMissing() const { return m_missing; }
-    QString fullText() const { return m_text; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -118,17 +118,20 @@ QCoro::Task<QString> DailyFolderManager::ensureDayFolder(QDateTime date)
     co_return co_await m_executor->run(std::move(job));
 }
 
+QStringList DailyFolderManager::listDay(const QString &customerID, const QDateTime &date, QStringList *thumbnails) const
+{
+    QString folder;
+    try {
+        folder = dayFolderPath(m_baseFolder, m_impl->calendarFormatter.format(date));
+    } catch (const NamingError &) {
+        return {}; // a folder that cannot exist cannot be listed
+    }
+    return listCustomerMovies(customerID, folder, thumbnails);
+}
+
 QCoro::Task<QStringList> DailyFolderManager::movies(QString customerID, QDateTime date)
 {
-    auto job = [this, customerID, date] {
-        QString folder;
-        try {
-            folder = dayFolderPath(m_baseFolder, m_impl->calendarFormatter.format(date));
-        } catch (const NamingError &) {
-            return QStringList(); // a folder that cannot exist cannot be listed
-        }
-        return listCustomerMovies(customerID, folder);
-    };
+    auto job = [this, customerID, date] { return listDay(customerID, date, nullptr); };
     co_return co_await m_executor->run(std::move(job));
 }
 
@@ -137,13 +140,7 @@ QCoro::Task<DailyFolderManager::MoviesAndThumbnails> DailyFolderManager::moviesA
 {
     auto job = [this, customerID, date] {
         MoviesAndThumbnails found;
-        QString folder;
-        try {
-            folder = dayFolderPath(m_baseFolder, m_impl->calendarFormatter.format(date));
-        } catch (const NamingError &) {
-            return found; // a folder that cannot exist cannot be listed
-        }
-        found.movies = listCustomerMovies(customerID, folder, &found.thumbnailCandidates);
+        found.movies = listDay(customerID, date, &found.thumbnailCandidates);
         return found;
     };
     co_return co_await m_executor->run(std::move(job));

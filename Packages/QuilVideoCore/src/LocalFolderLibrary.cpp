@@ -42,17 +42,16 @@ QList<std::optional<QString>> thumbnailsOf(const QStringList &movies, const QStr
     }
     if (missing.isEmpty())
         return found;
+    // The candidates lie in the movies' folder: their paths order as their names.
     QHash<QString, QString> best; // name key -> the path kept
     for (const QString &candidate : candidates) {
-        const qsizetype slash = candidate.lastIndexOf(u'/');
-        const QStringView entry = QStringView(candidate).mid(slash + 1);
-        const QString key = FileSystem::nameKey(entry);
+        const QString key = FileSystem::nameKey(QStringView(candidate).mid(candidate.lastIndexOf(u'/') + 1));
         if (!missing.contains(key))
             continue;
         auto kept = best.find(key);
         if (kept == best.end())
             best.insert(key, candidate);
-        else if (entry < QStringView(*kept).mid(kept->lastIndexOf(u'/') + 1))
+        else if (candidate < *kept)
             *kept = candidate;
     }
     for (auto it = best.cbegin(); it != best.cend(); ++it) {

@@ -67,6 +67,10 @@ public:
     QCoro::Task<QStringList> movies(QString customerID, QString folder);
 
 private:
+    // On the executor: the customer's movies in the day folder of `date`, and
+    // with `thumbnails` the names that may be theirs.
+    QStringList listDay(const QString &customerID, const QDateTime &date, QStringList *thumbnails) const;
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     QString m_baseFolder;
