@@ -335,9 +335,33 @@ void DistributedNotificationCenter::deliver(const QDBusMessage &message)
         return;
     }
     const QVariantList arguments = message.arguments();
-    const Notification notification{arguments.at(0).toString(), arguments.at(1).toString(),
-                                    fromWire(arguments.at(2)).toMap(), message.service()};
+    m_arrived.push_back(Notification{arguments.at(0).toString(), arguments.at(1).toString(),
+                                     fromWire(arguments.at(2)).toMap(), message.service()});
+    if (!m_deliveryScheduled) {
+        m_deliveryScheduled = true;
+        QMetaObject::invokeMethod(this, &DistributedNotificationCenter::deliverSome, Qt::QueuedConnection);
+    }
+}
 
+void DistributedNotificationCenter::deliverSome()
+{
+    // Qt hands out the events posted while it is handing out others only at
+    // the next turn, so the next few wait for timers, input and painting. An
+    // observer that runs a nested event loop still lets the others through.
+    m_deliveryScheduled = false;
+    for (int handed = 0; handed < kDeliveredPerTurn && !m_arrived.empty(); ++handed) {
+        const Notification notification = std::move(m_arrived.front());
+        m_arrived.pop_front();
+        notifyObservers(notification);
+    }
+    if (!m_arrived.empty() && !m_deliveryScheduled) {
+        m_deliveryScheduled = true;
+        QMetaObject::invokeMethod(this, &DistributedNotificationCenter::deliverSome, Qt::QueuedConnection);
+    }
+}
+
+void DistributedNotificationCenter::notifyObservers(const Notification &notification)
+{
     // Observers may add or remove observers, themselves included, while being called.
     std::vector<ObserverId> matching;
     for (const auto &[id, observer] : m_observers) {

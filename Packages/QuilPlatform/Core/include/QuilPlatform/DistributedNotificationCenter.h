@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -91,7 +92,14 @@ private:
         QMetaObject::Connection contextConnection;
     };
 
+    // Notifications arrive in bursts, all queued to this thread before it runs;
+    // they are handed to observers a few per turn of the event loop, in order,
+    // so that a flood never holds the loop still until its end.
+    static constexpr int kDeliveredPerTurn = 16;
+
     void subscribe();
+    void deliverSome();
+    void notifyObservers(const Notification &notification);
     void subscriptionAnswered(std::optional<PlatformError> failure);
 
     QDBusConnection m_connection;
@@ -102,6 +110,8 @@ private:
     std::vector<Completion<void>> m_subscriptionWaiters;
     ObserverId m_nextId = 1;
     std::map<ObserverId, Observer> m_observers; // in order of registration
+    std::deque<Notification> m_arrived;          // received, not yet handed to observers
+    bool m_deliveryScheduled = false;
 };
 
 } // namespace quil
