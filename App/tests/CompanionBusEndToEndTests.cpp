@@ -173,14 +173,22 @@ TEST(CompanionBusEndToEnd, HostileMessagesStartNothingUnsafeAndTheStationStillAn
         {{QStringLiteral("action"), QStringLiteral("SetCustomerID\n")}, {QStringLiteral("customerID"), QStringLiteral("N1")}},
         {{QStringLiteral("action"), QStringLiteral("newCustomerSittingStarted")}, {QStringLiteral("value"), QStringLiteral("../../y")}},
     };
+    // The take of a valid customer may start, and show its own status, at any
+    // point of the flood: every status shown is kept, not only the last.
+    QStringList floodSeen;
+    QObject::connect(station.model.get(), &CameraStationModel::statusTextChanged, [&] {
+        if (station.model->statusText().startsWith(QStringLiteral("Ignored unknown bus action [flood")))
+            floodSeen.append(station.model->statusText());
+    });
     for (const QVariantMap &message : hostile)
         companion.post(kMessage, QString(), message);
     for (int i = 0; i < 1000; ++i)
         companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("flood%1").arg(i)}});
 
     // Every message is handled in order; then the station still answers a status request.
-    ASSERT_TRUE(waitFor([&] { return station.model->statusText() == QStringLiteral("Ignored unknown bus action [flood999]"); }, 60s))
-        << station.model->statusText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return floodSeen.size() == 1000; }, 60s)) << floodSeen.size();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(floodSeen.at(i), QStringLiteral("Ignored unknown bus action [flood%1]").arg(i)) << i;
     const qsizetype heardBefore = heardWords(companion).size();
     companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("GetStatus")}});
     ASSERT_TRUE(waitFor([&] { return heardWords(companion).size() > heardBefore; }, 20s));
