@@ -87,9 +87,14 @@ public:
 private:
     void walk(const std::shared_ptr<OpenFolder> &folder)
     {
-        DIR *dir = ::fdopendir(::dup(folder->fd));
-        if (!dir)
+        // The batches keep the folder's own descriptor open; the listing reads a copy.
+        const int listed = ::dup(folder->fd);
+        DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+        if (!dir) {
+            if (listed >= 0)
+                ::close(listed);
             return;
+        }
         NameBatch *batch = nullptr;
         while (const dirent *item = ::readdir(dir)) {
             if (item->d_name[0] == '.')

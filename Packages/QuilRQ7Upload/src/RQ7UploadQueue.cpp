@@ -21,8 +21,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <dirent.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

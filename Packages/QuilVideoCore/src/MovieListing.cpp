@@ -40,24 +40,14 @@ bool isPlainAscii(const char *fileName, std::size_t length)
     return std::all_of(fileName, fileName + length, [](char c) { return uchar(c) < 0x80; });
 }
 
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// Whether a plain ASCII name can hold the (plain ASCII) customer ID, given in
-// lower case: a name's ID is one piece of it, and two plain ASCII names are
+// Whether a plain ASCII name can hold the (plain ASCII) customer ID in any
+// letter case: a name's ID is one piece of it, and two plain ASCII names are
 // the same name only in another letter case.
-bool mayHoldCustomer(const char *fileName, std::size_t length, const QByteArray &customerLower)
+bool mayHoldCustomer(const char *fileName, std::size_t length, const QByteArray &customer)
 {
-    const auto size = std::size_t(customerLower.size());
-    if (size == 0)
-        return true;
+    const auto size = std::size_t(customer.size());
     for (std::size_t start = 0; start + size <= length; ++start) {
-        std::size_t i = 0;
-        while (i < size && asciiLower(fileName[start + i]) == customerLower[qsizetype(i)])
-            ++i;
-        if (i == size)
+        if (qstrnicmp(fileName + start, customer.constData(), uint(size)) == 0)
             return true;
     }
     return false;
@@ -179,7 +169,7 @@ QStringList listCustomerMovies(const QString &customerID, const QString &folder,
     found.clear();
     QString decoded;
     const bool asciiCustomer = FileSystem::isPlainAscii(customerID);
-    const QByteArray customerBytes = asciiCustomer ? customerID.toLatin1().toLower() : QByteArray();
+    const QByteArray customerBytes = asciiCustomer ? customerID.toLatin1() : QByteArray();
     while (const dirent *entry = ::readdir(dir.get())) {
         if (entry->d_name[0] == '.')
             continue;

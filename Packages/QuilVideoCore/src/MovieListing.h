@@ -11,8 +11,8 @@ namespace quil {
 // code-point order. Hidden entries are skipped; a folder that cannot be listed
 // gives an empty list. With `thumbnails`, the same read of the folder also
 // gives every ".jpg" (in any case) that may be the thumbnail of one of them
-// under another letter case or normal form: each beginning with the customer
-// ID in any case, and each that is not plain ASCII (full paths, in the
+// under another letter case or normal form: each holding the customer ID in
+// any case, and each that is not plain ASCII (full paths, in the
 // folder's order). Blocking: call it off the main thread.
 QStringList listCustomerMovies(const QString &customerID, const QString &folder, QStringList *thumbnails = nullptr);
 

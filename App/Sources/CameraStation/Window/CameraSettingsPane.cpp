@@ -4,10 +4,7 @@
 #include "Settings/GeneralSettingsSections.h"
 #include "Settings/MorePrefSections.h"
 #include "Settings/SettingsFormStyle.h"
-#include "Common/EndEditingOnBackgroundClick.h"
-#include "Common/NoInitialTextFocus.h"
 #include "Settings/UploadsSettingsSections.h"
-
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -26,13 +23,7 @@ CameraSettingsPane::CameraSettingsPane(SettingsTab tab, UserDefaults &defaults, 
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_scroll);
-    // The pane's shared look: small controls in a smaller font.
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    setFont(small);
     buildForm();
-    new EndEditingOnBackgroundClick(this);
-    new NoInitialTextFocus(this);
 }
 
 void CameraSettingsPane::setTab(SettingsTab tab)
