@@ -45,10 +45,25 @@ QUuid parseUuid(const QString &text, const QString &key)
     return QUuid::fromString(text);
 }
 
+// A file URL as any writer may have left it. A file URL has no query and no
+// fragment: a "?" or "#" the writer did not escape belongs to the path, as
+// does a "%" that starts no escape, so the path comes back byte for byte.
 QUrl parseFileUrl(const QString &text, const QString &key)
 {
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty())
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || !url.isLocalFile())
+        throw RecordDecodingError(Kind::InvalidValue, key);
+    if (url.hasQuery() || url.hasFragment()) {
+        QString path = url.path(QUrl::FullyDecoded);
+        if (url.hasQuery())
+            path += QLatin1Char('?') + url.query(QUrl::FullyDecoded);
+        if (url.hasFragment())
+            path += QLatin1Char('#') + url.fragment(QUrl::FullyDecoded);
+        url.setQuery(QString());
+        url.setFragment(QString());
+        url.setPath(path, QUrl::DecodedMode);
+    }
+    if (url.toLocalFile().isEmpty())
         throw RecordDecodingError(Kind::InvalidValue, key);
     return url;
 }

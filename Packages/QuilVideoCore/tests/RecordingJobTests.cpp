@@ -141,6 +141,69 @@ TEST(RecordingJob, FileURLsAreWrittenAsTheirAbsoluteString)
     EXPECT_EQ(RecordingJob::fromTicket(job.toTicket()), job);
 }
 
+// Every path a ticket names comes back byte for byte, whatever it holds: a
+// "#" or "?" must not turn into a fragment or a query, nor "%" into an escape.
+TEST(RecordingJob, EveryPathRoundTripsThroughTheTicket)
+{
+    const QStringList names{
+        QStringLiteral("take#1.mov"),
+        QStringLiteral("take?x=1.mov"),
+        QStringLiteral("100%.mov"),
+        QStringLiteral("a%23b%2Fc%.mov"),
+        QStringLiteral("take one.mov"),
+        QStringLiteral("#?%&;=+ @[]!$'(),*:.mov"),
+        QStringLiteral("caf\u00e9 \u65e5\u672c.mov"),
+        QStringLiteral("cafe\u0301.mov"), // decomposed: stays decomposed
+        QStringLiteral("\\back\\slash.mov"),
+        QStringLiteral("a\tb\nc.mov"),
+        QStringLiteral(" lead and trail .mov"),
+    };
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        for (const QString &folder : {QStringLiteral("/data/Recording"), QStringLiteral("/data/Rec#ording?/%20")}) {
+            RecordingJob::Setup s = minimalSetup();
+            s.rawURL = QUrl::fromLocalFile(folder + QLatin1Char('/') + name);
+            RecordingJob job(s);
+            job.featureURL = QUrl::fromLocalFile(folder + QStringLiteral("/Trimmed/") + name);
+            const RecordingJob back = RecordingJob::fromTicket(job.toTicket());
+            EXPECT_EQ(back.rawURL.toLocalFile().toUtf8(), (folder + QLatin1Char('/') + name).toUtf8());
+            EXPECT_EQ(back.featureURL.toLocalFile().toUtf8(), (folder + QStringLiteral("/Trimmed/") + name).toUtf8());
+            EXPECT_EQ(back.ticketURL().toLocalFile().toUtf8(), (folder + QLatin1Char('/') + name + QStringLiteral(".ticket")).toUtf8());
+            EXPECT_EQ(back, job);
+        }
+    }
+}
+
+// A writer that left a take's "#", "?", "%", spaces or letters unescaped still
+// names that take: a file URL has no fragment or query.
+TEST(RecordingJob, AnUnescapedPathInATicketReadsAsThatPath)
+{
+    const struct {
+        const char *text;
+        QString path;
+    } cases[] = {
+        {"file:///data/Recording/take#1.mov", QStringLiteral("/data/Recording/take#1.mov")},
+        {"file:///data/Recording/take?x=1#a#b.mov", QStringLiteral("/data/Recording/take?x=1#a#b.mov")},
+        {"file:///data/Rec#ording/take.mov", QStringLiteral("/data/Rec#ording/take.mov")},
+        {"file:///data/Recording/100%.mov", QStringLiteral("/data/Recording/100%.mov")},
+        {"file:///data/Recording/take one.mov", QStringLiteral("/data/Recording/take one.mov")},
+        {"file:///data/Recording/caf\u00e9.mov", QStringLiteral("/data/Recording/caf\u00e9.mov")},
+        {"file:///data/Recording/cafe\u0301.mov", QStringLiteral("/data/Recording/cafe\u0301.mov")},
+        // What this application writes: escaped, and read as before.
+        {"file:///data/Recording/take%231%3F%25.mov", QStringLiteral("/data/Recording/take#1?%.mov")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QJsonObject o = ticketObject(RecordingJob(minimalSetup()));
+        o.insert(QStringLiteral("rawURL"), QString::fromUtf8(c.text));
+        o.insert(QStringLiteral("featureURL"), QString::fromUtf8(c.text));
+        const RecordingJob job = RecordingJob::fromTicket(QJsonDocument(o).toJson());
+        EXPECT_EQ(job.rawURL.toLocalFile().toUtf8(), c.path.toUtf8());
+        EXPECT_EQ(job.featureURL.toLocalFile().toUtf8(), c.path.toUtf8());
+        EXPECT_EQ(RecordingJob::fromTicket(job.toTicket()), job) << "written again, it reads the same";
+    }
+}
+
 TEST(RecordingJob, RecordedAtLosesItsFractionOfASecond)
 {
     RecordingJob::Setup s = minimalSetup();
