@@ -423,10 +423,10 @@ TEST(CameraStationTake, ThePhaseFollowsTheTakeWhateverTheStatusLineSays)
     s.model->busUnknownAction(QStringLiteral("hello"));
     ASSERT_NE(s.model->statusText(), QStringLiteral("Recording starts in 2s…"));
     LogCapture log;
-    s.model->busStopRecording();
+    s.model->cancelTake();
     EXPECT_EQ(s.model->takePhase(), TakePhase::idle);
     EXPECT_EQ(s.model->statusText(), QStringLiteral("System Ready…"));
-    EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Countdown cancelled: QUIL stopRecording — no take")));
+    EXPECT_TRUE(log.messages(QStringLiteral("camera")).contains(QStringLiteral("Countdown cancelled — no take")));
     s.clock.advance(2s);
     EXPECT_FALSE(s.model->capture().isRecording());
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -219,31 +220,43 @@ TEST(CompanionBusEndToEnd, HostileMessagesStartNothingUnsafeAndTheStationStillAn
     EXPECT_TRUE(masters.first().startsWith(QStringLiteral("20260115/OUT"))) << masters.first().toStdString();
 }
 
-TEST(CompanionBusEndToEnd, AStopRightBehindAnAutoStartingCustomerAlwaysWins)
+// SetCustomerID (auto-start) and StopRecording back to back on one connection:
+// the stop arrives while the take is still starting (counting the customer's
+// movies, counting down, or opening the movie file), and however the two
+// race, the take begins and ends at once: the companion gets the master of
+// the customer it named, every time.
+TEST(CompanionBusEndToEnd, AStopRightBehindAnAutoStartingCustomerAlwaysGivesItsMaster)
 {
     LogCapture log;
     BusPeer companion;
     companion.observe(kMessage);
     StartedStation s(true);
-    // The take starts after a countdown: the stop arrives while it is still starting.
-    s.set("prefDelayRecordingInSeconds", 2);
+    // No tail: the stop is as early as it can be.
+    s.set("prefAdditionalRecordingInSeconds", 0);
 
-    // Back to back on one connection.
-    companion.post(kMessage, QString(), setCustomer(QStringLiteral("RACE1")));
-    companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("StopRecording")}});
-    // Cancelled in its countdown, or before it while the customer's movies are counted.
-    ASSERT_TRUE(waitFor([&] {
-        const QStringList camera = log.messages(QStringLiteral("camera"));
-        return camera.contains(QStringLiteral("Countdown cancelled: QUIL stopRecording — no take")) ||
-               camera.contains(QStringLiteral("Start for [RACE1] cancelled by a stop before the take began — no take"));
-    })) << log.messages().join(QLatin1Char('\n')).toStdString();
-    s.clock.advance(2s);
-
-    // The station says it is not recording, and it is not; no take began.
-    const qsizetype heardBefore = heardWords(companion).size();
-    companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("GetStatus")}});
-    ASSERT_TRUE(waitFor([&] { return heardWords(companion).mid(heardBefore).contains(QStringLiteral("statusNotRecording")); }));
-    EXPECT_FALSE(heardWords(companion).contains(QStringLiteral("statusIsRecording")));
-    EXPECT_FALSE(s.model->capture().isRecording());
-    EXPECT_TRUE(log.messages(QStringLiteral("camera")).filter(QStringLiteral("Recording started [")).isEmpty());
+    constexpr int kTries = 4;
+    for (int i = 0; i < kTries; ++i) {
+        const QString customer = QStringLiteral("RACE%1").arg(i);
+        SCOPED_TRACE(customer.toStdString());
+        // Every other try counts down first.
+        const bool countdown = i % 2 == 1;
+        s.set("prefDelayRecordingInSeconds", countdown ? 2 : 0);
+        companion.post(kMessage, QString(), setCustomer(customer));
+        companion.post(kMessage, QString(), {{QStringLiteral("action"), QStringLiteral("StopRecording")}});
+        if (countdown) {
+            ASSERT_TRUE(s.sleeping());
+            s.clock.advance(2s);
+        }
+        const QString master = customer + QStringLiteral("_m001.mp4");
+        ASSERT_TRUE(waitFor([&] {
+            return JobsFixture::filesBelow(s.f.masters).filter(master).size() == 2 && s.jobs->snapshot().isEmpty() &&
+                   !s.model->capture().isRecording();
+        }, 120s)) << log.messages().join(QLatin1Char('\n')).toStdString();
+    }
+    const QStringList masters = JobsFixture::filesBelow(s.f.masters).filter(QStringLiteral(".mp4"));
+    EXPECT_EQ(masters.filter(QRegularExpression(QStringLiteral("_m001\\.mp4$"))).size(), kTries)
+        << masters.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(masters.filter(QStringLiteral("_m002")).isEmpty()) << "one take for each customer";
+    EXPECT_TRUE(log.messages(QStringLiteral("camera")).filter(QStringLiteral("no take")).isEmpty())
+        << log.messages(QStringLiteral("camera")).join(QLatin1Char('\n')).toStdString();
 }

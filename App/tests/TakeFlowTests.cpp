@@ -9,14 +9,16 @@ using namespace quil;
 
 namespace {
 
-enum class Step { countdown, countdownEnds, recordingBegins, cancel, stopBeforeTake, takeEnds };
+enum class Step { start, countdown, countdownEnds, recordingBegins, cancel, stopWhenBegun, takeEnds };
 
 struct Event {
     Step step;
     // For countdownEnds: which countdown, counted from 0 in the order they began.
     int countdown = 0;
     // What the flow answers: "begins"/"no take" at a countdown's end, the
-    // thing a cancel or stop ended, "thrown away"/"kept" at a take's end.
+    // thing a cancel ended, "pending"/"nothing" for a stop before the take,
+    // the reason the take ends with as it begins, "thrown away"/"kept" at a
+    // take's end.
     QString answer;
     TakePhase after = TakePhase::idle;
 };
@@ -44,23 +46,43 @@ using P = TakePhase;
 
 const QList<Case> kCases{
     {"a countdown runs out and its take is kept",
-     {{S::countdown, 0, {}, P::countingDown},
+     {{S::start},
+      {S::countdown, 0, {}, P::countingDown},
       {S::countdownEnds, 0, "begins", P::idle},
       {S::recordingBegins, 0, {}, P::recording},
       {S::takeEnds, 0, "kept", P::idle}}},
     {"a start without delay begins at once",
-     {{S::countdownEnds, -1, "begins", P::idle}, {S::recordingBegins, 0, {}, P::recording}}},
+     {{S::start}, {S::countdownEnds, -1, "begins", P::idle}, {S::recordingBegins, 0, {}, P::recording}}},
     {"a cancel ends the countdown without a take",
-     {{S::countdown, 0, {}, P::countingDown},
+     {{S::start},
+      {S::countdown, 0, {}, P::countingDown},
       {S::cancel, 0, "countdown", P::idle},
       {S::countdownEnds, 0, "no take", P::idle}}},
-    {"a stop ends the countdown without a take",
-     {{S::countdown, 0, {}, P::countingDown},
-      {S::stopBeforeTake, 0, "countdown", P::idle},
-      {S::countdownEnds, 0, "no take", P::idle}}},
+    {"a stop during the countdown ends the take as soon as it has begun",
+     {{S::start},
+      {S::countdown, 0, {}, P::countingDown},
+      {S::stopWhenBegun, 0, "pending", P::countingDown},
+      {S::stopWhenBegun, 0, "pending", P::countingDown},
+      {S::countdownEnds, 0, "begins", P::idle},
+      {S::recordingBegins, 0, "stop 1", P::recording},
+      {S::takeEnds, 0, "kept", P::idle}}},
+    {"a stop while the start is checked ends its take as soon as it has begun",
+     {{S::start}, {S::stopWhenBegun, 0, "pending", P::idle}, {S::recordingBegins, 0, "stop 1", P::recording}}},
+    {"a cancel after the stop leaves no take and no stop behind",
+     {{S::start},
+      {S::countdown, 0, {}, P::countingDown},
+      {S::stopWhenBegun, 0, "pending", P::countingDown},
+      {S::cancel, 0, "countdown", P::idle},
+      {S::countdownEnds, 0, "no take", P::idle},
+      {S::start},
+      {S::recordingBegins, 0, {}, P::recording}}},
+    {"a new start is not ended by the stop of the one before",
+     {{S::start}, {S::stopWhenBegun, 0, "pending", P::idle}, {S::start}, {S::recordingBegins, 0, {}, P::recording}}},
     {"a cancelled countdown ending late leaves the next one running",
-     {{S::countdown, 0, {}, P::countingDown},
+     {{S::start},
+      {S::countdown, 0, {}, P::countingDown},
       {S::cancel, 0, "countdown", P::idle},
+      {S::start},
       {S::countdown, 0, {}, P::countingDown},
       {S::countdownEnds, 0, "no take", P::countingDown},
       {S::countdownEnds, 1, "begins", P::idle}}},
@@ -70,8 +92,12 @@ const QList<Case> kCases{
       {S::takeEnds, 0, "thrown away", P::idle},
       {S::recordingBegins, 0, {}, P::recording},
       {S::takeEnds, 0, "kept", P::idle}}},
-    {"with nothing under way a cancel or stop ends nothing",
-     {{S::cancel, 0, "nothing", P::idle}, {S::stopBeforeTake, 0, "nothing", P::idle}}},
+    {"with nothing under way a cancel or stop ends nothing, and no later take",
+     {{S::cancel, 0, "nothing", P::idle},
+      {S::stopWhenBegun, 0, "nothing", P::idle},
+      {S::recordingBegins, 0, {}, P::recording},
+      {S::takeEnds, 0, "kept", P::idle},
+      {S::stopWhenBegun, 0, "nothing", P::idle}}},
 };
 
 TEST(TakeFlow, ThePhaseFollowsTheTakesEvents)
@@ -81,9 +107,13 @@ TEST(TakeFlow, ThePhaseFollowsTheTakesEvents)
         TakeFlow flow;
         QList<quint64> countdowns;
         const quint64 firstTurn = flow.turn();
+        int stops = 0;
         for (const Event &event : c.events) {
             QString answer;
             switch (event.step) {
+            case S::start:
+                flow.startRequested();
+                break;
             case S::countdown:
                 countdowns << flow.turn();
                 flow.countdownStarted();
@@ -94,13 +124,14 @@ TEST(TakeFlow, ThePhaseFollowsTheTakesEvents)
                 break;
             }
             case S::recordingBegins:
-                flow.recordingBegan();
+                answer = flow.recordingBegan().value_or(QString());
                 break;
             case S::cancel:
                 answer = ended(flow.cancel(flow.phase() == TakePhase::recording));
                 break;
-            case S::stopBeforeTake:
-                answer = ended(flow.stopBeforeTake());
+            case S::stopWhenBegun:
+                answer = flow.stopWhenBegun(QStringLiteral("stop %1").arg(++stops)) ? QStringLiteral("pending")
+                                                                                     : QStringLiteral("nothing");
                 break;
             case S::takeEnds:
                 answer = flow.takeEnded() ? QStringLiteral("thrown away") : QStringLiteral("kept");
@@ -112,22 +143,21 @@ TEST(TakeFlow, ThePhaseFollowsTheTakesEvents)
     }
 }
 
-TEST(TakeFlow, AStopForgetsTheStartQuestionAndEndsItsTurn)
+TEST(TakeFlow, AStopKeepsTheStartGoingAndACancelEndsItsTurn)
 {
     TakeFlow flow;
+    flow.startRequested();
     const quint64 turn = flow.turn();
     const QUuid question = QUuid::createUuid();
     flow.startQuestionAsked(question);
-    EXPECT_EQ(flow.startQuestion(), question);
 
-    flow.stopBeforeTake();
-    EXPECT_EQ(flow.startQuestion(), std::nullopt);
-    EXPECT_FALSE(flow.isCurrent(turn)) << "a confirmation that comes later starts nothing";
+    EXPECT_TRUE(flow.stopWhenBegun(QStringLiteral("QUIL stopRecording")));
+    EXPECT_EQ(flow.startQuestion(), question) << "the operator still answers it";
+    EXPECT_TRUE(flow.isCurrent(turn)) << "a confirmation that comes later still starts the take";
 
-    // A cancel also ends the turn of a start still being checked.
-    const quint64 next = flow.turn();
+    // A cancel ends the turn of a start still being checked.
     flow.cancel(false);
-    EXPECT_FALSE(flow.isCurrent(next));
+    EXPECT_FALSE(flow.isCurrent(turn));
 }
 
 } // namespace

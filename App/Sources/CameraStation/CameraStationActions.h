@@ -20,8 +20,9 @@ struct CameraStationActions {
     std::function<void(const QString &reason)> requestStop;
     // Stops the take at once.
     std::function<void(const QString &reason)> stopRecording;
-    // A stop with no take recording: the start under way, if any, starts nothing.
-    std::function<void(const QString &reason)> cancelStartUnderway;
+    // A stop with no take recording: the take a start under way begins ends
+    // as soon as it has begun.
+    std::function<void(const QString &reason)> stopTakeWhenBegun;
     // Asks the operator; `onConfirm` runs when the confirming button is chosen.
     std::function<void(const QString &title, const QString &message, const QString &confirmTitle,
                        std::function<void()> onConfirm)>

@@ -305,9 +305,9 @@ CameraStationActions CameraStationModel::actions()
         if (self)
             self->stopRecording(reason);
     };
-    actions.cancelStartUnderway = [self](const QString &reason) {
+    actions.stopTakeWhenBegun = [self](const QString &reason) {
         if (self)
-            self->cancelStartUnderway(reason);
+            self->stopTakeWhenBegun(reason);
     };
     actions.ask = [self](const QString &title, const QString &message, const QString &confirmTitle,
                          std::function<void()> onConfirm) {

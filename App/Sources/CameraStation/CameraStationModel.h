@@ -263,9 +263,9 @@ public:
     void busNewCustomerSitting(const QString &value) { m_busCommands.newCustomerSitting(value); }
     void busStartRecording() { m_busCommands.startRecording(); }
     void busStopRecording() { m_busCommands.stopRecording(); }
-    // A stop with no take recording: the start under way, if any, starts
-    // nothing (CameraStationModelCancel.cpp).
-    void cancelStartUnderway(const QString &reason);
+    // A stop with no take recording: the take a start under way begins ends
+    // as soon as it has begun (CameraStationModelCancel.cpp).
+    void stopTakeWhenBegun(const QString &reason);
     void busGetStatus() { m_busCommands.getStatus(); }
     void busBurnVideoInWrongMode() { m_busCommands.burnVideoInWrongMode(); }
     void busUnknownAction(const QString &action) { m_busCommands.unknownAction(action); }

@@ -36,21 +36,16 @@ void CameraStationModel::cancelTake()
     activateFrontmostOtherApp();
 }
 
-void CameraStationModel::cancelStartUnderway(const QString &reason)
+void CameraStationModel::stopTakeWhenBegun(const QString &reason)
 {
-    // A stop always wins: the companion's SetCustomerID (auto-start) and its
-    // StopRecording may both arrive while the start still counts the
-    // customer's movies, asks its question or counts down.
-    const std::optional<QUuid> question = m_take.startQuestion();
-    const TakeFlow::Ended ended = m_take.stopBeforeTake();
-    if (question && m_confirmation && m_confirmation->id == *question) {
-        Log::shared().info("camera", QStringLiteral("Start question withdrawn: ") + reason);
-        setConfirmation(std::nullopt);
-    }
-    if (ended == TakeFlow::Ended::countdown) {
-        Log::shared().info("camera", QStringLiteral("Countdown cancelled: ") + reason + QStringLiteral(" — no take"));
-        setStatusText(systemReadyMessage(defaults()));
-    }
+    // The companion's SetCustomerID (auto-start) and its StopRecording may
+    // both arrive while the start still counts the customer's movies, asks
+    // its question or counts down: the customer it named still gets a take,
+    // which ends as soon as it has begun. With no start under way the stop
+    // changes nothing.
+    if (m_take.stopWhenBegun(reason))
+        Log::shared().info("camera", QStringLiteral("Stop before the take began: ") + reason +
+                                         QStringLiteral(" — the take ends as soon as it has begun"));
 }
 
 void CameraStationModel::throwAwayCancelledTake(const QString &file, const RecordingJob &job)

@@ -109,6 +109,7 @@ void CameraStationModel::requestStart()
                                          QStringLiteral("OK"), {}));
         return;
     }
+    m_take.startRequested();
     startFlow([this](CancelToken token) { return checkedStart(std::move(token)); });
 }
 
@@ -140,7 +141,7 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
         co_return;
     if (!m_take.isCurrent(turn)) {
         Log::shared().info("camera", QStringLiteral("Start for [") + customer +
-                                         QStringLiteral("] cancelled by a stop before the take began — no take"));
+                                         QStringLiteral("] cancelled before the take began — no take"));
         co_return;
     }
     total += int(jobs().snapshot().pendingJobs(customer).size());
@@ -153,7 +154,7 @@ QCoro::Task<> CameraStationModel::checkedStart(CancelToken token)
     const auto startCounting = [turn](CameraStationModel &model) {
         model.m_take.startQuestionAnswered();
         if (!model.m_take.isCurrent(turn)) {
-            Log::shared().info("camera", QStringLiteral("Start confirmed after a stop — no take"));
+            Log::shared().info("camera", QStringLiteral("Start confirmed after a cancel — no take"));
             return;
         }
         model.startCountdown();
@@ -254,7 +255,7 @@ void CameraStationModel::beginRecording()
         Log::shared().error("camera", QStringLiteral("Cannot record: ") + error.text());
         return;
     }
-    m_take.recordingBegan();
+    const std::optional<QString> stopWhenBegun = m_take.recordingBegan();
     setRecordingStartedAt(clock().now());
     Log::shared().info("camera", QStringLiteral("Recording started [") + customerOrNoID(customerID) +
                                      QStringLiteral("] → ") + QFileInfo(file).fileName());
@@ -262,6 +263,8 @@ void CameraStationModel::beginRecording()
     StationBus::post(notifications(), defaults(), QStringLiteral("statusIsRecording"));
     StationBus::postNotice(notifications(), defaults(), QStringLiteral("NotificationQuilVideoRecordingDidBegin"));
     cameraStatus().setRecording(true);
+    if (stopWhenBegun)
+        requestStop(*stopWhenBegun);
 }
 
 RecordingJob CameraStationModel::makeJob(const std::optional<QString> &customerID, const QUrl &workingFile)

@@ -138,7 +138,7 @@ void StationBusCommands::stopRecording()
     if (m_actions.isRecording())
         m_actions.requestStop(QStringLiteral("QUIL stopRecording"));
     else
-        m_actions.cancelStartUnderway(QStringLiteral("QUIL stopRecording"));
+        m_actions.stopTakeWhenBegun(QStringLiteral("QUIL stopRecording"));
 }
 
 void StationBusCommands::getStatus()

@@ -4,6 +4,12 @@
 
 namespace quil {
 
+void TakeFlow::startRequested()
+{
+    m_starting = true;
+    m_stopWhenBegun.reset();
+}
+
 void TakeFlow::countdownStarted()
 {
     m_phase = TakePhase::countingDown;
@@ -19,9 +25,11 @@ bool TakeFlow::countdownEnded(quint64 turn)
     return true;
 }
 
-void TakeFlow::recordingBegan()
+std::optional<QString> TakeFlow::recordingBegan()
 {
     m_phase = TakePhase::recording;
+    m_starting = false;
+    return std::exchange(m_stopWhenBegun, std::nullopt);
 }
 
 bool TakeFlow::takeEnded()
@@ -33,6 +41,8 @@ bool TakeFlow::takeEnded()
 TakeFlow::Ended TakeFlow::cancel(bool recording)
 {
     ++m_turn;
+    m_starting = false;
+    m_stopWhenBegun.reset();
     if (recording) {
         m_takeCancelled = true;
         return Ended::take;
@@ -44,15 +54,14 @@ TakeFlow::Ended TakeFlow::cancel(bool recording)
     return Ended::nothing;
 }
 
-TakeFlow::Ended TakeFlow::stopBeforeTake()
+bool TakeFlow::stopWhenBegun(const QString &reason)
 {
-    ++m_turn;
-    m_startQuestion.reset();
-    if (m_phase == TakePhase::countingDown) {
-        m_phase = TakePhase::idle;
-        return Ended::countdown;
-    }
-    return Ended::nothing;
+    if (!m_starting)
+        return false;
+    // The first stop's reason is the one the take ends with.
+    if (!m_stopWhenBegun)
+        m_stopWhenBegun = reason;
+    return true;
 }
 
 } // namespace quil

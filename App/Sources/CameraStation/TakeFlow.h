@@ -2,6 +2,7 @@
 
 #include "CameraStation/TakePhase.h"
 
+#include <QString>
 #include <QUuid>
 
 #include <optional>
@@ -31,28 +32,36 @@ public:
     void startQuestionAsked(const QUuid &id) { m_startQuestion = id; }
     void startQuestionAnswered() { m_startQuestion.reset(); }
 
+    // A start was asked for: the take it leads to is its own, whatever a
+    // stop before an earlier start asked.
+    void startRequested();
     // The start delay runs.
     void countdownStarted();
     // The countdown begun in `turn` ran out; answers whether the take is to
     // begin (no cancel or stop came meanwhile).
     bool countdownEnded(quint64 turn);
-    // The capture engine records the take.
-    void recordingBegan();
+    // The capture engine records the take. Answers the reason of a stop that
+    // came while this take was starting: it ends as soon as it has begun.
+    std::optional<QString> recordingBegan();
     // The take ended; answers whether it was cancelled, so that it is thrown away.
     bool takeEnded();
 
     // The operator's cancel, with `recording` telling whether the engine
     // records now: a take is cancelled, a countdown ends without a take.
     Ended cancel(bool recording);
-    // A stop while no take records: the start under way, if any, starts
-    // nothing, its question is forgotten and a countdown ends.
-    Ended stopBeforeTake();
+    // A stop while no take records. A start under way (its movie count, its
+    // question, its countdown) goes on, and the take it begins ends as soon
+    // as it has begun: whoever named the customer still gets their movie.
+    // Answers whether a start was under way; without one nothing changes.
+    bool stopWhenBegun(const QString &reason);
 
 private:
     TakePhase m_phase = TakePhase::idle;
     quint64 m_turn = 0;
     std::optional<QUuid> m_startQuestion;
     bool m_takeCancelled = false;
+    bool m_starting = false;
+    std::optional<QString> m_stopWhenBegun;
 };
 
 } // namespace quil

@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -33,6 +34,8 @@ constexpr double kGapFrames = 1.75;
 // the take's rate), as one this far behind leaves a gap.
 constexpr double kEarlyFrames = 0.75;
 constexpr std::int64_t kMaxPendingAudioNs = 1'000'000'000;
+// How long a stop that came before the take's first picture waits for it.
+constexpr std::chrono::seconds kFirstPictureWait{5};
 
 PlatformError captureError(int code, const QString &text)
 {
@@ -75,6 +78,10 @@ public:
             return;
         m_queue.push_back({std::move(copy), timeNs, true});
         ++m_queuedVideo;
+        m_hasPicture = true;
+        // The picture a stop was waiting for is in: the take ends with it.
+        if (m_stopAfterFirstPicture)
+            m_stopRequested = true;
         m_wake.notify_one();
     }
 
@@ -97,7 +104,29 @@ public:
         m_wake.notify_one();
     }
 
+    // A stop asked for right as the take starts still lets its first picture
+    // in (a take without one is no movie at all), waiting for it at most
+    // kFirstPictureWait.
+    void requestStopAfterFirstPicture()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_hasPicture) {
+            m_stopRequested = true;
+        } else if (!m_stopAfterFirstPicture) {
+            m_stopAfterFirstPicture = true;
+            m_firstPictureDeadline = std::chrono::steady_clock::now() + kFirstPictureWait;
+        }
+        m_wake.notify_one();
+    }
+
     bool isRecording() const
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_stopRequested && !m_stopAfterFirstPicture && !m_ended;
+    }
+
+    // Still taking frames: recording, or stopped and waiting for its first picture.
+    bool acceptsFrames() const
     {
         std::lock_guard lock(m_mutex);
         return !m_stopRequested && !m_ended;
@@ -132,7 +161,13 @@ private:
                 Item item;
                 {
                     std::unique_lock lock(m_mutex);
-                    m_wake.wait(lock, [this] { return m_stopRequested || !m_queue.empty(); });
+                    const auto woken = [this] { return m_stopRequested || !m_queue.empty(); };
+                    if (m_stopAfterFirstPicture && !m_stopRequested) {
+                        if (!m_wake.wait_until(lock, m_firstPictureDeadline, woken))
+                            m_stopRequested = true; // no picture came: the camera has stalled
+                    } else {
+                        m_wake.wait(lock, woken);
+                    }
                     if (m_queue.empty())
                         break;
                     item = std::move(m_queue.front());
@@ -455,6 +490,9 @@ private:
     std::vector<ffmpeg::FramePtr> m_spareFrames;
     std::size_t m_queuedVideo = 0;
     bool m_stopRequested = false;
+    bool m_stopAfterFirstPicture = false;
+    std::chrono::steady_clock::time_point m_firstPictureDeadline;
+    bool m_hasPicture = false;
     bool m_ended = false;
     std::atomic<quint64> m_recorded{0};
     std::atomic<quint64> m_dropped{0};
@@ -543,13 +581,19 @@ void MovieRecorder::stop()
         take = m_take;
     }
     if (take)
-        take->requestStop();
+        take->requestStopAfterFirstPicture();
 }
 
 bool MovieRecorder::isRecording() const
 {
     std::lock_guard lock(m_mutex);
     return m_take && m_take->isRecording();
+}
+
+bool MovieRecorder::acceptsFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_take && m_take->acceptsFrames();
 }
 
 void MovieRecorder::videoFrame(const AVFrame *frame, std::int64_t timeNs)

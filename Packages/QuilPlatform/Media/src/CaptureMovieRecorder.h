@@ -39,8 +39,12 @@ public:
     void setInputFormats(std::optional<VideoFormat> video, std::optional<AudioFormat> audio);
 
     void start(const QString &path, CaptureMovieFileOutput::FinishHandler onFinish);
+    // A stop before the take's first picture lets that picture in first.
     void stop();
     bool isRecording() const;
+    // Whether frames still go to the take: while it records, and while a
+    // stop waits for its first picture.
+    bool acceptsFrames() const;
 
     // From the capture threads.
     void videoFrame(const AVFrame *frame, std::int64_t timeNs);

@@ -86,7 +86,7 @@ struct CaptureSession::Impl : capture::InputSink {
             toPreview = previews;
             format = encoderFormat;
         }
-        std::erase_if(toRecord, [](const auto &recorder) { return !recorder->isRecording(); });
+        std::erase_if(toRecord, [](const auto &recorder) { return !recorder->acceptsFrames(); });
         // One conversion per frame at most: the recorder's frame, which the
         // preview is then scaled from, rather than from the camera's again.
         const AVFrame *shown = frame;

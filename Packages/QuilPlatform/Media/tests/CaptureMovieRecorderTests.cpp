@@ -117,3 +117,38 @@ TEST(CaptureMovieRecorder, ASlowCameraStillGetsAFragmentEveryTwoSecondsOfMedia)
     EXPECT_EQ(recorder.recordedFrameCount(), quint64(kSeconds * kFramesPerSecond));
     EXPECT_NEAR(writtenVideoSeconds(path), kSeconds - 1.0 / kFramesPerSecond + 1.0 / 30, 0.05);
 }
+
+// A stop that comes right as the take starts, before the camera's first
+// picture, still lets that picture in: the take is a movie, not an empty file.
+// A camera that sends nothing more does not keep the take open.
+TEST(CaptureMovieRecorder, AStopBeforeTheFirstPictureEndsTheTakeWithIt)
+{
+    QTemporaryDir dir;
+    for (const bool pictureComes : {true, false}) {
+        SCOPED_TRACE(pictureComes ? "the picture comes" : "the camera stalls");
+        const QString path = dir.filePath(pictureComes ? QStringLiteral("one.mp4") : QStringLiteral("none.mp4"));
+        capture::MovieRecorder recorder;
+        recorder.setInputFormats(capture::MovieRecorder::VideoFormat{160, 120, MediaTime(1, 30), false}, std::nullopt);
+        std::atomic<int> finishes{0};
+        std::atomic<bool> failed{false};
+        recorder.start(path, [&](const QString &, const std::optional<CaptureMovieFileOutput::FinishError> &error) {
+            failed = error.has_value();
+            ++finishes;
+        });
+        recorder.stop();
+        EXPECT_FALSE(recorder.isRecording());
+        if (pictureComes) {
+            const ffmpeg::FramePtr picture = pictureFrame(160, 120, 90);
+            recorder.videoFrame(picture.get(), 5 * kSecondNs);
+            const ffmpeg::FramePtr late = pictureFrame(160, 120, 120);
+            recorder.videoFrame(late.get(), 5 * kSecondNs + kSecondNs / 30);
+        }
+        ASSERT_TRUE(test::waitFor([&] { return finishes.load() > 0; }));
+        EXPECT_EQ(finishes.load(), 1);
+        EXPECT_EQ(recorder.recordedFrameCount(), pictureComes ? 1u : 0u);
+        if (pictureComes) {
+            EXPECT_FALSE(failed.load());
+            EXPECT_GT(writtenVideoSeconds(path), 0.0);
+        }
+    }
+}
