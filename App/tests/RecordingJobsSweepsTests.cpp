@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace quil;
 using quil::test::makeFile;
 using namespace quil::test;
@@ -259,6 +262,38 @@ TEST_F(RecordingJobsSweeps, AFailedJobsTrimmedCutStaysAndTheChapterCachesLeftove
     EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/take.mov"))) << "kept by its ticket";
     EXPECT_FALSE(QFileInfo::exists(cache + QStringLiteral("/.feature-take.mov-0A1B.part")));
     EXPECT_TRUE(QFileInfo::exists(cache + QStringLiteral("/Chapter1-conformed.mov"))) << "the cache itself stays";
+}
+
+// A composition killed with its application leaves the script's hidden work
+// folder beside its output; the launch sweep removes it, and only it.
+TEST_F(RecordingJobsSweeps, TheScriptsWorkFoldersOfKilledCompositionsGoAtLaunch)
+{
+    const auto touchFolder = [](const QString &path, const QDateTime &when) {
+        const struct timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    };
+    const QString killed = store + QStringLiteral("/.lumeWard.Ab12Cd34");
+    makeFile(killed + QStringLiteral("/ffmpeg.log"), "partial");
+    makeFile(killed + QStringLiteral("/feature.mov"), QByteArray(1000, 'x'));
+    ASSERT_TRUE(touchFolder(killed, QDateTime::currentDateTime().addSecs(-120)));
+    const QString lookalike = store + QStringLiteral("/lumeWard.notHidden");
+    makeFile(lookalike + QStringLiteral("/keep.txt"), "mine");
+    ASSERT_TRUE(touchFolder(lookalike, QDateTime::currentDateTime().addSecs(-120)));
+
+    RecordingJobs jobs(setup());
+    jobs.setSweepClock(clock);
+    // A composition of this run works in its folder while the sweep runs.
+    const QString running = store + QStringLiteral("/.lumeWard.Ef56Gh78");
+    makeFile(running + QStringLiteral("/ffmpeg.log"), "working");
+    ASSERT_TRUE(touchFolder(running, QDateTime::currentDateTime().addSecs(1)));
+    jobs.start();
+
+    const QString line = lineStarting(QStringLiteral("Working folder sweep (launch"));
+    EXPECT_TRUE(line.endsWith(QStringLiteral(", 1 work folder(s) of killed compositions removed"))) << line.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(running + QStringLiteral("/ffmpeg.log")));
+    EXPECT_TRUE(QFileInfo::exists(lookalike + QStringLiteral("/keep.txt")));
+    ASSERT_TRUE(waitFor([&] { return jobs.isRolloverTaskStarted(); }));
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace quil {
 
 namespace {
@@ -38,6 +40,26 @@ void addJobFiles(QSet<QString> &paths, const RecordingJob &job)
         if (url.isLocalFile())
             paths.insert(QDir::cleanPath(url.toLocalFile()));
     }
+}
+
+// The composing script works in a hidden ".lumeWard.*" folder beside its
+// output, and removes it when it ends. One last changed before `startedAt`
+// belongs to a composition of an earlier run: a script is killed with the
+// application that ran it (its whole process group goes), so no one uses the
+// folder any more. Answers how many such folders went.
+int removeDeadScriptWorkFolders(const QString &folder, const QDateTime &startedAt)
+{
+    int removed = 0;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".lumeWard.*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QFileInfo info(dir.filePath(name));
+        if (info.lastModified() >= startedAt)
+            continue; // a composition of this run, still writing there
+        if (QDir(info.filePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 WorkingFolderSweep::Outcome adding(WorkingFolderSweep::Outcome total, const WorkingFolderSweep::Outcome &more)
@@ -107,7 +129,10 @@ QCoro::Task<> JobSweeps::workingFolderSweep(QString reason)
     // cache; only the next built-in composition would clear them otherwise.
     const std::optional<QString> cache = m_setup.chapterCacheFolder;
     Clock *sweepClock = &m_setup.clock();
-    auto sweeping = [folders, protectedPaths, now, days, context, cache, sweepClock] {
+    // Nothing of this object is touched after the await: the manager may go meanwhile.
+    auto sweeping = [folders, protectedPaths, now, days, context, cache, sweepClock, store = m_setup.storeFolder,
+                     startedAt = m_startedAt] {
+        const int workFolders = removeDeadScriptWorkFolders(store, startedAt);
         WorkingFolderSweep::Outcome total;
         for (const auto &folder : folders)
             total = adding(total, WorkingFolderSweep::sweep(folder, protectedPaths, now, days, context));
@@ -135,9 +160,9 @@ QCoro::Task<> JobSweeps::workingFolderSweep(QString reason)
                 }
             }
         }
-        return total;
+        return std::pair(total, workFolders);
     };
-    const WorkingFolderSweep::Outcome outcome = co_await runInBackground(std::move(sweeping));
+    const auto [outcome, workFolders] = co_await runInBackground(std::move(sweeping));
 
     QString line = head + QStringLiteral(": deleted %1 file(s), %2 MB freed, kept %3, %4 protected")
                               .arg(outcome.deleted)
@@ -148,6 +173,8 @@ QCoro::Task<> JobSweeps::workingFolderSweep(QString reason)
         line += QStringLiteral(", %1 could not be deleted").arg(outcome.failed);
     if (outcome.foldersRemoved > 0)
         line += QStringLiteral(", %1 empty folder(s) removed").arg(outcome.foldersRemoved);
+    if (workFolders > 0)
+        line += QStringLiteral(", %1 work folder(s) of killed compositions removed").arg(workFolders);
     Log::shared().info("camera", line);
 }
 

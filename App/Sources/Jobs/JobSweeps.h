@@ -2,6 +2,7 @@
 
 #include <QuilPlatform/AsyncTask.h>
 #include <QuilPlatform/CancelToken.h>
+#include <QuilPlatform/Clock.h>
 #include <QuilVideoCore/VideoJobQueue.h>
 
 #include <QDateTime>
@@ -59,6 +60,10 @@ private:
     QString workingDayName() const;
 
     Setup m_setup;
+    // When this manager began, on the file system's own clock (file times are
+    // compared with it): what the composing script left before then belongs
+    // to compositions that no longer run.
+    QDateTime m_startedAt = Clock::system().now();
     bool m_rolloverStarted = false;
     AsyncTask m_rolloverTask; // last: cancelled first
 };
