@@ -115,25 +115,8 @@ QCoro::Task<> JobSweeps::workingFolderSweep(QString reason)
             const auto leftover = [](const QString &name) {
                 return FileSystem::isTemporaryName(name) || name.startsWith(QLatin1String("feature-"));
             };
-            const auto leftovers = [&] {
-                QList<WorkingFolderSweep::Item> found;
-                for (const auto &item : WorkingFolderSweep::listItems(*cache)) {
-                    if (QFileInfo(item.path).absolutePath() == QDir::cleanPath(*cache) && leftover(QFileInfo(item.path).fileName()))
-                        found << item;
-                }
-                return found;
-            };
-            const QList<WorkingFolderSweep::Item> before = leftovers();
-            FileSystem::removeStaleTemporaries(*cache, leftover, *sweepClock);
-            const QList<WorkingFolderSweep::Item> after = leftovers();
-            for (const auto &item : before) {
-                if (after.contains(item)) {
-                    ++total.kept;
-                } else {
-                    ++total.deleted;
-                    total.bytes += item.size;
-                }
-            }
+            total = adding(total, WorkingFolderSweep::sweepLeftovers({*cache}, leftover, *sweepClock,
+                                                                     FileSystem::kTemporaryLifetime));
         }
         return total;
     };

@@ -6,7 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
+
 namespace quil {
+
+class Clock;
 
 // Keeps working folders from growing without end: lists the regular files
 // below a folder, picks those of working days older than the days to keep,
@@ -63,6 +68,13 @@ public:
     // The start (local midnight) of the calendar day of `instant` moved back
     // by the cut-off, then back `days` calendar days.
     static QDateTime workingDayStart(const QDateTime &instant, int cutoffMinutes, int days = 0);
+
+    // The temporaries a killed process left directly in each of `folders`:
+    // the regular files whose names `isLeftover` recognises and that nobody
+    // has touched for longer than `lifetime` are removed
+    // (FileSystem::removeStaleTemporaries); the others count as kept.
+    static Outcome sweepLeftovers(const QStringList &folders, const std::function<bool(const QString &)> &isLeftover,
+                                  Clock &clock, std::chrono::seconds lifetime);
 
     // Removes every empty folder below `folder`, deepest first, never `folder`
     // itself nor one inside a companion root; a folder holding only a hidden
