@@ -106,8 +106,8 @@ QCoro::Task<> JobSweeps::workingFolderSweep(QString reason)
     // A composition killed part-way leaves its temporaries in the chapter
     // cache; only the next built-in composition would clear them otherwise.
     const std::optional<QString> cache = m_setup.chapterCacheFolder;
-    Clock *sweepClock = &m_setup.clock();
-    auto sweeping = [folders, protectedPaths, now, days, context, cache, sweepClock] {
+    const QDateTime leftoversBefore = now.addSecs(-std::chrono::seconds(FileSystem::kTemporaryLifetime).count());
+    auto sweeping = [folders, protectedPaths, now, days, context, cache, leftoversBefore] {
         WorkingFolderSweep::Outcome total;
         for (const auto &folder : folders)
             total = adding(total, WorkingFolderSweep::sweep(folder, protectedPaths, now, days, context));
@@ -115,8 +115,7 @@ QCoro::Task<> JobSweeps::workingFolderSweep(QString reason)
             const auto leftover = [](const QString &name) {
                 return FileSystem::isTemporaryName(name) || name.startsWith(QLatin1String("feature-"));
             };
-            total = adding(total, WorkingFolderSweep::sweepLeftovers({*cache}, leftover, *sweepClock,
-                                                                     FileSystem::kTemporaryLifetime));
+            total = adding(total, WorkingFolderSweep::sweepLeftovers({*cache}, leftover, leftoversBefore));
         }
         return total;
     };

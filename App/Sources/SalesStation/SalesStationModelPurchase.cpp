@@ -92,13 +92,11 @@ QCoro::Task<> SalesStationModel::sweepInterruptedSales(CancelToken token)
 {
     const QStringList roots{AppPrefs::folderURL(QLatin1String(AppPrefs::kForWebUploadFolderKey), *m_defaults),
                             AppPrefs::folderURL(QLatin1String(AppPrefs::kToBeBurnedFolderKey), *m_defaults)};
-    Clock *clock = m_clock;
     // No sale of this station is under way now (one station per user): what
     // its deliveries left is a killed run's. Anything written from now on is
     // left alone.
-    auto sweeping = [roots, clock] {
-        return WorkingFolderSweep::sweepLeftovers(deliveryFolders(roots), isSaleTemporary, *clock,
-                                                  std::chrono::seconds(0));
+    auto sweeping = [roots, began = m_clock->now()] {
+        return WorkingFolderSweep::sweepLeftovers(deliveryFolders(roots), isSaleTemporary, began);
     };
     const WorkingFolderSweep::Outcome outcome = co_await runInBackground(std::move(sweeping));
     if (token.isCancelled())

@@ -3,6 +3,7 @@
 #include "Common/QuilPrintToFileSets.h"
 #include "Uploads/SweepGuard.h"
 
+#include <QuilPlatform/Clock.h>
 #include <QuilPlatform/FileSystem.h>
 
 #include <QDir>
@@ -128,7 +129,7 @@ WorkingFolderSweep::Outcome WorkingFolderSweep::sweep(const QString &folder, con
 
 WorkingFolderSweep::Outcome WorkingFolderSweep::sweepLeftovers(const QStringList &folders,
                                                                 const std::function<bool(const QString &)> &isLeftover,
-                                                                Clock &clock, std::chrono::seconds lifetime)
+                                                                const QDateTime &untouchedSince)
 {
     Outcome outcome;
     for (const QString &folder : folders) {
@@ -144,6 +145,9 @@ WorkingFolderSweep::Outcome WorkingFolderSweep::sweepLeftovers(const QStringList
         }
         if (leftovers.isEmpty())
             continue;
+        Clock &clock = Clock::system();
+        // The age that puts the cut-off at `untouchedSince`: negative when that lies ahead of the system's time.
+        const std::chrono::seconds lifetime(untouchedSince.secsTo(clock.now()));
         FileSystem::removeStaleTemporaries(folder, isLeftover, clock, lifetime);
         for (const Item &item : leftovers) {
             struct stat status {};

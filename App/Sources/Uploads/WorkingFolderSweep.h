@@ -6,12 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 
 namespace quil {
-
-class Clock;
 
 // Keeps working folders from growing without end: lists the regular files
 // below a folder, picks those of working days older than the days to keep,
@@ -71,10 +68,12 @@ public:
 
     // The temporaries a killed process left directly in each of `folders`:
     // the regular files whose names `isLeftover` recognises and that nobody
-    // has touched for longer than `lifetime` are removed
-    // (FileSystem::removeStaleTemporaries); the others count as kept.
+    // has touched since before `untouchedSince` are removed
+    // (FileSystem::removeStaleTemporaries); the others count as kept. The
+    // instant is the caller's, read where its clock lives: no clock is read
+    // here but the system's.
     static Outcome sweepLeftovers(const QStringList &folders, const std::function<bool(const QString &)> &isLeftover,
-                                  Clock &clock, std::chrono::seconds lifetime);
+                                  const QDateTime &untouchedSince);
 
     // Removes every empty folder below `folder`, deepest first, never `folder`
     // itself nor one inside a companion root; a folder holding only a hidden
