@@ -4,6 +4,7 @@
 
 #include "SalesStation/ConfinedMoviePath.h"
 #include "SalesStation/RunSalesWindowInKioskMode.h"
+#include "Common/SalesStationSettings.h"
 
 #include <QuilPlatform/DistributedNotificationCenter.h>
 #include <QuilTestSupport/BusPeer.h>
@@ -191,6 +192,42 @@ TEST(SalesStationModel, TheCustomerDisplayCoversTheLastScreenAndLoopsUntilOneScr
     EXPECT_FALSE(m.player().loops());
 }
 
+// On a fresh install the station acts on each of its settings as the
+// settings window shows it: the catalogue's one default. (The loop was read
+// with a default of its own, so the window showed it on and nothing looped.)
+TEST(SalesStationModel, OnAFreshInstallItActsOnEachSettingsCatalogueDefault)
+{
+    using S = SalesStationSettings;
+    SalesFixture s;
+    EXPECT_EQ(runSalesWindowInKioskMode(s.defaults), S::runInKioskMode.defaultValue());
+    // The normal layout, where the loop and the customer display are the settings' own.
+    s.set("prefRunSalesWindowInKioskMode", false);
+    QList<QString> events;
+    auto setup = s.setup();
+    setup.screens = [] { return QList<QRect>{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 720)}; };
+    setup.makeCustomerDisplay = [&events](SalesStationModel &) { return std::make_unique<RecordedDisplay>(events); };
+    s.model = std::make_unique<SalesStationModel>(setup);
+    SalesStationModel &m = *s.model;
+    m.start();
+    EXPECT_EQ(m.customerDisplayActive(), S::customerWindowOnExternalScreen.defaultValue());
+    EXPECT_EQ(m.player().loops(), S::loopMovieInPlayback.defaultValue() || m.customerDisplayActive());
+    m.stop();
+    m.setShowSearchSheet(false);
+    m.playClip(BrowseClip{s.makeMovie(QStringLiteral("F1_m001.mp4")), QStringLiteral("F1"),
+                          s.dayFolder() + QStringLiteral("/F1_m001.mp4"), std::nullopt, std::nullopt});
+    EXPECT_EQ(m.player().loops(), S::loopMovieInPlayback.defaultValue());
+
+    // A purchase asks for what the defaults ask for, and delivers to their channels.
+    ASSERT_FALSE(S::promptForEmail.defaultValue() || S::allowMovieToBeEdited.defaultValue() ||
+                 S::enablePrepareForUpload.defaultValue() || S::burnUSBFlash.defaultValue())
+        << "the checks below follow these defaults";
+    m.purchaseSelectedClip();
+    EXPECT_FALSE(m.showEmailSheet());
+    EXPECT_EQ(m.pendingTrimURL(), std::nullopt);
+    ASSERT_TRUE(s.purchased());
+    EXPECT_EQ(m.statusText(), QStringLiteral("Processed (no delivery channels enabled): sold_F1_m001.mp4"));
+}
+
 TEST(SalesStationModel, KeysReachTheFocusedFieldOfAnOpenSheetWhileAScanFindsTheMovies)
 {
     SalesFixture s;
@@ -293,18 +330,44 @@ TEST(SalesStationSearch, OneMovieIsSingularAndShortlyAfterMidnightThePreviousDay
     EXPECT_EQ(m.statusText(), QStringLiteral("No movies found for [zed] today."));
 }
 
-TEST(SalesStationSearch, TextThatNormalisesToNothingChangesNothing)
+// Nothing typed changes nothing; a scan that the normalisation drops whole is
+// said to be no code, in the status and the kiosk notice, so that the outcome
+// of the search before it does not stand as this one's.
+TEST(SalesStationSearch, TextThatNormalisesToNothingIsSaidToBeNoCode)
 {
     SalesFixture s;
+    s.makeMovie(QStringLiteral("ABC123_m001.mp4"));
     LogCapture log;
     SalesStationModel &m = *s.model;
-    for (const QString &text : {QString(), QStringLiteral(" \n"), QStringLiteral("https://photos.example.com/?c=1")}) {
+    for (const QString &text : {QString(), QStringLiteral(" \n"), QStringLiteral("\x1b\uF700\r\n")}) {
         m.setSearchText(text);
         await(m.search());
         EXPECT_EQ(m.statusText(), SalesStationModel::kIdleStatus);
         EXPECT_EQ(m.searchText(), text);
+        EXPECT_EQ(m.kioskNotice(), std::nullopt);
     }
     EXPECT_TRUE(log.messages(QStringLiteral("sales")).isEmpty());
+
+    const struct {
+        const char *scanned;
+        const char *shown;
+    } dropped[] = {
+        {"ABC123/..", "ABC123/.."},
+        {"https://photos.example.com/?c=1", "https://photos.example.com/?c=1"},
+        {"\x02 gallery/%%/ \r\n", "gallery/%%/"},
+    };
+    for (const auto &c : dropped) {
+        SCOPED_TRACE(c.scanned);
+        s.searchFor(QStringLiteral("ABC123"));
+        ASSERT_EQ(m.statusText(), QStringLiteral("1 movie for [ABC123]."));
+        const auto playing = m.selectedClip();
+        s.searchFor(QString::fromUtf8(c.scanned));
+        EXPECT_EQ(m.statusText(), QStringLiteral("Not a customer code: [") + QString::fromUtf8(c.shown) + QStringLiteral("]."));
+        EXPECT_EQ(m.kioskNotice(), QStringLiteral("Not a customer code"));
+        EXPECT_EQ(m.searchText(), QString::fromUtf8(c.scanned));
+        EXPECT_EQ(m.clips().size(), 1);
+        EXPECT_EQ(m.selectedClip(), playing);
+    }
 }
 
 TEST(SalesStationSearch, TheNewestSearchDecidesEvenWhenAnOlderOneEndsLater)

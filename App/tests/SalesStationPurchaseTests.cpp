@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace quil;
@@ -331,4 +333,110 @@ TEST(SalesStationPurchase, TwoBurnRequestsInARowComposeOnceAndTheSecondIsRefused
     EXPECT_TRUE(m.selectedClip().has_value());
     ASSERT_TRUE(s.purchased());
     EXPECT_EQ(log.messages(QStringLiteral("pipeline")).size(), 2);
+}
+
+// "Find Customer" and the companion's StopPlayingMovie remove the Trimmed
+// folder; a purchase composing from its trimmed copy keeps that copy until it
+// is done, and the folder goes then.
+TEST(SalesStationPurchase, AChangeOfCustomerWhileComposingLeavesThePurchaseItsTrimmedCopy)
+{
+    SalesFixture s;
+    BusPeer peer;
+    s.set("prefDoAllowMovieToBeEdited", true);
+    SalesStationModel &m = *s.model;
+    m.start();
+    const std::function<void()> changes[] = {
+        [&] { m.nextCustomer(); },
+        [&] {
+            peer.post(QStringLiteral("quilXNotification"), QString(),
+                      {{QStringLiteral("action"), QStringLiteral("StopPlayingMovie")}});
+            ASSERT_TRUE(waitFor([&] { return !m.selectedClip().has_value(); }, 60s));
+        },
+    };
+    int round = 0;
+    for (const auto &change : changes) {
+        SCOPED_TRACE(round);
+        const QString name = QStringLiteral("CH%1_m001.mp4").arg(++round);
+        m.playClip(clipOf(s.makeMovie(name)));
+        m.purchaseSelectedClip();
+        ASSERT_TRUE(m.pendingTrimURL().has_value());
+        const QString trimmed = *m.trimmedCopyURL();
+        // Long enough to be composing still when the change of customer comes.
+        MediaFixtures::makeMovie(SalesFixture::trimmedFolder(), QFileInfo(trimmed).fileName(),
+                                 MovieRecipe::sized(160, 120, 3));
+        m.trimFinished(trimmed);
+        ASSERT_TRUE(m.isProcessing());
+        change();
+        if (m.isProcessing()) {
+            EXPECT_TRUE(QFileInfo::exists(trimmed)); // still the purchase's
+        }
+        ASSERT_TRUE(waitFor([&] { return !m.isProcessing(); }, 90s));
+        // The change of customer's idle status may come after the outcome, never a failure.
+        EXPECT_FALSE(m.statusText().startsWith(QStringLiteral("Purchase processing failed")))
+            << m.statusText().toStdString();
+        EXPECT_NEAR(durationOf(SalesFixture::recordingFolder() + QStringLiteral("/sold_") + name), 3.0, 0.3);
+        EXPECT_FALSE(QFileInfo::exists(SalesFixture::trimmedFolder()));
+    }
+}
+
+// A burn copy that fails after the upload package was placed: the package and
+// its URL stay, and the status says the purchase failed.
+TEST(SalesStationPurchase, AFailedBurnCopyKeepsTheUploadPackageMadeBeforeIt)
+{
+    SalesFixture s;
+    s.set("prefEnablePrepareForUpload", true);
+    s.set("prefDoBurnUSBFlash", true);
+    // A file where the burn folder should be.
+    QDir(s.burn).removeRecursively();
+    QFile blocker(s.burn);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SalesStationModel &m = *s.model;
+    m.playClip(clipOf(s.makeMovie(QStringLiteral("BF_m001.mp4"))));
+    m.purchaseSelectedClip();
+    ASSERT_TRUE(s.purchased());
+    EXPECT_TRUE(m.statusText().startsWith(QStringLiteral("Purchase processing failed: "))) << m.statusText().toStdString();
+    EXPECT_EQ(filesUnder(s.webUpload), (QStringList{s.day + QStringLiteral("/sold_BF_m001.mp4"),
+                                                    s.day + QStringLiteral("/sold_BF_m001.mp4.jpg")}));
+    EXPECT_EQ(m.lastDeliveredURL(), s.webUpload + u'/' + s.day + QStringLiteral("/sold_BF_m001.mp4"));
+    EXPECT_TRUE(QFileInfo(s.burn).isFile());
+    EXPECT_FALSE(m.isProcessing());
+}
+
+// A sale killed part-way leaves hidden temporaries in the upload and burn
+// day folders; the next start removes them, and nothing else.
+TEST(SalesStationPurchase, TheTemporariesOfAnInterruptedSaleGoAtTheNextStart)
+{
+    SalesFixture s;
+    // The station starts a minute after the sale was killed.
+    s.clock.setNow(QDateTime::currentDateTime().addSecs(60));
+    const QString uploadDay = s.webUpload + QStringLiteral("/20260114");
+    const QString burnDay = s.burn + QStringLiteral("/20260114");
+    const QStringList leftovers{
+        uploadDay + QStringLiteral("/.sold_K1_m001.mp4.part"),
+        uploadDay + QStringLiteral("/..sold_K1_m001.mp4.part.Ab12Cd.part"),
+        uploadDay + QStringLiteral("/.sold_K1_m001.mp4.jpg.part"),
+        burnDay + QStringLiteral("/.sold_K1_m001.mp4.Xy34Zw.part"),
+        s.burn + QStringLiteral("/.sold_K2_m001.mp4.Qr56St.part"),
+    };
+    const QStringList others{
+        uploadDay + QStringLiteral("/.K3_m001.mp4.part"), // a Camera Station job's, perhaps under way
+        uploadDay + QStringLiteral("/sold_K0_m001.mp4"),
+        uploadDay + QStringLiteral("/sold_K0_m001.mp4.part"),
+        burnDay + QStringLiteral("/sold_K0_m001.mp4"),
+        uploadDay + QStringLiteral("/deeper/.sold_K4_m001.mp4.part"),
+    };
+    for (const QString &path : leftovers + others) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+    LogCapture log;
+    s.model->start();
+    ASSERT_TRUE(waitFor([&] { return !log.messages(QStringLiteral("sales")).filter(QStringLiteral("interrupted")).isEmpty(); }));
+    for (const QString &path : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString &path : others)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(log.messages(QStringLiteral("sales")).filter(QStringLiteral("interrupted")),
+              QStringList{QStringLiteral("Removed 5 temporary file(s) of interrupted sales from the upload and burn folders")});
 }

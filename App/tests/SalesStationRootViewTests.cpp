@@ -18,6 +18,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -291,12 +294,70 @@ TEST_F(SalesStationRootViewTest, EmailSheetAsksForConfirmationOnlyWhenSetAndCanc
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         EXPECT_NE(sheet->findChild<QLineEdit *>(QStringLiteral("emailField")), nullptr);
-        EXPECT_EQ(sheet->findChild<QLineEdit *>(QStringLiteral("emailConfirmField")) != nullptr, confirm);
+        auto *confirmField = sheet->findChild<QLineEdit *>(QStringLiteral("emailConfirmField"));
+        ASSERT_NE(confirmField, nullptr);
+        EXPECT_EQ(confirmField->isVisibleTo(sheet), confirm);
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("emailCancelButton")), Qt::LeftButton);
         EXPECT_FALSE(model().showEmailSheet());
         EXPECT_FALSE(model().isProcessing());
         EXPECT_EQ(view->sheets().emailSheet(), nullptr);
     }
+}
+
+// Save checks the confirmation as the setting is then: turned on while the
+// sheet is open, the sheet shows the field to fill, and the purchase goes on.
+TEST_F(SalesStationRootViewTest, EmailSheetFollowsTheConfirmationSettingWhileOpen)
+{
+    open();
+    model().setShowSearchSheet(false);
+    f.set("prefPromptForEmail", true);
+    f.set("prefMustConfirmEmail", false);
+    ASSERT_TRUE(model().receiveMovie(f.makeMovie(QStringLiteral("EM_m001.mp4"))));
+    model().purchaseSelectedClip();
+    EmailSheet *sheet = view->sheets().emailSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto *email = sheet->findChild<QLineEdit *>(QStringLiteral("emailField"));
+    auto *confirm = sheet->findChild<QLineEdit *>(QStringLiteral("emailConfirmField"));
+    ASSERT_TRUE(email && confirm);
+    EXPECT_FALSE(confirm->isVisibleTo(sheet));
+    for (bool on : {true, false, true}) {
+        f.set("prefMustConfirmEmail", on);
+        EXPECT_EQ(confirm->isVisibleTo(sheet), on);
+    }
+    QTest::keyClicks(email, QStringLiteral("ann@example.com"));
+    QTest::keyClicks(confirm, QStringLiteral("Ann@Example.com"));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("saveEmailButton")), Qt::LeftButton);
+    EXPECT_EQ(model().emailErrorMessage(), std::nullopt);
+    EXPECT_FALSE(model().showEmailSheet());
+    ASSERT_TRUE(waitFor([&] { return !model().isProcessing(); }, 90s));
+    EXPECT_EQ(model().statusText(), QStringLiteral("Processed (no delivery channels enabled): sold_EM_m001.mp4"));
+}
+
+// A station that runs all day holds the tile pictures of the customer on
+// screen, not of every customer since it opened.
+TEST_F(SalesStationRootViewTest, TheStripHoldsThePicturesOfTheCurrentCustomerOnly)
+{
+    open();
+    model().setShowSearchSheet(false);
+    auto *pane = view->findChild<SalesSellingPane *>();
+    ASSERT_NE(pane, nullptr);
+    QDir().mkpath(f.dayFolder());
+    QImage picture(32, 18, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    for (int customer = 0; customer < 6; ++customer) {
+        const QString code = QStringLiteral("TILE%1").arg(customer);
+        for (const char *take : {"_m001.mp4", "_m002.mp4"}) {
+            const QString movie = f.dayFolder() + u'/' + code + QLatin1String(take);
+            QFile(movie).open(QIODevice::WriteOnly);
+            ASSERT_TRUE(picture.save(movie + QStringLiteral(".jpg"), "JPEG"));
+        }
+        model().setSearchText(code);
+        await(model().search());
+        ASSERT_EQ(model().clips().size(), 2);
+        EXPECT_EQ(pane->heldThumbnailCount(), 2) << "customer " << customer;
+    }
+    model().nextCustomer();
+    EXPECT_EQ(pane->heldThumbnailCount(), 0);
 }
 
 TEST_F(SalesStationRootViewTest, TrimSheetOpensPerMovieAndClosingItClearsThePendingMovie)

@@ -1,11 +1,14 @@
 #include "CameraStation/CameraStationModel.h"
 #include "Common/AppPrefs.h"
 #include "Common/CameraStationSettings.h"
+#include "Common/DayFolderSettings.h"
 #include "Common/GeneralSettings.h"
+#include "Common/SalesStationSettings.h"
 #include "Common/UploadSettings.h"
 #include "Settings/CameraSettingsSections.h"
 #include "Settings/GeneralSettingsSections.h"
 #include "Settings/UploadsSettingsSections.h"
+#include "SalesStation/RunSalesWindowInKioskMode.h"
 #include "Uploads/UploadsController.h"
 
 #include <QuilPlatform/UserDefaults.h>
@@ -86,6 +89,17 @@ TEST(SettingsCatalogue, EachSwitchHasItsKeyDefaultAndRule)
         {C::enablePrepareForUpload, "prefEnablePrepareForUpload", false, Rule::boolean},
         {GeneralSettings::showMenuBar, "prefDoShowMenuBar", false, Rule::boolean},
         {UploadSettings::uploadIsRunning, "prefRQ7UploadIsRunning", false, Rule::boolean},
+        {SalesStationSettings::findNextCustomerById, "prefFindNextCustomerById", true, Rule::boolean},
+        {SalesStationSettings::loopMovieInPlayback, "prefSalesLoopMoveInPlayBack", true, Rule::boolean},
+        {SalesStationSettings::runInKioskMode, "prefRunSalesWindowInKioskMode", true, Rule::truthValue},
+        {SalesStationSettings::kioskOnExternalScreen, "prefKioskUseExternalScreen", true, Rule::boolean},
+        {SalesStationSettings::showFindMovieButton, "prefShowFindMovieButton", false, Rule::boolean},
+        {SalesStationSettings::showMakeMovieButton, "prefShowMakeMovieButton", false, Rule::boolean},
+        {SalesStationSettings::customerWindowOnExternalScreen, "prefSalesShowCustomerWindowOnExternalScreen", false,
+         Rule::boolean},
+        {SalesStationSettings::promptForEmail, "prefPromptForEmail", false, Rule::boolean},
+        {SalesStationSettings::mustConfirmEmail, "prefMustConfirmEmail", false, Rule::boolean},
+        {SalesStationSettings::burnUSBFlash, "prefDoBurnUSBFlash", false, Rule::boolean},
     };
     for (const auto &row : rows) {
         const std::string name = row.key;
@@ -182,6 +196,42 @@ TEST(SettingsCatalogue, EachValueHasItsKeyDefaultAndRule)
         EXPECT_EQ(row.setting.read(defaults), QString::fromUtf8(row.read))
             << row.key << " stored as " << shown(row.stored).toStdString();
     }
+}
+
+// The App's own readers of the catalogue keys (those that wrap a catalogue
+// entry with a rule of their own: clamping, a folder-safe pattern, a reading
+// shared by both stations) give the catalogue's default on a fresh store, so
+// that what the settings window shows on a fresh install is what the App does.
+// The stations read the other keys through their catalogue entries directly;
+// SalesStationModel's own test checks what it does on a fresh store.
+TEST(SettingsCatalogue, TheAppsReadersGiveTheCatalogueDefaultOnAFreshStore)
+{
+    const UserDefaults fresh(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    using C = CameraStationSettings;
+    const struct {
+        QString key;
+        QVariant catalogue;
+        QVariant read;
+    } readers[] = {
+        {SalesStationSettings::runInKioskMode.key(), SalesStationSettings::runInKioskMode.defaultValue(),
+         runSalesWindowInKioskMode(fresh)},
+        {C::interfaceWithQuil.key(), C::interfaceWithQuil.defaultValue(), AppPrefs::interfaceWithQuil(fresh)},
+        {C::autoStartRecording.key(), C::autoStartRecording.defaultValue(), CameraStationModel::autoStartRecording(fresh)},
+        {C::removeWorkingMovieWhenProcessed.key(), C::removeWorkingMovieWhenProcessed.defaultValue(),
+         CameraStationModel::removeWorkingMovieWhenProcessed(fresh)},
+        {C::showVideoStatusWindow.key(), C::showVideoStatusWindow.defaultValue(),
+         CameraStationModel::showVideoStatusWindow(fresh)},
+        {C::keepWorkingFilesDays.key(), C::keepWorkingFilesDays.defaultValue(), AppPrefs::keepWorkingFilesDays(fresh)},
+        {C::keepCustomerMovieDays.key(), C::keepCustomerMovieDays.defaultValue(), AppPrefs::keepCustomerMovieDays(fresh)},
+        {DayFolderSettings::dailyDateFormat.key(), DayFolderSettings::dailyDateFormat.defaultValue(),
+         AppPrefs::dailyDateFormat(fresh)},
+        {DayFolderSettings::workingDayCutoffMinutes.key(), DayFolderSettings::workingDayCutoffMinutes.defaultValue(),
+         AppPrefs::workingDayCutoffMinutes(fresh)},
+        {UploadSettings::deleteDoneAfterDays.key(), UploadSettings::deleteDoneAfterDays.defaultValue(),
+         UploadsController::deleteDoneAfterDays(fresh)},
+    };
+    for (const auto &reader : readers)
+        EXPECT_EQ(reader.read, reader.catalogue) << reader.key.toStdString();
 }
 
 // "NO" stored as text is no truth value: the model starts a companion's

@@ -1,5 +1,7 @@
 #include "Common/KioskWindow.h"
 
+#include "Common/GeneralSettings.h"
+#include "Common/SalesStationSettings.h"
 #include "Common/StationNavigation.h"
 
 #include <QuilCore/KioskWindowController.h>
@@ -25,8 +27,6 @@ namespace {
 
 const QString kFrameKey = QStringLiteral("uiPreKioskWindowFrame");
 const QString kStyleMaskKey = QStringLiteral("uiPreKioskWindowStyleMask");
-const QString kShowMenuBarKey = QStringLiteral("prefDoShowMenuBar");
-const QString kUseExternalScreenKey = QStringLiteral("prefKioskUseExternalScreen");
 constexpr qint64 kTitledBit = 1;
 constexpr int kTolerance = 2;
 
@@ -261,11 +261,11 @@ bool KioskWindow::kioskTakeWindow(QWidget *window, UserDefaults &defaults)
 
     const QList<QScreen *> all = QGuiApplication::screens();
     const int index = kioskScreenIndex(int(all.size()), int(all.indexOf(window->screen())),
-                                       defaults.boolValue(kUseExternalScreenKey, true));
+                                       SalesStationSettings::kioskOnExternalScreen.read(defaults));
     if (index < 0)
         return true;
     QScreen *screen = all[index];
-    const bool showMenuBar = defaults.boolValue(kShowMenuBarKey, false);
+    const bool showMenuBar = GeneralSettings::showMenuBar.read(defaults);
     const QRect kioskFrame = showMenuBar ? screen->availableGeometry() : screen->geometry();
     moveToScreen(window, screen);
     if (showMenuBar) {

@@ -128,9 +128,9 @@ QCoro::Task<> JobSweeps::workingFolderSweep(QString reason)
     // A composition killed part-way leaves its temporaries in the chapter
     // cache; only the next built-in composition would clear them otherwise.
     const std::optional<QString> cache = m_setup.chapterCacheFolder;
-    Clock *sweepClock = &m_setup.clock();
+    const QDateTime leftoversBefore = now.addSecs(-std::chrono::seconds(FileSystem::kTemporaryLifetime).count());
     // Nothing of this object is touched after the await: the manager may go meanwhile.
-    auto sweeping = [folders, protectedPaths, now, days, context, cache, sweepClock, store = m_setup.storeFolder,
+    auto sweeping = [folders, protectedPaths, now, days, context, cache, leftoversBefore, store = m_setup.storeFolder,
                      startedAt = m_startedAt] {
         const int workFolders = removeDeadScriptWorkFolders(store, startedAt);
         WorkingFolderSweep::Outcome total;
@@ -140,25 +140,7 @@ QCoro::Task<> JobSweeps::workingFolderSweep(QString reason)
             const auto leftover = [](const QString &name) {
                 return FileSystem::isTemporaryName(name) || name.startsWith(QLatin1String("feature-"));
             };
-            const auto leftovers = [&] {
-                QList<WorkingFolderSweep::Item> found;
-                for (const auto &item : WorkingFolderSweep::listItems(*cache)) {
-                    if (QFileInfo(item.path).absolutePath() == QDir::cleanPath(*cache) && leftover(QFileInfo(item.path).fileName()))
-                        found << item;
-                }
-                return found;
-            };
-            const QList<WorkingFolderSweep::Item> before = leftovers();
-            FileSystem::removeStaleTemporaries(*cache, leftover, *sweepClock);
-            const QList<WorkingFolderSweep::Item> after = leftovers();
-            for (const auto &item : before) {
-                if (after.contains(item)) {
-                    ++total.kept;
-                } else {
-                    ++total.deleted;
-                    total.bytes += item.size;
-                }
-            }
+            total = adding(total, WorkingFolderSweep::sweepLeftovers({*cache}, leftover, leftoversBefore));
         }
         return std::pair(total, workFolders);
     };

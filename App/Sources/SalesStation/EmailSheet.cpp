@@ -1,6 +1,9 @@
 #include "SalesStation/EmailSheet.h"
 
 #include "SalesStation/SalesStationModel.h"
+#include "Common/SalesStationSettings.h"
+
+#include <QuilPlatform/SettingsBinding.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,9 +33,10 @@ QLineEdit *boundField(SalesStationModel &model, QString (SalesStationModel::*rea
 
 } // namespace
 
-EmailSheet::EmailSheet(SalesStationModel &model, bool mustConfirm, QWidget *parent)
+EmailSheet::EmailSheet(SalesStationModel &model, UserDefaults &defaults, QWidget *parent)
     : QDialog(parent)
     , m_model(model)
+    , m_defaults(defaults)
     , m_error(new QLabel(this))
 {
     setObjectName(QStringLiteral("emailSheet"));
@@ -54,14 +58,15 @@ EmailSheet::EmailSheet(SalesStationModel &model, bool mustConfirm, QWidget *pare
     email->setObjectName(QStringLiteral("emailField"));
     email->setPlaceholderText(QStringLiteral("name@example.com"));
     layout->addWidget(email);
-    if (mustConfirm) {
-        QLineEdit *confirm = boundField(m_model, &SalesStationModel::emailConfirmText,
-                                        &SalesStationModel::setEmailConfirmText,
-                                        &SalesStationModel::emailConfirmTextChanged, this);
-        confirm->setObjectName(QStringLiteral("emailConfirmField"));
-        confirm->setPlaceholderText(QStringLiteral("Confirm email"));
-        layout->addWidget(confirm);
-    }
+    m_confirm = boundField(m_model, &SalesStationModel::emailConfirmText, &SalesStationModel::setEmailConfirmText,
+                           &SalesStationModel::emailConfirmTextChanged, this);
+    m_confirm->setObjectName(QStringLiteral("emailConfirmField"));
+    m_confirm->setPlaceholderText(QStringLiteral("Confirm email"));
+    layout->addWidget(m_confirm);
+    // Save checks the setting as it is then: a field it asks for is always there to fill.
+    showConfirmation();
+    SettingsBinding::onChange(this, m_defaults, SalesStationSettings::mustConfirmEmail.key(),
+                              [this] { showConfirmation(); });
 
     m_error->setObjectName(QStringLiteral("emailError"));
     m_error->setTextFormat(Qt::PlainText);
@@ -96,6 +101,11 @@ EmailSheet::EmailSheet(SalesStationModel &model, bool mustConfirm, QWidget *pare
     connect(save, &QPushButton::clicked, this, [this] { m_model.finishEmailEntry(true); });
     connect(&m_model, &SalesStationModel::emailErrorMessageChanged, this, &EmailSheet::showError);
     showError();
+}
+
+void EmailSheet::showConfirmation()
+{
+    m_confirm->setVisible(SalesStationSettings::mustConfirmEmail.read(m_defaults));
 }
 
 void EmailSheet::showError()

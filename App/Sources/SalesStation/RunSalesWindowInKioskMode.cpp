@@ -1,17 +1,12 @@
 #include "SalesStation/RunSalesWindowInKioskMode.h"
 
-#include <QuilPlatform/UserDefaults.h>
-
-#include <QVariant>
+#include "Common/SalesStationSettings.h"
 
 namespace quil {
 
 bool runSalesWindowInKioskMode(const UserDefaults &defaults)
 {
-    const QVariant stored = defaults.value(QStringLiteral("prefRunSalesWindowInKioskMode"));
-    if (stored.typeId() != QMetaType::Bool)
-        return true;
-    return stored.toBool();
+    return SalesStationSettings::runInKioskMode.read(defaults);
 }
 
 } // namespace quil

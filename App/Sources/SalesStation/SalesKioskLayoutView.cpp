@@ -7,6 +7,7 @@
 
 #include "Common/KioskArt.h"
 #include "Common/KioskWindow.h"
+#include "Common/SalesStationSettings.h"
 #include "Common/WindowAccessor.h"
 #include "Settings/VersionFooterLink.h"
 
@@ -27,8 +28,8 @@ namespace quil {
 
 namespace {
 
-const QString kShowMakeKey = QStringLiteral("prefShowMakeMovieButton");
-const QString kShowFindKey = QStringLiteral("prefShowFindMovieButton");
+const QString &kShowMakeKey = SalesStationSettings::showMakeMovieButton.key();
+const QString &kShowFindKey = SalesStationSettings::showFindMovieButton.key();
 const QString kCustomFolderKey = QStringLiteral("prefCustomForKioskFolder");
 const QString kBackgroundFile = QStringLiteral("Santa_theme1080_BG.png");
 
@@ -169,7 +170,7 @@ void SalesKioskLayoutView::rebuild()
     else
         m_canvas->setBackground(idlePrompt());
 
-    if (m_defaults.boolValue(kShowMakeKey, false)) {
+    if (SalesStationSettings::showMakeMovieButton.read(m_defaults)) {
         m_makeButton = button(QStringLiteral("Make Movie"), QStringLiteral("Movie_button.png"),
                               QStringLiteral("Movie_button_on.png"), QStringLiteral("checkmark.circle.fill"));
         connect(m_makeButton, &QAbstractButton::clicked, &m_model, &SalesStationModel::purchaseSelectedClip);
@@ -181,7 +182,7 @@ void SalesKioskLayoutView::rebuild()
                           QStringLiteral("Stop_button_on.png"), QStringLiteral("stop.circle.fill"));
     connect(m_stopButton, &QAbstractButton::clicked, this, &SalesKioskLayoutView::stopMovie);
     m_canvas->setStopButton(m_stopButton);
-    if (m_defaults.boolValue(kShowFindKey, false)) {
+    if (SalesStationSettings::showFindMovieButton.read(m_defaults)) {
         m_findButton = button(QStringLiteral("Find Movie"), QStringLiteral("Find_button.png"),
                               QStringLiteral("Find_button_on.png"), QStringLiteral("magnifyingglass.circle.fill"));
         connect(m_findButton, &QAbstractButton::clicked, &m_model, [this] { m_model.setShowSearchSheet(true); });

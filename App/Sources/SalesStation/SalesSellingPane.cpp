@@ -340,6 +340,17 @@ void SalesSellingPane::rebuildStrip()
         delete item;
     }
     const QList<BrowseClip> clips = m_model.clips();
+    // Only the pictures of the clips shown stay: a station that runs all day
+    // would otherwise hold those of every customer since it opened.
+    QHash<QString, QPixmap> kept;
+    if (clips.size() >= 2) {
+        for (const BrowseClip &clip : clips) {
+            const auto held = m_thumbnails.constFind(clip.thumbnailURL.value_or(QString()));
+            if (held != m_thumbnails.constEnd())
+                kept.insert(held.key(), held.value());
+        }
+    }
+    m_thumbnails.swap(kept);
     if (clips.size() < 2)
         return;
     for (const BrowseClip &clip : clips) {

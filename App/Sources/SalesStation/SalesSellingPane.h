@@ -56,6 +56,8 @@ public:
 
     // The Space key's action; public for the window-level key path and tests.
     void handleSpace();
+    // How many tile pictures are held; for tests.
+    qsizetype heldThumbnailCount() const { return m_thumbnails.size(); }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -83,7 +85,8 @@ private:
     QPushButton *m_next;
     QPushButton *m_skip;
     QPushButton *m_purchase;
-    // Decoded tile pictures by thumbnail path (a null pixmap: not readable).
+    // Decoded tile pictures by thumbnail path (a null pixmap: not readable),
+    // of the current customer's clips only.
     QHash<QString, QPixmap> m_thumbnails;
 };
 

@@ -99,8 +99,7 @@ void SalesSheets::updateEmail()
 {
     const bool wanted = m_model.showEmailSheet() && m_host->isVisible();
     if (wanted && !m_email) {
-        const bool mustConfirm = m_defaults.value(QStringLiteral("prefMustConfirmEmail")).toBool();
-        m_email = new EmailSheet(m_model, mustConfirm, m_host);
+        m_email = new EmailSheet(m_model, m_defaults, m_host);
         present(m_email, &SalesSheets::emailClosed);
     } else if (!wanted && m_email) {
         takeDown(m_email);

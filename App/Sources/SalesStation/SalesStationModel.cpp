@@ -3,6 +3,7 @@
 #include "SalesStation/RunSalesWindowInKioskMode.h"
 #include "Common/AppPrefs.h"
 #include "Common/EncoderCheck.h"
+#include "Common/SalesStationSettings.h"
 #include "Common/StandardDefaults.h"
 
 #include <QuilLog/Log.h>
@@ -22,9 +23,6 @@
 namespace quil {
 
 namespace {
-
-const QString kLoopKey = QStringLiteral("prefSalesLoopMoveInPlayBack");
-const QString kCustomerWindowKey = QStringLiteral("prefSalesShowCustomerWindowOnExternalScreen");
 
 QString flag(bool value)
 {
@@ -112,14 +110,9 @@ bool SalesStationModel::kioskMode() const
     return runSalesWindowInKioskMode(*m_defaults);
 }
 
-bool SalesStationModel::boolSetting(const QString &key) const
-{
-    return m_defaults->boolValue(key, false);
-}
-
 bool SalesStationModel::loopSetting() const
 {
-    return boolSetting(kLoopKey);
+    return SalesStationSettings::loopMovieInPlayback.read(*m_defaults);
 }
 
 // --- Start and stop ---
@@ -127,6 +120,9 @@ bool SalesStationModel::loopSetting() const
 void SalesStationModel::start()
 {
     m_encoderCheck->check(QStringLiteral("Sales Station start"));
+    // A window shown again while a sale delivers must not sweep that sale's files.
+    if (!m_isProcessing)
+        startFlow([this](CancelToken token) { return sweepInterruptedSales(std::move(token)); });
     const bool kiosk = kioskMode();
     m_player->setLoops(kiosk || loopSetting());
     if (!kiosk)
@@ -230,7 +226,8 @@ QCoro::Task<> SalesStationModel::handleWedgeScan(QString code)
 void SalesStationModel::updateCustomerDisplay()
 {
     const QList<QRect> screens = m_screens();
-    if (!kioskMode() && boolSetting(kCustomerWindowKey) && screens.size() > 1 && m_makeCustomerDisplay) {
+    if (!kioskMode() && SalesStationSettings::customerWindowOnExternalScreen.read(*m_defaults) && screens.size() > 1 &&
+        m_makeCustomerDisplay) {
         const QRect frame = screens.last();
         if (!m_customerDisplay) {
             m_customerDisplay = m_makeCustomerDisplay(*this);
@@ -312,8 +309,20 @@ void SalesStationModel::nextCustomer()
     setStatusText(kIdleStatus);
     m_purchaseClip.reset();
     m_trimmedFrom.clear();
+    // A purchase may still be composing from its trimmed copy: the folder
+    // goes when that purchase is done.
+    if (m_isProcessing)
+        m_removeTrimmedAfterPurchase = true;
+    else
+        removeTrimmedFolder();
+}
+
+void SalesStationModel::removeTrimmedFolder()
+{
+    m_removeTrimmedAfterPurchase = false;
     try {
-        QDir(AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName))).removeRecursively();
+        QDir(AppPrefs::appSubfolder(QLatin1String(AppPrefs::kTrimmedFolderName), AppPrefs::Create::No))
+            .removeRecursively();
     } catch (const std::exception &) {
         // A Trimmed folder that cannot be named or removed only keeps old copies.
     }

@@ -57,6 +57,12 @@ class UserDefaults;
 // - A movie path from the bus is used only inside the movie folders
 //   (Main Images Folder, "Recording", "Trimmed"): see ConfinedMoviePath.
 // - The newest search decides the clips, not the one that finishes last.
+// - A change of customer while a purchase composes leaves the Trimmed folder
+//   to that purchase: it goes when the purchase is done.
+// - At start, the temporaries that a sale killed part-way left in the upload
+//   and burn folders are removed.
+// - Settings are read through their catalogues (SalesStationSettings), with
+//   the one default the settings window shows.
 class SalesStationModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
@@ -226,7 +232,6 @@ private:
     void startFlow(std::function<QCoro::Task<>(CancelToken)> flow);
     bool kioskMode() const;
     bool loopSetting() const;
-    bool boolSetting(const QString &key) const;
     QStringList movieRoots() const;
     // True (with a status text and a log line) while a purchase processes.
     bool refusedWhileProcessing(const QString &request);
@@ -236,6 +241,13 @@ private:
     // The purchase; `token` (the model's end) stops the composing.
     QCoro::Task<> composeAndDeliver(BrowseClip clip, std::optional<QString> source, QStringList emails,
                                     CancelToken token);
+    // Ends a purchase: no longer processing, and the Trimmed folder goes now
+    // when a change of customer came while it composed.
+    void endPurchase();
+    void removeTrimmedFolder();
+    // Removes the temporaries that a sale killed part-way left in the upload
+    // and burn folders and their day folders.
+    QCoro::Task<> sweepInterruptedSales(CancelToken token);
     QCoro::Task<> clearKioskNoticeLater(quint64 id, CancelToken token);
     QCoro::Task<> loadAndPlay(QUrl url, CancelToken token);
 
@@ -284,6 +296,7 @@ private:
     std::optional<BrowseClip> m_purchaseClip;
     // Trimmed copy -> the full path of the movie it was cut from.
     QHash<QString, QString> m_trimmedFrom;
+    bool m_removeTrimmedAfterPurchase = false;
     quint64 m_searchGeneration = 0;
 
     AsyncTask m_kioskNoticeTask;

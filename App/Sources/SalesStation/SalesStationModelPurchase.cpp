@@ -5,6 +5,8 @@
 #include "Common/AppPrefs.h"
 #include "Common/EncoderCheck.h"
 #include "Common/PlayButtonOverlay.h"
+#include "Common/SalesStationSettings.h"
+#include "Uploads/WorkingFolderSweep.h"
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/Async.h>
@@ -28,12 +30,7 @@ namespace quil {
 
 namespace {
 
-const QString kPromptForEmailKey = QStringLiteral("prefPromptForEmail");
-const QString kMustConfirmEmailKey = QStringLiteral("prefMustConfirmEmail");
-const QString kAllowEditKey = QStringLiteral("prefDoAllowMovieToBeEdited");
-const QString kKioskTimeLimitKey = QStringLiteral("prefKioskRecordingTimeLimit");
-const QString kPrepareForUploadKey = QStringLiteral("prefEnablePrepareForUpload");
-const QString kBurnKey = QStringLiteral("prefDoBurnUSBFlash");
+using S = SalesStationSettings;
 const QString kUploadChannel = QStringLiteral("upload");
 const QString kBurnChannel = QStringLiteral("burn folder");
 
@@ -64,7 +61,51 @@ void copyForBurning(const QString &movie, const QString &folder)
     FileSystem::copy(movie, QDir(folder).filePath(fileName(movie)), FileSystem::Overwrite::Replace);
 }
 
+// The hidden ".part" names under which a sale's delivery writes: named after
+// the sold movie ("sold_" + its file name), by the upload package's copier
+// and the burn copy, each perhaps through a temporary of its own.
+bool isSaleTemporary(const QString &name)
+{
+    if (!FileSystem::isTemporaryName(name))
+        return false;
+    qsizetype start = 0;
+    while (start < name.size() && name.at(start) == u'.')
+        ++start;
+    return QStringView(name).mid(start).startsWith(u"sold_");
+}
+
+// The delivery folders and their day folders.
+QStringList deliveryFolders(const QStringList &roots)
+{
+    QStringList folders;
+    for (const QString &root : roots) {
+        folders << root;
+        for (const QString &day : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            folders << QDir(root).filePath(day);
+    }
+    return folders;
+}
+
 } // namespace
+
+QCoro::Task<> SalesStationModel::sweepInterruptedSales(CancelToken token)
+{
+    const QStringList roots{AppPrefs::folderURL(QLatin1String(AppPrefs::kForWebUploadFolderKey), *m_defaults),
+                            AppPrefs::folderURL(QLatin1String(AppPrefs::kToBeBurnedFolderKey), *m_defaults)};
+    // No sale of this station is under way now (one station per user): what
+    // its deliveries left is a killed run's. Anything written from now on is
+    // left alone.
+    auto sweeping = [roots, began = m_clock->now()] {
+        return WorkingFolderSweep::sweepLeftovers(deliveryFolders(roots), isSaleTemporary, began);
+    };
+    const WorkingFolderSweep::Outcome outcome = co_await runInBackground(std::move(sweeping));
+    if (token.isCancelled())
+        co_return;
+    if (outcome.deleted > 0)
+        Log::shared().info("sales", QStringLiteral("Removed %1 temporary file(s) of interrupted sales from the upload "
+                                                   "and burn folders")
+                                        .arg(outcome.deleted));
+}
 
 bool SalesStationModel::isValidEmail(const QString &address)
 {
@@ -140,7 +181,7 @@ void SalesStationModel::purchaseSelectedClip()
     m_purchaseClip = m_selectedClip;
     m_loadTask.cancel();
     m_player->pause();
-    if (boolSetting(kPromptForEmailKey)) {
+    if (S::promptForEmail.read(*m_defaults)) {
         setEmailText(QString());
         setEmailConfirmText(QString());
         setEmailErrorMessage(std::nullopt);
@@ -162,7 +203,7 @@ void SalesStationModel::finishEmailEntry(bool save)
         setEmailErrorMessage(kInvalidEmail);
         return;
     }
-    if (boolSetting(kMustConfirmEmailKey) && m_emailConfirmText.trimmed().compare(address, Qt::CaseInsensitive) != 0) {
+    if (S::mustConfirmEmail.read(*m_defaults) && m_emailConfirmText.trimmed().compare(address, Qt::CaseInsensitive) != 0) {
         setEmailErrorMessage(kEmailMismatch);
         return;
     }
@@ -177,7 +218,7 @@ void SalesStationModel::beginPurchase(const QStringList &emails)
     if (!m_purchaseClip)
         return;
     const BrowseClip clip = *m_purchaseClip;
-    if (boolSetting(kAllowEditKey) && !usableTrimmedCopy(clip)) {
+    if (S::allowMovieToBeEdited.read(*m_defaults) && !usableTrimmedCopy(clip)) {
         setPendingEmails(emails);
         setPendingTrimURL(clip.url);
         return;
@@ -242,7 +283,7 @@ QCoro::Task<> SalesStationModel::composeAndDeliver(BrowseClip clip, std::optiona
     const QString masters = AppPrefs::folderURL(QLatin1String(AppPrefs::kMasterDvdFolderKey), *m_defaults);
     const std::optional<QString> intro = PipelineProvider::chapterURL(QStringLiteral("Chapter1"), masters);
     const std::optional<QString> outro = PipelineProvider::chapterURL(QStringLiteral("Chapter3"), masters);
-    const double timeLimit = m_defaults->doubleValue(kKioskTimeLimitKey, 0);
+    const double timeLimit = CameraStationSettings::recordingTimeLimit.read(*m_defaults);
     const QString output = QDir(AppPrefs::appSubfolder(QLatin1String(AppPrefs::kRecordingFolderName)))
                                .filePath(QStringLiteral("sold_") + fileName(clip.url));
     const Clock::SteadyTime began = m_clock->steadyNow();
@@ -262,7 +303,7 @@ QCoro::Task<> SalesStationModel::composeAndDeliver(BrowseClip clip, std::optiona
         Log::shared().error("pipeline", QStringLiteral("[") + selection.descriptionText + QStringLiteral("] composing ") +
                                             fileName(input) + QStringLiteral(" failed: ") + failure);
         setStatusText(QStringLiteral("Purchase processing failed: ") + failure);
-        setIsProcessing(false);
+        endPurchase();
         co_return;
     }
     Log::shared().info("pipeline", QStringLiteral("[") + selection.descriptionText + QStringLiteral("] composed ") +
@@ -273,8 +314,8 @@ QCoro::Task<> SalesStationModel::composeAndDeliver(BrowseClip clip, std::optiona
     const std::optional<QString> thumbnail =
         result->thumbnailURL ? std::optional<QString>(result->thumbnailURL->toLocalFile()) : std::nullopt;
 
-    const bool upload = boolSetting(kPrepareForUploadKey);
-    const bool burn = boolSetting(kBurnKey);
+    const bool upload = S::enablePrepareForUpload.read(*m_defaults);
+    const bool burn = S::burnUSBFlash.read(*m_defaults);
     const QString uploadFolder =
         QDir(AppPrefs::folderURL(QLatin1String(AppPrefs::kForWebUploadFolderKey), *m_defaults))
             .filePath(workingDayFolderName(m_clock->now(), AppPrefs::dailyDateFormat(*m_defaults),
@@ -324,7 +365,14 @@ QCoro::Task<> SalesStationModel::composeAndDeliver(BrowseClip clip, std::optiona
     else
         setStatusText(QStringLiteral("Purchased ✓ ") + fileName(clip.url) + QStringLiteral(" → ") +
                       channels.join(QStringLiteral(" + ")));
+    endPurchase();
+}
+
+void SalesStationModel::endPurchase()
+{
     setIsProcessing(false);
+    if (m_removeTrimmedAfterPurchase)
+        removeTrimmedFolder();
 }
 
 } // namespace quil

@@ -34,8 +34,18 @@ QString SalesStationModel::workingDayFolderName(const QDateTime &now, const QStr
 QCoro::Task<> SalesStationModel::search()
 {
     const QString code = normalizedScannedCode(m_searchText);
-    if (code.isEmpty())
+    if (code.isEmpty()) {
+        // Something was scanned or typed, but no code is left of it (a URL
+        // with no path, "ABC123/.."): say so, rather than leave the outcome of
+        // an earlier search on screen as if it were this one's.
+        const QString scanned = droppingKeyAndControlScalars(m_searchText).trimmed();
+        if (!scanned.isEmpty()) {
+            ++m_searchGeneration; // the newest scan decides, as a search would
+            setStatusText(QStringLiteral("Not a customer code: [") + scanned + QStringLiteral("]."));
+            showKioskNotice(QStringLiteral("Not a customer code"));
+        }
         co_return;
+    }
     setSearchText(code);
     // The newest search decides: an older one that finishes later is dropped.
     const quint64 generation = ++m_searchGeneration;

@@ -3,6 +3,9 @@
 #include "Common/QuilPrintToFileSets.h"
 #include "Uploads/SweepGuard.h"
 
+#include <QuilPlatform/Clock.h>
+#include <QuilPlatform/FileSystem.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -121,6 +124,41 @@ WorkingFolderSweep::Outcome WorkingFolderSweep::sweep(const QString &folder, con
     }
     outcome.foldersRemoved = removeEmptySubfolders(folder, context.companionRoots);
     outcome.kept = int(items.size() - expired.size());
+    return outcome;
+}
+
+WorkingFolderSweep::Outcome WorkingFolderSweep::sweepLeftovers(const QStringList &folders,
+                                                                const std::function<bool(const QString &)> &isLeftover,
+                                                                const QDateTime &untouchedSince)
+{
+    Outcome outcome;
+    for (const QString &folder : folders) {
+        QList<Item> leftovers;
+        const QByteArray base = QFile::encodeName(QDir::cleanPath(folder));
+        const QStringList names =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QString &name : names) {
+            struct stat status {};
+            const QByteArray path = base + '/' + QFile::encodeName(name);
+            if (isLeftover(name) && ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode))
+                leftovers.append(Item{QFile::decodeName(path), QDateTime(), qint64(status.st_size)});
+        }
+        if (leftovers.isEmpty())
+            continue;
+        Clock &clock = Clock::system();
+        // The age that puts the cut-off at `untouchedSince`: negative when that lies ahead of the system's time.
+        const std::chrono::seconds lifetime(untouchedSince.secsTo(clock.now()));
+        FileSystem::removeStaleTemporaries(folder, isLeftover, clock, lifetime);
+        for (const Item &item : leftovers) {
+            struct stat status {};
+            if (::lstat(QFile::encodeName(item.path).constData(), &status) == 0) {
+                ++outcome.kept;
+            } else {
+                ++outcome.deleted;
+                outcome.bytes += item.size;
+            }
+        }
+    }
     return outcome;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace quil {
 
 // Keeps working folders from growing without end: lists the regular files
@@ -63,6 +65,15 @@ public:
     // The start (local midnight) of the calendar day of `instant` moved back
     // by the cut-off, then back `days` calendar days.
     static QDateTime workingDayStart(const QDateTime &instant, int cutoffMinutes, int days = 0);
+
+    // The temporaries a killed process left directly in each of `folders`:
+    // the regular files whose names `isLeftover` recognises and that nobody
+    // has touched since before `untouchedSince` are removed
+    // (FileSystem::removeStaleTemporaries); the others count as kept. The
+    // instant is the caller's, read where its clock lives: no clock is read
+    // here but the system's.
+    static Outcome sweepLeftovers(const QStringList &folders, const std::function<bool(const QString &)> &isLeftover,
+                                  const QDateTime &untouchedSince);
 
     // Removes every empty folder below `folder`, deepest first, never `folder`
     // itself nor one inside a companion root; a folder holding only a hidden
