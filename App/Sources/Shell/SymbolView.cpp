@@ -1,5 +1,7 @@
 #include "Shell/SymbolView.h"
 
+#include "Common/AppResources.h"
+
 #include <QuilPlatform/SystemImage.h>
 
 #include <QPainter>
@@ -31,7 +33,11 @@ QSize SymbolView::sizeHint() const
 
 QPixmap SymbolView::tinted(const QString &symbolName, int side, const QColor &tint, qreal devicePixelRatio)
 {
-    const QIcon source = SystemImage::icon(symbolName);
+    QIcon source = SystemImage::icon(symbolName);
+    // Our own symbols where the icon theme has none (the cart).
+    if (const auto own = source.isNull() ? AppResources::path(symbolName, QStringLiteral("svg"), QStringLiteral("Symbols"))
+                                         : std::nullopt)
+        source = QIcon(*own);
     if (source.isNull())
         return {};
     QPixmap pixmap = source.pixmap(QSize(side, side), devicePixelRatio);

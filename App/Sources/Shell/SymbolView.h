@@ -8,7 +8,7 @@
 
 namespace quil {
 
-// One symbol of the icon mapping, drawn square in a colour of the palette and
+// One symbol (of the icon mapping, else our own), drawn square in a colour of the palette and
 // drawn again when the palette changes (light or dark appearance), optionally
 // turned about its centre. Owned by its parent; main thread.
 class SymbolView : public QWidget {
@@ -25,8 +25,9 @@ public:
     QSize sizeHint() const override;
 
     // The symbol `side` pixels square (device-independent) in `tint`: its
-    // shape kept, the theme's own colours replaced, as a palette colour cannot
-    // tint a pixmap. A null pixmap for an unknown symbol.
+    // shape kept, its own colours replaced, as a palette colour cannot tint a
+    // pixmap. From the icon mapping, else from our own symbols; a null pixmap
+    // for a symbol neither has.
     static QPixmap tinted(const QString &symbolName, int side, const QColor &tint, qreal devicePixelRatio = 1.0);
 
 protected:

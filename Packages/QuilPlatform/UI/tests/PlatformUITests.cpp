@@ -178,7 +178,7 @@ TEST(SystemImage, IconsShowWhereTheDesktopNamesNoTheme)
     QIcon::setThemeSearchPaths({});
     for (const char *symbol : {"gearshape", "film", "record.circle", "exclamationmark.triangle.fill", "doc", "folder.fill",
                                "folder.badge.questionmark", "square.grid.2x2", "list.bullet", "video.badge.waveform",
-                               "video.fill", "cart.fill", "scissors", "chevron.right"}) {
+                               "video.fill", "scissors", "chevron.right"}) {
         SCOPED_TRACE(symbol);
         const QIcon icon = SystemImage::icon(QString::fromLatin1(symbol));
         EXPECT_FALSE(icon.isNull());
