@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -10,7 +11,7 @@
 namespace quil::test {
 
 // Answers the next modal alert by clicking the button titled `title`, as an
-// operator would; records the alert's text and buttons it saw.
+// operator would; records the alert's texts and buttons it saw.
 class AlertAnswer : public QObject {
 public:
     explicit AlertAnswer(QString title)
@@ -23,6 +24,10 @@ public:
             for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
                 if (!button->text().isEmpty())
                     buttons << button->text();
+            }
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                text = box->text();
+                informative = box->informativeText();
             }
             for (QAbstractButton *button : modal->findChildren<QAbstractButton *>()) {
                 if (button->text() == m_title) {
@@ -38,6 +43,9 @@ public:
     }
     bool answered = false;
     QStringList buttons;
+    // The alert's message and informative text, when it is a message box.
+    QString text;
+    QString informative;
 
 private:
     QString m_title;

@@ -6,15 +6,21 @@
 #include "SalesStation/SalesStationRootView.h"
 #include "Shell/AppModePickerView.h"
 #include "Shell/AppModeRouter.h"
+#include "Shell/SymbolView.h"
 #include "Common/StationNavigation.h"
 
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTest>
 #include <QUuid>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -131,4 +137,100 @@ TEST(AppModeRouter, OnlyACompactCameraStationGrowsBeforeLeaving)
     for (const Case &c : cases)
         EXPECT_EQ(AppModeRouter::mustGrowBeforeLeaving(c.shown, c.next, c.cameraShown, c.compact), c.grows)
             << c.next.modeRaw;
+}
+
+namespace {
+
+// How many of the widget's drawn pixels are exactly `colour`.
+int pixelsOf(QWidget *widget, const QColor &colour)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+// A symbol drawn in a colour keeps its shape and takes only that colour,
+// whatever colours the theme drew it in.
+TEST(SymbolView, ATintedSymbolIsItsShapeInTheTint)
+{
+    const QColor tint(200, 30, 90);
+    for (const char *symbol : {"video.badge.waveform", "video.fill", "cart.fill", "scissors"}) {
+        SCOPED_TRACE(symbol);
+        const QImage image = SymbolView::tinted(QString::fromLatin1(symbol), 32, tint).toImage();
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    ++inked;
+                    EXPECT_EQ(pixel.rgb(), tint.rgb());
+                }
+            }
+        }
+        EXPECT_GT(inked, 32 * 32 / 16) << "the shape is there";
+        EXPECT_LT(inked, 32 * 32) << "and only the shape";
+    }
+    EXPECT_TRUE(SymbolView::tinted(QStringLiteral("no.such.symbol"), 32, tint).isNull());
+}
+
+TEST(AppModePicker, ShowsItsSymbolsDrawnInTheirColours)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    AppModePickerView picker(defaults);
+    picker.resize(640, 560);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+
+    auto *header = picker.findChild<SymbolView *>(QStringLiteral("pickerSymbol"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->size(), QSize(56, 56));
+    // The tint is drawn into the symbol: a colour set on the widget alone would leave the theme's grey.
+    const QColor tint = header->palette().color(QPalette::Highlight);
+    EXPECT_GT(pixelsOf(header, tint), 56 * 56 / 20);
+
+    struct Expected {
+        const char *card;
+        const char *symbol;
+    };
+    for (const Expected &e : {Expected{"cameraStationCard", "video.fill"}, Expected{"salesStationCard", "cart.fill"}}) {
+        SCOPED_TRACE(e.card);
+        auto *card = picker.findChild<QPushButton *>(QString::fromLatin1(e.card));
+        ASSERT_TRUE(card);
+        auto *symbol = card->findChild<SymbolView *>(QStringLiteral("cardSymbol"));
+        ASSERT_TRUE(symbol);
+        EXPECT_EQ(symbol->symbolName(), QString::fromLatin1(e.symbol));
+        EXPECT_EQ(symbol->size(), QSize(40, 40));
+        EXPECT_GT(pixelsOf(symbol, symbol->palette().color(QPalette::ButtonText)), 40 * 40 / 20);
+    }
+}
+
+TEST(AppModePicker, AWheelTurnOverTheGeneralSheetLeavesTheStationAlone)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    AppModePickerView picker(defaults);
+    picker.show();
+    picker.showGeneral();
+    auto *sheet = picker.findChild<QDialog *>(QStringLiteral("generalSheet"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    auto *mode = sheet->findChild<QComboBox *>(QStringLiteral("startupModePicker"));
+    ASSERT_TRUE(mode);
+    EXPECT_LT(mode->font().pointSizeF(), picker.font().pointSizeF()) << "the settings forms' smaller font";
+
+    const QPointF at(mode->width() / 2.0, mode->height() / 2.0);
+    for (const int delta : {-120, 120, -120}) {
+        QWheelEvent wheel(at, mode->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(mode, &wheel);
+    }
+    EXPECT_FALSE(defaults.value(QStringLiteral("prefStartupMode")).isValid()) << "the wheel chose a station";
+    EXPECT_FALSE(mode->hasFocus());
+    sheet->close();
 }

@@ -26,6 +26,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPalette>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -364,4 +365,31 @@ TEST(CameraStationRootView, TheCustomerEntryShowsAsASheetOfTheFullWindow)
     ASSERT_TRUE(waitFor([&] { return sheet() != nullptr; }));
     window.root->model().setShowEntrySheet(false);
     ASSERT_TRUE(waitFor([&] { return !sheet(); }));
+}
+
+// The record view's ground follows the appearance: opaque grey (white level
+// 0.23) in a dark one, the window's own (nothing drawn) in a light one.
+TEST(CameraStationRootView, TheRecordViewIsGreyInADarkAppearanceAndClearInALightOne)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(239, 239, 239));
+    light.setColor(QPalette::WindowText, Qt::black);
+    const QColor grey = QColor::fromRgbF(0.23f, 0.23f, 0.23f);
+    EXPECT_EQ(CameraStationRootView::recordViewBackground(dark), grey);
+    EXPECT_EQ(CameraStationRootView::recordViewBackground(light), std::nullopt);
+
+    CameraWindow window;
+    ASSERT_TRUE(window.root);
+    QWidget *record = window.root->recordView();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window.root->setPalette(dark);
+        EXPECT_TRUE(record->autoFillBackground());
+        EXPECT_EQ(record->palette().color(QPalette::Window), grey);
+        window.root->setPalette(light);
+        EXPECT_FALSE(record->autoFillBackground());
+    }
 }

@@ -3,12 +3,17 @@
 
 #include "Shell/QuitConfirmations.h"
 #include "Common/StandardDefaults.h"
+#include "Common/StationNavigation.h"
 #include "Shell/StationWindow.h"
+
+#include <QuilPlatform/UserDefaults.h>
 
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -210,4 +215,50 @@ TEST(QuitConfirmations, ClosingTheStationWindowAsksAndCancelKeepsItOpen)
     EXPECT_TRUE(window.isVisible());
     ASSERT_TRUE(waitFor([&] { return !log.messages(QStringLiteral("app")).isEmpty(); }));
     EXPECT_EQ(log.messages(QStringLiteral("app")), QStringList{"✕ pressed: cancelled"});
+}
+
+// The tray icon has no parent, so the question asks the shell's registered
+// icon; without a session bus it is the one way back besides the panel.
+TEST(QuitConfirmations, TheCloseQuestionNamesTheTrayIconWhileTheMenuBarSettingShowsIt)
+{
+    UserDefaults &defaults = StandardDefaults::shared();
+    StationNavigation &navigation = StationNavigation::shared();
+    QPixmap film(16, 16);
+    film.fill(Qt::darkGray);
+    QSystemTrayIcon icon{QIcon(film)};
+    navigation.setTrayIcon(&icon);
+    struct Case {
+        bool menuBarSetting;
+        bool launchForwards; // a session bus carries a second launch to us
+        bool iconShown;
+        const char *reopen; // nullptr: Close Window is not offered
+    };
+    const Case cases[] = {
+        {true, false, true, "Reopen it from the QuilVideo tray icon (Open QuilVideo)."},
+        {true, true, true, "Reopen it from the launcher icon or the QuilVideo tray icon (Open QuilVideo)."},
+        {true, true, false, "Reopen it from the launcher icon."},
+        {true, false, false, nullptr},
+        {false, true, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.menuBarSetting << c.launchForwards << c.iconShown);
+        defaults.set(QStringLiteral("prefDoShowMenuBar"), c.menuBarSetting);
+        navigation.setLaunchAgainForwards(c.launchForwards);
+        icon.setVisible(c.iconShown);
+        QWidget window;
+        window.show();
+        AlertAnswer answer(QStringLiteral("Cancel"));
+        confirmCloseWindow(&window);
+        ASSERT_TRUE(waitFor([&] { return answer.answered; }));
+        if (c.reopen) {
+            EXPECT_EQ(answer.buttons, (QStringList{"Cancel", "Close Window", "Quit", "Quit and Relaunch"}));
+            EXPECT_EQ(answer.text, QStringLiteral("Close the window or quit QuilVideo?"));
+            EXPECT_TRUE(answer.informative.contains(QString::fromUtf8(c.reopen))) << answer.informative.toStdString();
+        } else {
+            EXPECT_EQ(answer.buttons, (QStringList{"Cancel", "Quit", "Quit and Relaunch"}));
+            EXPECT_TRUE(answer.informative.startsWith(QStringLiteral("Close Window isn't offered")));
+        }
+    }
+    navigation.setLaunchAgainForwards(false);
+    defaults.remove(QStringLiteral("prefDoShowMenuBar"));
 }

@@ -19,14 +19,17 @@ TEST(StationNavigation, WaysBackFollowWhatTheDesktopReallyOffers)
     };
     const Case cases[] = {
         {W{}, nullptr},
-        // With the menus hidden only a launch that reaches us is left.
-        {W{false, true, true, true, false}, "launching QuilVideo again from the launcher"},
-        {W{false, false, true, true, false}, nullptr},
+        // The setting off hides the launcher's way, the tray icon and the menus alike.
+        {W{false, true, true, true, false}, nullptr},
+        {W{false, true, true, true, true}, "the Video Status panel (right-click ▸ Show Station Window)"},
         {W{true, false, false, false, false}, nullptr},
+        {W{true, false, true, false, false}, "the QuilVideo tray icon (Open QuilVideo)"},
         {W{true, false, true, true, false},
          "the QuilVideo tray icon (Open QuilVideo) or Window ▸ Show Station Window"},
-        {W{true, true, true, true, false}, "launching QuilVideo again from the launcher, the QuilVideo tray icon "
-                                           "(Open QuilVideo) or Window ▸ Show Station Window"},
+        {W{true, true, true, true, false},
+         "the launcher icon, the QuilVideo tray icon (Open QuilVideo) or Window ▸ Show Station Window"},
+        {W{true, true, false, false, true},
+         "the launcher icon or the Video Status panel (right-click ▸ Show Station Window)"},
         {W{false, false, false, false, true}, "the Video Status panel (right-click ▸ Show Station Window)"},
     };
     for (const Case &c : cases) {

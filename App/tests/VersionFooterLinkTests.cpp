@@ -188,7 +188,7 @@ TEST(VersionFooterLink, TheModePickerShowsOneAtItsFoot)
     picker.show();
     auto *footer = picker.findChild<VersionFooterLink *>();
     ASSERT_NE(footer, nullptr);
-    EXPECT_EQ(footer->modeName(), QStringLiteral("Mode Picker"));
+    EXPECT_EQ(footer->modeName(), QStringLiteral("Mode picker"));
     EXPECT_EQ(footer->style(), VersionFooterLink::Style::system);
     EXPECT_TRUE(footer->isVisible());
     // Below the cards and the General button.

@@ -301,6 +301,35 @@ TEST(StationResizeGrip, DrawsTwoLightStrokesInTheBottomRightCorner)
     EXPECT_GT(qAlpha(image.pixel(10, 7)), 0);
 }
 
+TEST(StationResizeGrip, FadesOutAndBackAndHidesAtOnceWhenAsked)
+{
+    QWidget host;
+    host.resize(40, 40);
+    auto *grip = new StationResizeGrip(&host);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const auto inkAt = [grip] {
+        QImage image(grip->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        grip->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return qAlpha(image.pixel(8, 8));
+    };
+    ASSERT_GT(inkAt(), 0);
+
+    grip->setShown(false, StationResizeGrip::Transition::Fade);
+    EXPECT_FALSE(grip->isShown());
+    EXPECT_GT(grip->opacity(), 0.5) << "a fade, not a pop";
+    ASSERT_TRUE(waitFor([&] { return grip->opacity() == 0; }));
+    EXPECT_EQ(inkAt(), 0);
+    grip->setShown(true, StationResizeGrip::Transition::Fade);
+    EXPECT_LT(grip->opacity(), 0.5);
+    ASSERT_TRUE(waitFor([&] { return grip->opacity() == 1; }));
+
+    grip->setShown(false, StationResizeGrip::Transition::Immediate);
+    EXPECT_EQ(grip->opacity(), 0);
+    EXPECT_EQ(inkAt(), 0);
+}
+
 // Under a real X server with a window manager (the window-manager test in
 // CTest), the window manager's own close goes to the confirmation too.
 TEST(WindowManagerClose, TheWindowManagersCloseAsksAndTheWindowStays)

@@ -109,7 +109,7 @@ CameraStationRootView::CameraStationRootView(std::unique_ptr<CameraStationModel>
     connect(m_layout, &FullStationLayout::videoSlotChanged, m_fitter, &PreviewWindowFitter::updateSlot);
     connect(m_layout, &FullStationLayout::videoRectChanged, this,
             [](QRect rect) { CornerCloseButton::shared().setVideoRectInWindow(rect); });
-    connect(m_fitter, &PreviewWindowFitter::gripShownChanged, this, [this] { updateGrip(); });
+    connect(m_fitter, &PreviewWindowFitter::gripShownChanged, this, [this] { updateGrip(true); });
     // Until a new size class is applied, the fitter's switches are the old
     // class's: a fit by them would shape the window for a layout it no longer has.
     m_fitter->setWaitsWhile([this] {
@@ -170,6 +170,8 @@ CameraStationRootView::CameraStationRootView(std::unique_ptr<CameraStationModel>
             [this] { updateMiniPicture(std::chrono::milliseconds(0)); });
 
     m_resizeGrip = new StationResizeGrip(this);
+    updateGrip(false);
+    updateRecordViewBackground();
     new WindowAccessor(this, [this](QWidget *window) { return mount(window); });
 
     // A take that starts closes the settings; the Video Status setting waits for the take's end.
@@ -247,7 +249,7 @@ void CameraStationRootView::setShowingSettings(bool shown)
     if (m_toolbar)
         m_toolbar->setSettingsShown(shown, settingsTab());
     updateTitle();
-    updateGrip();
+    updateGrip(false);
     if (!shown && m_preSettingsFrame) {
         const QRect frame = *m_preSettingsFrame;
         m_preSettingsFrame.reset();
@@ -459,7 +461,7 @@ void CameraStationRootView::appear()
         StationNavigation::closeSettingsWindowForCamera();
         updateTitle();
     });
-    updateGrip();
+    updateGrip(false);
     if (!m_startTaskRun) {
         m_startTaskRun = true;
         updatePrompts();
@@ -759,9 +761,37 @@ bool CameraStationRootView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void CameraStationRootView::updateGrip()
+void CameraStationRootView::updateGrip(bool gripShownChanged)
 {
-    m_resizeGrip->setVisible(m_fitter->gripShown() && !m_showingSettings);
+    // The fitter's own changes fade; the settings' flip hides it at once.
+    const bool fade = gripShownChanged && !ReduceMotion::shared().isOn();
+    m_resizeGrip->setShown(m_fitter->gripShown() && !m_showingSettings,
+                           fade ? StationResizeGrip::Transition::Fade : StationResizeGrip::Transition::Immediate);
+}
+
+std::optional<QColor> CameraStationRootView::recordViewBackground(const QPalette &palette)
+{
+    const bool dark = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    if (!dark)
+        return std::nullopt;
+    return QColor::fromRgbF(0.23f, 0.23f, 0.23f);
+}
+
+void CameraStationRootView::updateRecordViewBackground()
+{
+    // Decided on this view's palette, which the record view's own ground never changes.
+    const auto ground = recordViewBackground(palette());
+    QPalette palette = m_recordView->palette();
+    palette.setColor(QPalette::Window, ground.value_or(this->palette().color(QPalette::Window)));
+    m_recordView->setPalette(palette);
+    m_recordView->setAutoFillBackground(ground.has_value());
+}
+
+void CameraStationRootView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateRecordViewBackground();
 }
 
 void CameraStationRootView::updatePrompts()

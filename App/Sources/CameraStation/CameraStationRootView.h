@@ -6,6 +6,7 @@
 
 #include <QuilPlatform/AsyncTask.h>
 
+#include <QColor>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -21,6 +22,7 @@
 class QDialog;
 class QMainWindow;
 class QMenu;
+class QPalette;
 
 namespace quil {
 
@@ -31,6 +33,7 @@ class FlipContainer;
 class FullStationLayout;
 class PreviewWindowFitter;
 class PromptRoutingCarrier;
+class StationResizeGrip;
 class StationToolbar;
 class TrafficLightCloseX;
 class TrimSheetPresenter;
@@ -79,6 +82,9 @@ public:
     // The mini picture's size for a window frame of `frame` and a picture of
     // `aspect`; `stacked` is whether the stacked layout is in force. Pure.
     static QSize miniPictureSize(QSize frame, double aspect, bool stacked);
+    // The record view's ground: an opaque grey in a dark appearance, clear
+    // (none) in a light one. Pure.
+    static std::optional<QColor> recordViewBackground(const QPalette &palette);
 
     // What closing the station window asks (the close question of the
     // application above): run by the ✕ of the top row, the corner ✕ and the
@@ -100,6 +106,8 @@ public:
     PromptRoutingCarrier *prompts() const { return m_prompts; }
     // The settings pane while it is built; null before the settings first open.
     CameraSettingsPane *settingsPane() const;
+    QWidget *recordView() const { return m_recordView; }
+    StationResizeGrip *resizeGrip() const { return m_resizeGrip; }
 
     bool showingSettings() const { return m_showingSettings; }
     // Opens or closes the settings inside the window; from compact or mini the
@@ -139,6 +147,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     bool mount(QWidget *window);
@@ -158,7 +167,8 @@ private:
     QString modelNumber() const;
     void disappear();
     void restoreFrame(QRect frame);
-    void updateGrip();
+    void updateGrip(bool gripShownChanged);
+    void updateRecordViewBackground();
     void updatePrompts();
     void presentEntrySheet(bool shown);
     void updateTitle();
@@ -176,7 +186,7 @@ private:
     QPointer<QDialog> m_entryDialog;
     QPointer<CameraSettingsPane> m_pane;
     QPointer<StationToolbar> m_toolbar;
-    QWidget *m_resizeGrip;
+    StationResizeGrip *m_resizeGrip;
     bool m_showingSettings = false;
     std::optional<QRect> m_preSettingsFrame;
     StationSizeClass m_sizeClassState = StationSizeClass::full;

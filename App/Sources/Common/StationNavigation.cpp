@@ -275,19 +275,21 @@ QScreen *StationNavigation::screenWithLargestOverlap(const QList<QScreen *> &scr
     return index ? screens[*index] : nullptr;
 }
 
+void StationNavigation::setTrayIcon(QSystemTrayIcon *icon)
+{
+    m_trayIcon = icon;
+}
+
 StationNavigation::WaysBack StationNavigation::currentWaysBack()
 {
     const UserDefaults &defaults = StandardDefaults::shared();
     WaysBack ways;
     ways.menuBarShown = GeneralSettings::showMenuBar.read(defaults);
-    // Launching again from the launcher or a terminal is a way back on this
-    // desktop whatever our menus show, as long as the launch reaches us.
+    // Launching again from the launcher is a way back as long as the launch reaches us.
     ways.launcherEntry = shared().m_launchAgainForwards;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        const auto icons = QCoreApplication::instance()->findChildren<QSystemTrayIcon *>();
-        for (const QSystemTrayIcon *icon : icons)
-            ways.trayIcon = ways.trayIcon || icon->isVisible();
-    }
+    // The shell shows the icon only where a system tray takes it in.
+    const QSystemTrayIcon *icon = shared().m_trayIcon;
+    ways.trayIcon = icon && icon->isVisible();
     QWidget *station = stationWindow();
     for (QWidget *window : QApplication::topLevelWidgets()) {
         auto *main = qobject_cast<QMainWindow *>(window);
@@ -301,9 +303,9 @@ StationNavigation::WaysBack StationNavigation::currentWaysBack()
 std::optional<QString> StationNavigation::waysBackText(const WaysBack &ways)
 {
     QStringList items;
-    if (ways.launcherEntry)
-        items << QStringLiteral("launching QuilVideo again from the launcher");
     if (ways.menuBarShown) {
+        if (ways.launcherEntry)
+            items << QStringLiteral("the launcher icon");
         if (ways.trayIcon)
             items << QStringLiteral("the QuilVideo tray icon (Open QuilVideo)");
         if (ways.windowMenu)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QScreen;
+class QSystemTrayIcon;
 class QWidget;
 
 namespace quil {
@@ -29,11 +30,14 @@ class StationNavigation : public QObject {
     Q_PROPERTY(int settingsRequest READ settingsRequest NOTIFY settingsRequestChanged)
     Q_PROPERTY(bool settingsRequestUploads READ settingsRequestUploads NOTIFY settingsRequestUploadsChanged)
 public:
-    // What the desktop offers to bring a hidden station window back.
+    // What the desktop offers to bring a hidden station window back. With
+    // "prefDoShowMenuBar" off, the launcher, the tray icon and the menus are
+    // not offered: the setting hides the icon and the menus of a station that
+    // is not meant to be left for the desktop.
     struct WaysBack {
         bool menuBarShown = false;     // "prefDoShowMenuBar": our menus and tray icon are shown
         bool launcherEntry = false;    // launching us again brings the window forward
-        bool trayIcon = false;         // our tray icon really is in a system tray
+        bool trayIcon = false;         // our tray icon is on screen
         bool windowMenu = false;       // a visible window other than the station window carries the Window menu
         bool videoStatusPanel = false; // a visible Video Status panel
     };
@@ -84,6 +88,10 @@ public:
     static void closeSettingsAndStatusWindows();
     static PreferredScreen preferredScreen();
 
+    // The shell's tray icon, asked directly whether it is on screen: it has no
+    // parent (it must outlive no widget), so it cannot be found among objects.
+    void setTrayIcon(QSystemTrayIcon *icon);
+
     // Whether launching QuilVideo again reaches this instance (it owns the
     // single-instance name on the session bus); set once at launch.
     void setLaunchAgainForwards(bool forwards) { m_launchAgainForwards = forwards; }
@@ -122,6 +130,7 @@ private:
     QPointer<QWidget> m_settingsCloseObserver; // the Settings window watched for its close
     QPointer<QWidget> m_stationWindow;
     QPointer<QWidget> m_settingsWindow;
+    QPointer<QSystemTrayIcon> m_trayIcon;
     QList<QPointer<QWidget>> m_videoStatusPanels;
 };
 

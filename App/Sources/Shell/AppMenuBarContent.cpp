@@ -76,8 +76,7 @@ AppMenuBarContent::AppMenuBarContent(CameraStatus &camera, UserDefaults &default
     settings->setObjectName(QStringLiteral("settingsButton"));
     auto *quit = new QPushButton(QStringLiteral("Quit"), m_panel);
     quit->setObjectName(QStringLiteral("quitButton"));
-    for (QPushButton *button : {open, settings, quit})
-        button->setAttribute(Qt::WA_MacSmallSize);
+    m_panel->setActionSize(MenuBarPanel::ActionSize::small);
     m_panel->actionRow()->addWidget(open);
     m_panel->actionRow()->addWidget(settings);
     m_panel->actionRow()->addStretch();

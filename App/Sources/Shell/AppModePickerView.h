@@ -16,6 +16,9 @@ public:
     // Opens the General settings sheet.
     void showGeneral();
 
+    static constexpr int kHeaderSymbolSide = 56;
+    static constexpr int kCardSymbolSide = 40;
+
 private:
     UserDefaults &m_defaults;
 };

@@ -242,6 +242,8 @@ void QuilVideoApp::buildScenes()
         m_trayMenu->addSeparator();
         m_trayMenu->addAction(m_quitAction);
         m_trayIcon->setContextMenu(m_trayMenu);
+        // The close question names the icon as a way back while it shows.
+        StationNavigation::shared().setTrayIcon(m_trayIcon);
         connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason != QSystemTrayIcon::Trigger || !m_trayPanel)
                 return;

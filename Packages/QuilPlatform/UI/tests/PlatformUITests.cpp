@@ -177,7 +177,8 @@ TEST(SystemImage, IconsShowWhereTheDesktopNamesNoTheme)
     QIcon::setThemeName(QString());
     QIcon::setThemeSearchPaths({});
     for (const char *symbol : {"gearshape", "film", "record.circle", "exclamationmark.triangle.fill", "doc", "folder.fill",
-                               "folder.badge.questionmark", "square.grid.2x2", "list.bullet"}) {
+                               "folder.badge.questionmark", "square.grid.2x2", "list.bullet", "video.badge.waveform",
+                               "video.fill", "scissors", "chevron.right"}) {
         SCOPED_TRACE(symbol);
         const QIcon icon = SystemImage::icon(QString::fromLatin1(symbol));
         EXPECT_FALSE(icon.isNull());
