@@ -38,6 +38,7 @@
 #include <QuilPlatform/SettingsBinding.h>
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/SystemImage.h>
+#include <QuilPlatform/TaskbarPresence.h>
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilPlatform/Workspace.h>
 
@@ -204,7 +205,7 @@ void QuilVideoApp::buildCommands()
     connect(m_openAction, &QAction::triggered, m_showStationAction, &QAction::trigger);
 
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == GeneralSettings::showMenuBar.key())
+        if (key == GeneralSettings::showMenuBar.key() || key == GeneralSettings::showDockIcon.key())
             applyPresentationOptions();
     });
 }
@@ -286,7 +287,8 @@ void QuilVideoApp::openSettingsWindow()
 
 void QuilVideoApp::applyPresentationOptions()
 {
-    // Hiding the menu bar hides our menus and the tray icon with it; windows keep their size.
+    // Hiding the menu bar hides our menus and the tray icon with it; windows keep
+    // their size. The windows leave the task bar only while the tray icon leads back.
     const bool shown = GeneralSettings::showMenuBar.read(m_defaults);
     for (QMainWindow *window : {static_cast<QMainWindow *>(m_stationWindow.data()), static_cast<QMainWindow *>(m_settingsWindow.data())}) {
         if (!window)
@@ -297,6 +299,12 @@ void QuilVideoApp::applyPresentationOptions()
     }
     if (m_trayIcon)
         m_trayIcon->setVisible(shown && QSystemTrayIcon::isSystemTrayAvailable());
+    const bool inTaskbar = GeneralSettings::showsInTaskbar(m_defaults);
+    if (inTaskbar != TaskbarPresence::isApplicationShown())
+        Log::shared().info("app", inTaskbar ? QStringLiteral("Shown in the task bar and the window switcher")
+                                            : QStringLiteral("Running from the tray icon alone: the windows leave the "
+                                                             "task bar and the window switcher"));
+    TaskbarPresence::setApplicationShown(inTaskbar);
 }
 
 void QuilVideoApp::configureMainWindow(QMainWindow *window, UserDefaults &defaults)
