@@ -324,7 +324,7 @@ TEST_F(SettingsImports, AValueOutOfBoundsIsRefusedAloneAndTheRestImported)
         {"prefToBeBurnedFolder", s("/"), "value must be the full path of a folder other than / or the home folder"},
         {"prefKeepCustomerMovieDays", qlonglong(-1), "value must be a whole number from 0 to 36500"},
         {"prefKeepWorkingFilesDays", s("many"), "value must be a whole number from 0 to 36500"},
-        {"prefSystemReadyMessage", s("Ready\x1b[2J"), "value holds a control character"},
+        {"prefSystemReadyMessage", s("Ready\tnow"), "value holds a control character"},
         {"prefWorkingDayCutoffMinutes", qlonglong(1440), "value must be a whole number from 0 to 1439"},
     };
     QVariantMap settings{{s("prefStartupMode"), qlonglong(2)}, {s("prefDailyDateFormat"), s("yyyy-MM-dd")}};
