@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace quil {
@@ -55,6 +56,9 @@ public:
     static SettingsFileFormat::OwnPlan ownPlan(const QVariantMap &document, bool withRemovals,
                                                const QList<SettingsFileDevice> &cameras,
                                                const QList<SettingsFileDevice> &microphones);
+    // Told after an applied plan changed an upload setting, so the running
+    // uploads take the new setup at once; the shell points it at the upload station.
+    static void setUploadSettingsHandler(std::function<void()> handler);
     // Stores and removes, re-applies the appearance and logs under "prefs".
     static void applyOwnPlan(UserDefaults &defaults, const SettingsFileFormat::OwnPlan &plan, const QString &source);
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quil {
@@ -95,7 +96,12 @@ void AppModePickerView::showGeneral()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setMinimumSize(520, 560);
     auto *layout = new QVBoxLayout(sheet);
-    layout->addWidget(new GeneralSettingsSections(m_defaults, sheet));
+    // Scrolled as in the settings window: the sections are taller than the sheet.
+    auto *scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new GeneralSettingsSections(m_defaults, scroll));
+    layout->addWidget(scroll);
     auto *buttons = new QDialogButtonBox(sheet);
     buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
