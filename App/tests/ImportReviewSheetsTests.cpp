@@ -98,6 +98,26 @@ TEST_F(ImportReviewSheets, OwnReviewShowsNotesFirstAndAFailedImportStaysOpen)
     EXPECT_EQ(defaults.value(s("prefStartupMode")), QVariant(qlonglong(1)));
 }
 
+// The review names what stays behind and why: a refused value with its
+// reason, keys this version doesn't have, and upload keys, which live in
+// Settings ▸ Uploads and never come from a settings file.
+TEST_F(ImportReviewSheets, OwnReviewNamesRefusedValuesAndWhatFilesDontCarry)
+{
+    OwnSettingsRequest request;
+    request.path = s("/media/usb/x.plist");
+    request.plan.apply = {{s("prefStartupMode"), qlonglong(1)}};
+    request.plan.refused = {{s("prefKeepCustomerMovieDays"), s("value must be a whole number from 0 to 36500")}};
+    request.plan.unknown = {s("prefRQ7UploadAccount"), s("prefRQ7UploadKeyPassword"), s("uiCameraLastSettingsTab")};
+    OwnSettingsReviewView sheet(request, [&](bool imported) { done = imported; }, nullptr, store());
+    EXPECT_EQ(sections(sheet.list()),
+              (QStringList{s("Will be imported (1)"), s("  prefStartupMode | 1"),
+                           s("Refused, the rest is imported (1)"),
+                           s("  prefKeepCustomerMovieDays | value must be a whole number from 0 to 36500"),
+                           s("Not in this version (1)"), s("  uiCameraLastSettingsTab | "),
+                           s("Not carried by settings files; set in Settings ▸ Uploads (2)"),
+                           s("  prefRQ7UploadAccount, prefRQ7UploadKeyPassword | ")}));
+}
+
 TEST_F(ImportReviewSheets, SavedByTextNamesWhatTheFileSays)
 {
     OwnSettingsRequest request;

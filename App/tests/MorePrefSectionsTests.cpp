@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
@@ -139,15 +141,34 @@ TEST(AppWorkingFilesRow, MeasuresOffTheMainThreadOncePerShowing)
 TEST(AppWorkingFilesRow, ARowThatGoesAwayDropsItsMeasurement)
 {
     QTemporaryDir temp;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 20; ++i)
         writeFile(temp.path() + QStringLiteral("/Recording/%1/take.mov").arg(i), 10);
-    auto row = std::make_unique<AppWorkingFilesRow>(nullptr, temp.path());
-    row->show();
-    row.reset();
-    // The walk ends on its own; what it hands back must not reach the gone row.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
+    const qint64 expected = AppPrefs::allocatedSize(temp.path());
+
+    // Hold the pool so both walks are surely still waiting when the first row goes.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore release;
+    pool.start([&release] { release.acquire(); });
+    auto gone = std::make_unique<AppWorkingFilesRow>(nullptr, temp.path());
+    gone->show();
+    AppWorkingFilesRow kept(nullptr, temp.path());
+    kept.show();
+    QPointer<QLabel> goneLabel = gone->sizeLabel();
+    gone.reset();
+    EXPECT_TRUE(goneLabel.isNull());
+    EXPECT_FALSE(kept.size()) << "no walk ran yet";
+
+    release.release();
+    pool.waitForDone();
+    pool.setMaxThreadCount(threads);
+    // Both walks are done; the gone row's result reaches nothing (under the
+    // address sanitizer a write into the gone row fails here), the kept row's arrives.
+    ASSERT_TRUE(waitFor([&] { return kept.size().has_value(); }));
     QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(*kept.size(), expected);
+    EXPECT_EQ(kept.sizeLabel()->text(), AppWorkingFilesRow::sizeText(expected));
 }
 
 TEST(AppWorkingFilesRow, SizeTextsAndTheDescriptionNameTheCacheFolder)

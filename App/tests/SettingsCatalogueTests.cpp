@@ -311,13 +311,14 @@ TEST(SettingsCatalogue, DayCountsShowWhatTheSweepsKeep)
 }
 
 // One default for the startup mode: any number that is no station opens the
-// mode picker, and the General page says so instead of showing no choice.
+// mode picker; the General page lists the two stations and marks neither then.
 TEST(SettingsCatalogue, StartupModeOtherThanAStationReadsAsThePicker)
 {
     UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
     GeneralSettingsSections general(defaults);
     auto *mode = general.findChild<QComboBox *>(QStringLiteral("startupModePicker"));
     ASSERT_TRUE(mode);
+    ASSERT_EQ(mode->count(), 2);
     const struct {
         QVariant stored;
         int expected;
@@ -329,6 +330,7 @@ TEST(SettingsCatalogue, StartupModeOtherThanAStationReadsAsThePicker)
     for (const auto &entry : cases) {
         store(defaults, GeneralSettings::startupMode.key(), entry.stored);
         EXPECT_EQ(GeneralSettings::startupMode.read(defaults), entry.expected) << shown(entry.stored).toStdString();
-        EXPECT_EQ(mode->currentData().toInt(), entry.expected) << shown(entry.stored).toStdString();
+        const int marked = entry.expected == GeneralSettings::kNoStation ? -1 : mode->findData(entry.expected);
+        EXPECT_EQ(mode->currentIndex(), marked) << shown(entry.stored).toStdString();
     }
 }

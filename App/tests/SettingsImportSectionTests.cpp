@@ -189,6 +189,7 @@ TEST_F(SettingsImportSectionTest, RestoreOffersTheNewestResetBackupAsAnOwnImport
     EXPECT_TRUE(makeSection()->resetBackupRow()->isHidden());
 
     defaults.set(s("prefStartupMode"), qlonglong(1));
+    defaults.set(s("prefRQ7UploadAccount"), s("station-7"));
     FactoryReset::writeBackups(defaults, imports(), QDateTime(QDate(2026, 3, 1), QTime(9, 0)), {}, {});
     FactoryReset::writeBackups(defaults, imports(), QDateTime(QDate(2026, 3, 2), QTime(9, 0)), {}, {});
     const auto section = makeSection();
@@ -198,6 +199,9 @@ TEST_F(SettingsImportSectionTest, RestoreOffersTheNewestResetBackupAsAnOwnImport
     section->restoreFromResetBackup();
     ASSERT_NE(section->ownReview(), nullptr);
     EXPECT_EQ(QFileInfo(section->ownReview()->request().path).fileName(), s("before-reset-2026-03-02_09.00.00.plist"));
+    // The upload setup comes back with it, from the all-keys backup beside it.
+    EXPECT_EQ(section->ownReview()->request().plan.apply,
+              (QVariantMap{{s("prefStartupMode"), qlonglong(1)}, {s("prefRQ7UploadAccount"), s("station-7")}}));
     EXPECT_FALSE(SettingsImportStore::lastImportRecord(defaults)); // nothing written before the review's Import
 }
 

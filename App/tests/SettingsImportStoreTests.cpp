@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST_F(SettingsImports, OwnSummaryReadsAsTheRecordOfTheImport)
     request.plan.apply = {{s("prefStartupMode"), qlonglong(1)}, {s("prefDoShowMenuBar"), true},
                           {s("prefDesiredCamera"), s("")}};
     request.plan.notes = {s("Camera “Studio Cam” isn't connected — using System Default")};
-    request.plan.unknown = {s("prefRQ7UploadAccount")};
+    request.plan.unknown = {s("prefRQ7UploadAccount"), s("uiCameraLastSettingsTab")};
     EXPECT_EQ(SettingsImportStore::ownSummary(request, now),
               s("QuilVideo settings file import\n"
                 "\n"
@@ -112,6 +113,9 @@ TEST_F(SettingsImports, OwnSummaryReadsAsTheRecordOfTheImport)
                 "  Camera “Studio Cam” isn't connected — using System Default\n"
                 "\n"
                 "Not in this version (1):\n"
+                "  uiCameraLastSettingsTab\n"
+                "\n"
+                "Not carried by settings files; set in Settings ▸ Uploads (1):\n"
                 "  prefRQ7UploadAccount\n"
                 "\n"
                 "Files in this folder:\n"
@@ -280,11 +284,10 @@ TEST_F(SettingsImports, LastImportLineNamesTheSource)
     EXPECT_EQ(SettingsImportStore::lastImportLine(std::nullopt), std::nullopt);
 }
 
-TEST_F(SettingsImports, HostileOrDamagedFilesAreRefusedWithASentence)
+TEST_F(SettingsImports, UnreadableFilesAreRefusedWithTheirRealProblem)
 {
-    const auto own = [](const QVariantMap &settings) {
-        return PropertyList::toData(settingsDocument(settings), PropertyList::Format::Binary);
-    };
+    const QByteArray tooDeep = "<plist>" + QByteArray("<array>").repeated(PropertyList::kMaxDepth + 10) +
+                               QByteArray("</array>").repeated(PropertyList::kMaxDepth + 10) + "</plist>";
     const struct {
         const char *what;
         QByteArray bytes;
@@ -294,21 +297,9 @@ TEST_F(SettingsImports, HostileOrDamagedFilesAreRefusedWithASentence)
         {"list", PropertyList::toData(QVariantList{1}, PropertyList::Format::Xml), s("odd.plist isn't a settings file.")},
         {"newer", PropertyList::toData(QVariantMap{{s("QuilVideoSettingsFormat"), qlonglong(4)}}, PropertyList::Format::Xml),
          s("Saved by a newer QuilVideo (settings format 4) — update this app to import it.")},
-        {"relative folder", own({{s("prefOriginalVideosFolder"), s("../../etc")}}),
-         s("odd.plist can't be imported: prefOriginalVideosFolder must be the full path of a folder other than / or "
-           "the home folder.")},
-        {"root folder", own({{s("prefToBeBurnedFolder"), s("/")}}),
-         s("odd.plist can't be imported: prefToBeBurnedFolder must be the full path of a folder other than / or the "
-           "home folder.")},
-        {"days out of range", own({{s("prefKeepCustomerMovieDays"), qlonglong(-1)}}),
-         s("odd.plist can't be imported: prefKeepCustomerMovieDays must be a whole number from 0 to 36500.")},
-        {"text for a number", own({{s("prefKeepCustomerMovieDays"), s("many")}}),
-         s("odd.plist can't be imported: prefKeepCustomerMovieDays must be a whole number from 0 to 36500.")},
-        {"control character", own({{s("prefSystemReadyMessage"), s("Ready\x1b[2J")}}),
-         s("odd.plist can't be imported: prefSystemReadyMessage holds a control character.")},
-        {"bad password", own({{s("prefRQ7UploadKeyPassword"), s("hunter2")}}),
-         s("odd.plist can't be imported: prefRQ7UploadKeyPassword must be eight lower-case hexadecimal characters.")},
-        {"oversized", QByteArray(SettingsFile::kLargestFile + 1, ' '), s("odd.plist isn't a settings file.")},
+        {"oversized", QByteArray(SettingsFile::kLargestFile + 1, ' '),
+         s("odd.plist is larger than 8 MB, the most a settings file may be.")},
+        {"nested too deep", tooDeep, s("odd.plist is nested deeper than a settings file may be (more than 512 levels).")},
     };
     for (const auto &c : cases) {
         const QString path = test::writeFile(folder.filePath(s("odd.plist")), c.bytes);
@@ -320,25 +311,92 @@ TEST_F(SettingsImports, HostileOrDamagedFilesAreRefusedWithASentence)
     EXPECT_FALSE(QFileInfo::exists(store.importsFolder()));
 }
 
-TEST_F(SettingsImports, AKeyPasswordInAFileGoesOnlyToTheCredentialStore)
+// A value out of bounds is refused on its own, with its reason; the rest of the
+// file is imported, and the review, the log and the summary say which and why.
+TEST_F(SettingsImports, AValueOutOfBoundsIsRefusedAloneAndTheRestImported)
 {
+    const struct {
+        const char *key;
+        QVariant value;
+        const char *reason;
+    } cases[] = {
+        {"prefOriginalVideosFolder", s("../../etc"),
+         "value must be the full path of a folder other than / or the home folder"},
+        {"prefToBeBurnedFolder", s("/"), "value must be the full path of a folder other than / or the home folder"},
+        {"prefKeepCustomerMovieDays", qlonglong(-1), "value must be a whole number from 0 to 36500"},
+        {"prefKeepWorkingFilesDays", s("many"), "value must be a whole number from 0 to 36500"},
+        {"prefSystemReadyMessage", s("Ready\tnow"), "value holds a control character"},
+        {"prefWorkingDayCutoffMinutes", qlonglong(1440), "value must be a whole number from 0 to 1439"},
+    };
+    QVariantMap settings{{s("prefStartupMode"), qlonglong(2)}, {s("prefDailyDateFormat"), s("yyyy-MM-dd")}};
+    for (const auto &c : cases)
+        settings.insert(s(c.key), c.value);
+    const auto request = classifyOwn(writeSettingsFile(settingsDocument(settings)));
+
+    ASSERT_EQ(request.plan.refused.size(), std::size(cases));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto found = std::find_if(request.plan.refused.cbegin(), request.plan.refused.cend(),
+                                        [&](const LegacyPrefsPlan::Skip &skip) { return skip.key == s(c.key); });
+        ASSERT_NE(found, request.plan.refused.cend());
+        EXPECT_EQ(found->reason, s(c.reason));
+        EXPECT_FALSE(request.plan.apply.contains(s(c.key)));
+    }
+    EXPECT_EQ(request.plan.apply, (QVariantMap{{s("prefStartupMode"), qlonglong(2)},
+                                               {s("prefDailyDateFormat"), s("yyyy-MM-dd")}}));
+
+    defaults.set(s("prefKeepCustomerMovieDays"), qlonglong(30));
+    test::LogCapture log;
+    const QString record = store.performOwnImport(request);
+    EXPECT_EQ(defaults.value(s("prefStartupMode")), QVariant(qlonglong(2)));
+    EXPECT_EQ(defaults.value(s("prefDailyDateFormat")), QVariant(s("yyyy-MM-dd")));
+    EXPECT_EQ(defaults.value(s("prefKeepCustomerMovieDays")), QVariant(qlonglong(30))) << "a refused key keeps its value";
+    EXPECT_FALSE(defaults.persistentDomain().contains(s("prefOriginalVideosFolder")));
+    EXPECT_TRUE(log.messages().contains(s("  refused prefWorkingDayCutoffMinutes: value must be a whole number from 0 to 1439")));
+    const QString summary = QString::fromUtf8(test::readFile(record + s("/summary.txt")));
+    EXPECT_TRUE(summary.contains(s("\nRefused (6):\n"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(s("  prefKeepCustomerMovieDays — value must be a whole number from 0 to 36500\n")));
+    EXPECT_EQ(store.lastImportRecord()->value(s("skippedOnPurposeCount")), QVariant(qlonglong(6)));
+}
+
+// The key password never comes from a settings file: it stays in the credential
+// store, set in Settings ▸ Uploads, so an import can't replace it unseen and
+// Undo has nothing of it to put back. The file's key is named, its value never.
+TEST_F(SettingsImports, AKeyPasswordInAFileIsNeverImportedAndNamedAsNotCarried)
+{
+    const CredentialStore credentials(folder.filePath(s("credentials")));
+    credentials.setSecret(s("rq7-keypw"), s("kp-kept-1"));
     const QString password = s("0badc0de");
     const QString path = writeSettingsFile(settingsDocument({{s("prefRQ7UploadKeyPassword"), password},
+                                                             {s("prefRQ7UploadAccount"), s("other-account")},
+                                                             {s("uiCameraLastSettingsTab"), s("pref")},
                                                              {s("prefStartupMode"), qlonglong(1)}}));
     const auto request = classifyOwn(path);
-    EXPECT_FALSE(request.plan.unknown.contains(s("prefRQ7UploadKeyPassword")));
+    EXPECT_EQ(request.plan.unknown,
+              (QStringList{s("prefRQ7UploadAccount"), s("prefRQ7UploadKeyPassword"), s("uiCameraLastSettingsTab")}));
+    EXPECT_FALSE(request.document.value(s("settings")).toMap().contains(s("prefRQ7UploadKeyPassword")));
     test::LogCapture log;
     const QString record = store.performOwnImport(request);
 
-    EXPECT_EQ(CredentialStore(folder.filePath(s("credentials"))).secret(s("rq7-keypw")), password);
-    EXPECT_EQ(defaults.value(s("prefRQ7UploadKeyPasswordIsSet")), QVariant(true));
+    EXPECT_EQ(credentials.secret(s("rq7-keypw")), s("kp-kept-1"));
+    EXPECT_FALSE(defaults.persistentDomain().contains(s("prefRQ7UploadKeyPasswordIsSet")));
     EXPECT_FALSE(defaults.persistentDomain().contains(s("prefRQ7UploadKeyPassword")));
+    EXPECT_FALSE(defaults.persistentDomain().contains(s("prefRQ7UploadAccount")));
+    EXPECT_TRUE(log.messages().join(u'\n').contains(
+        s("; not in this version: uiCameraLastSettingsTab; not carried by settings files; set in Settings ▸ Uploads: "
+          "prefRQ7UploadAccount, prefRQ7UploadKeyPassword")))
+        << log.messages().join(u'\n').toStdString();
+    const QString summary = QString::fromUtf8(test::readFile(record + s("/summary.txt")));
+    EXPECT_TRUE(summary.contains(s("Not in this version (1):\n  uiCameraLastSettingsTab\n"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(s("Not carried by settings files; set in Settings ▸ Uploads (2):\n  "
+                                   "prefRQ7UploadAccount\n  prefRQ7UploadKeyPassword\n")));
     for (const char *name : {"source.plist", "before-import.plist", "summary.txt"})
         EXPECT_FALSE(test::readFile(record + u'/' + s(name)).contains(password.toUtf8())) << name;
     for (const QString &line : log.messages())
         EXPECT_FALSE(line.contains(password)) << line.toStdString();
-    const auto backups = FactoryReset::writeBackups(defaults, store.importsFolder(), now, {}, {});
-    EXPECT_FALSE(test::readFile(backups.allKeysFile).contains(password.toUtf8()));
+
+    store.undoLastImport();
+    EXPECT_EQ(credentials.secret(s("rq7-keypw")), s("kp-kept-1"));
 }
 
 TEST_F(SettingsImports, ExportResetAndImportBringsEveryKeyBackWithItsType)
@@ -381,6 +439,60 @@ TEST_F(SettingsImports, ExportResetAndImportBringsEveryKeyBackWithItsType)
         EXPECT_EQ(defaults.value(it.key()).typeId(), it.value().typeId()) << it.key().toStdString();
     EXPECT_EQ(request.plan.notes, (QStringList{s("Camera “") + camera->localizedName() +
                                                s("” found under a new ID (other USB port) — using it")}));
+}
+
+// The reset removes every stored key; the restore brings every one back from
+// the all-keys backup (the upload setup, window places and section states
+// too), each checked like any imported value, and Undo clears them again.
+// The key password stays in the credential store through both.
+TEST_F(SettingsImports, RestoreFromBeforeResetBringsBackEveryStoredValue)
+{
+    const CredentialStore credentials(folder.filePath(s("credentials")));
+    credentials.setSecret(s("rq7-keypw"), s("kp-5e1f9a73"));
+    const QVariantMap before{
+        {s("prefStartupMode"), qlonglong(1)},
+        {s("prefKeepCustomerMovieDays"), qlonglong(30)},
+        {s("prefRQ7UploadAccount"), s("station-7")},
+        {s("prefRQ7UploadLocationID"), s("LOC42")},
+        {s("prefRQ7UploadBaseURL"), s("http://127.0.0.1:8080/upload")},
+        {s("prefRQ7UploadForUploadFolder"), s("/srv/uploads/forUpload")},
+        {s("prefRQ7UploadDoneFolder"), s("/srv/uploads/doneUpload")},
+        {s("prefRQ7UploadIsRunning"), true},
+        {s("prefRQ7UploadMaxConcurrentPhotos"), qlonglong(6)},
+        {s("prefRQ7UploadDoneCollision"), s("replace")},
+        {s("prefRQ7UploadKeyPasswordIsSet"), true},
+        {s("settingsSectionExpanded.Settings File"), false},
+        {s("uiSalesLastSettingsTab"), s("uploads")},
+    };
+    defaults.setPersistentDomain(before);
+    defaults.set(s("prefRQ7UploadMaxConcurrentMovies"), qlonglong(99)); // out of bounds: refused alone
+    defaults.set(kRecordKey, QVariantMap{{s("kind"), s("old record")}});
+    const auto backups = FactoryReset::writeBackups(defaults, store.importsFolder(), now, {}, {});
+    FactoryReset::emptySettings(defaults);
+    ASSERT_TRUE(defaults.persistentDomain().isEmpty());
+    EXPECT_EQ(credentials.secret(s("rq7-keypw")), s("kp-5e1f9a73")) << "the reset leaves the credential store alone";
+
+    const auto backup = FactoryReset::latestResetBackup(store.importsFolder());
+    ASSERT_EQ(backup, backups.settingsFile);
+    auto verdict = SettingsFile::classifyResetBackup(*backup, cameras, {});
+    ASSERT_EQ(verdict.kind, SettingsFile::FileImport::Kind::own) << verdict.problem.toStdString();
+    const auto &request = *verdict.own;
+    int uploadsTold = 0;
+    SettingsFile::setUploadSettingsHandler([&uploadsTold] { ++uploadsTold; });
+    const auto forget = qScopeGuard([] { SettingsFile::setUploadSettingsHandler({}); });
+    EXPECT_EQ(request.plan.refused,
+              (QList<LegacyPrefsPlan::Skip>{{s("prefRQ7UploadMaxConcurrentMovies"),
+                                             s("value must be a whole number from 1 to 3")}}));
+    store.performOwnImport(request);
+    EXPECT_EQ(uploadsTold, 1) << "the running uploads take the restored setup at once";
+    EXPECT_EQ(storedSettings(), before);
+    EXPECT_EQ(credentials.secret(s("rq7-keypw")), s("kp-5e1f9a73"));
+    EXPECT_EQ(store.lastImportRecord()->value(s("kind")), QVariant(s("QuilVideo 3 settings file")));
+
+    store.undoLastImport();
+    EXPECT_EQ(uploadsTold, 2);
+    EXPECT_TRUE(storedSettings().isEmpty()) << "Undo puts back the emptied settings: "
+                                            << storedSettings().keys().join(u',').toStdString();
 }
 
 TEST_F(SettingsImports, ResetBackupsAreFoundNewestFirstWithoutMakingTheFolder)

@@ -6,6 +6,7 @@
 
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/UserDefaults.h>
+#include <QuilTestSupport/WaitFor.h>
 
 #include <QFile>
 #include <QFileDialog>
@@ -202,6 +203,26 @@ TEST(MainImagesFolderRows, WarningFromJustAfterSixAndTheRoleTexts)
                     .endsWith(QStringLiteral("A time before ") + start + QStringLiteral(" still counts as the day before.")));
 }
 
+// A long root is shortened in the middle: the day folder's own name and
+// "(today)" stay in sight, the whole path is in the tooltip.
+TEST(MainImagesFolderRows, ALongRootIsShortenedInTheMiddle)
+{
+    UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
+    const QString root = QStringLiteral("/srv/") + QStringLiteral("a-rather-long-folder-name/").repeated(12) +
+                         QStringLiteral("Originals");
+    defaults.set(QStringLiteral("prefOriginalVideosFolder"), root);
+    MainImagesFolderRows rows(defaults, MainImagesFolderRows::Role::save);
+    rows.resize(420, rows.sizeHint().height());
+    rows.show();
+    ASSERT_TRUE(test::waitFor([&] { return rows.preview()->width() > 40 && rows.preview()->width() < 420; }));
+    const QString today = MainImagesFolderRows::dayFolderNameAt(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd"), 120);
+    const QString shown = rows.preview()->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(today + QStringLiteral(" (today)"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("→ /srv/"))) << shown.toStdString();
+    EXPECT_EQ(rows.preview()->toolTip(), QStringLiteral("→ ") + root + u'/' + today + QStringLiteral(" (today)"));
+}
+
 TEST(MainImagesFolderRows, EditsAreStoredAtOnceAndEveryViewFollows)
 {
     UserDefaults defaults(freshDomain(), UserDefaults::Access::ReadWrite, {});
@@ -216,7 +237,7 @@ TEST(MainImagesFolderRows, EditsAreStoredAtOnceAndEveryViewFollows)
     Q_EMIT pattern->textEdited(QString());
     EXPECT_EQ(defaults.stringValue(QStringLiteral("prefDailyDateFormat")), QString()) << "stored as typed";
     const QString today = MainImagesFolderRows::dayFolderNameAt(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd"), 120);
-    EXPECT_TRUE(find.preview()->text().contains(today)) << "an empty pattern names the folder with yyyyMMdd";
+    EXPECT_TRUE(find.preview()->toolTip().contains(today)) << "an empty pattern names the folder with yyyyMMdd";
 
     save.startPicker()->setTime(QTime(7, 45));
     EXPECT_EQ(defaults.integerValue(QStringLiteral("prefWorkingDayCutoffMinutes")), 465);

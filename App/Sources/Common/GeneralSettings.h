@@ -19,6 +19,15 @@ struct GeneralSettings {
                                                     &SettingRule::choiceNumber<&appModeFromRaw>};
     // Our menus and the tray icon are shown.
     static inline const SettingKey<bool> showMenuBar{"prefDoShowMenuBar", false, &SettingRule::boolean};
+    // "Show in Dock": the application shows in the task bar and the window
+    // switcher; stored off, it runs from the tray icon alone.
+    static inline const SettingKey<bool> showDockIcon{"prefShowDockIcon", true, &SettingRule::boolean};
+    // Whether the windows show in the task bar: only with the menus and the
+    // tray icon shown may they leave it, or nothing would lead back to them.
+    static bool showsInTaskbar(const UserDefaults &defaults)
+    {
+        return !showMenuBar.read(defaults) || showDockIcon.read(defaults);
+    }
 };
 
 } // namespace quil

@@ -10,6 +10,8 @@ namespace quil {
 // reading rule, shared by the uploads controller, the settings form and the
 // station windows.
 struct UploadSettings {
+    // Every upload setting's key begins so.
+    static constexpr auto kKeyPrefix = "prefRQ7Upload";
     static inline const SettingKey<bool> uploadIsRunning{"prefRQ7UploadIsRunning", false, &SettingRule::boolean};
     // Working days the doneUpload folder keeps a movie; 0 empties it at once.
     static inline const SettingKey<int> deleteDoneAfterDays{"prefRQ7UploadDeleteDoneAfterDays", 1, &SettingRule::dayCount};

@@ -20,12 +20,6 @@ namespace {
 const QString kPrefix = QStringLiteral("before-reset-");
 const QString kAllKeysSuffix = QStringLiteral("-all-keys.plist");
 
-QString shellQuoted(QString text)
-{
-    text.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
 } // namespace
 
 FactoryReset::Backups FactoryReset::writeBackups(const UserDefaults &defaults, const QString &importsFolder,
@@ -65,9 +59,22 @@ void FactoryReset::emptySettings(UserDefaults &defaults)
     }
 }
 
-QString FactoryReset::removeSettingsStep(const UserDefaults &defaults)
+QString FactoryReset::removeSettingsStep()
 {
-    return QStringLiteral("rm -f -- ") + shellQuoted(defaults.filePath()) + QStringLiteral(" 2>/dev/null");
+    return QStringLiteral("rm -f -- \"$1\" 2>/dev/null");
+}
+
+QStringList FactoryReset::removeSettingsArguments(const UserDefaults &defaults)
+{
+    return {defaults.filePath()};
+}
+
+QString FactoryReset::allKeysBackupFor(const QString &settingsBackup)
+{
+    QString path = settingsBackup;
+    if (path.endsWith(QStringLiteral(".plist")))
+        path.chop(6);
+    return path + kAllKeysSuffix;
 }
 
 std::optional<QString> FactoryReset::latestResetBackup(const QString &importsFolder)

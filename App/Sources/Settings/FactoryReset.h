@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -34,12 +35,16 @@ public:
     // Empties the settings domain and writes it out at once.
     static void emptySettings(UserDefaults &defaults);
     // The shell step that removes the settings file once the old process has
-    // ended, so nothing written on the way out survives the reset.
-    static QString removeSettingsStep(const UserDefaults &defaults);
+    // ended, so nothing written on the way out survives the reset. The file's
+    // path travels as the step's "$1" (removeSettingsArguments), never in the script.
+    static QString removeSettingsStep();
+    static QStringList removeSettingsArguments(const UserDefaults &defaults);
 
     // The newest settings backup of a reset in `importsFolder`; nothing when
     // there is none. Does not make the folder.
     static std::optional<QString> latestResetBackup(const QString &importsFolder);
+    // The all-keys backup written beside the settings backup at `settingsBackup`.
+    static QString allKeysBackupFor(const QString &settingsBackup);
 };
 
 } // namespace quil

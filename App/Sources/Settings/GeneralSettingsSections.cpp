@@ -1,10 +1,9 @@
 #include "Settings/GeneralSettingsSections.h"
 
+#include "Settings/DockIconRows.h"
 #include "Settings/LogViewerSheet.h"
-#include "Settings/SettingsCaption.h"
 #include "Settings/SettingsImportSection.h"
 #include "Settings/SettingsSection.h"
-#include "Settings/ShowMenuBarToggle.h"
 #include "Common/AppPrefs.h"
 #include "Common/EndEditingOnBackgroundClick.h"
 #include "Common/NoInitialTextFocus.h"
@@ -16,7 +15,6 @@
 #include <QuilPlatform/SettingsBinding.h>
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilPlatform/Workspace.h>
-#include <QuilUIKit/LoginItemToggle.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -57,11 +55,10 @@ SettingsSection *GeneralSettingsSections::stationModeSection(UserDefaults &defau
     auto *section = new SettingsSection(defaults, QStringLiteral("Station Mode"), {}, parent);
     auto *mode = new QComboBox(section);
     mode->setObjectName(QStringLiteral("startupModePicker"));
-    // Any number that is no station opens the mode picker at start, and reads so here.
+    // Any number that is no station (the factory value too) marks no entry; it opens the mode picker at start.
     SettingsBinding::bindPicker(mode, defaults, GeneralSettings::startupMode,
                                 {{int(AppMode::cameraStation), QStringLiteral("Camera Station")},
-                                 {int(AppMode::salesStation), QStringLiteral("Sales Station")},
-                                 {GeneralSettings::kNoStation, QStringLiteral("Ask at start (mode picker)")}});
+                                 {int(AppMode::salesStation), QStringLiteral("Sales Station")}});
     mode->setItemIcon(0, QIcon::fromTheme(QStringLiteral("camera-video")));
     mode->setItemIcon(1, QIcon::fromTheme(QStringLiteral("emblem-money")));
     section->form()->addRow(QStringLiteral("Mode"), mode);
@@ -83,18 +80,7 @@ SettingsSection *GeneralSettingsSections::appearanceSection(UserDefaults &defaul
     SettingsBinding::onChange(appearance, defaults, stored.key(), [&defaults] { AppPrefs::applyAppearance(defaults); });
     form->addRow(QStringLiteral("Appearance"), appearance);
 
-    form->addRow(new ShowMenuBarToggle(defaults, section));
-    form->addRow(SettingsCaption::label(QStringLiteral(
-        "Unticked hides the menu bar and the tray icon while QuilVideo is the front app; the green camera icon goes "
-        "with it. They come back when you switch to another app; Ctrl+, opens Settings. Quit with Ctrl+Q, the ✕ at the "
-        "window's top left, File ▸ Quit QuilVideo, or the QuilVideo tray icon."),
-        section));
-    form->addRow(new LoginItemToggle(QStringLiteral("Launch at Login"), [](const QString &message) {
-        Log::shared().info("loginItem", message);
-    }, section));
-    form->addRow(SettingsCaption::label(QStringLiteral(
-        "Opens QuilVideo when this computer starts up or you log in — for station computers that restart "
-        "unattended."), section));
+    form->addRow(new DockIconRows(defaults, section));
     return section;
 }
 

@@ -1,5 +1,7 @@
 #include "Settings/MainImagesFolderRows.h"
 
+#include "Settings/FolderPathLabel.h"
+
 #include "Settings/FolderPrefRow.h"
 #include "Settings/SettingsCaption.h"
 #include "Common/AppPrefs.h"
@@ -50,11 +52,10 @@ MainImagesFolderRows::MainImagesFolderRows(UserDefaults &defaults, Role role, QW
     auto *formatText = new QVBoxLayout;
     formatText->setSpacing(4);
     formatText->addWidget(new QLabel(QStringLiteral("Daily folder format"), this));
-    m_preview = caption(this);
-    m_preview->setWordWrap(false);
+    // Shortened in the middle, so the day folder's own name stays in sight on a long root.
+    m_preview = new FolderPathLabel(this);
     m_preview->setObjectName(QStringLiteral("todayFolderPreview"));
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     formatText->addWidget(m_preview);
     formatRow->addLayout(formatText, 1);
     auto *pattern = new QLineEdit(this);
@@ -153,8 +154,7 @@ void MainImagesFolderRows::showTexts()
     const int stored = int(m_defaults.integerValue(kCutoffKey, kDefaultCutoff));
     const QString root = m_defaults.stringValue(kFolderKey, AppPrefs::defaultFolderPath(kFolderKey));
     const QString preview = todayFolderPreview(root, pattern, cutoff, now);
-    m_preview->setText(preview);
-    m_preview->setToolTip(preview);
+    m_preview->showPath(preview, false);
     const auto warning = workingDayStartWarning(QStringLiteral("The working day"), stored);
     m_warning->setText(warning.value_or(QString()));
     m_warning->setVisible(warning.has_value());

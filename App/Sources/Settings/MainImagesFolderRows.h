@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Settings/FolderPathLabel.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
@@ -10,6 +12,7 @@ class QLabel;
 class QTimeEdit;
 
 namespace quil {
+
 
 class UserDefaults;
 
@@ -50,7 +53,7 @@ private:
 
     UserDefaults &m_defaults;
     Role m_role;
-    QLabel *m_preview;
+    FolderPathLabel *m_preview;
     QTimeEdit *m_start;
     QLabel *m_warning;
     QLabel *m_help;

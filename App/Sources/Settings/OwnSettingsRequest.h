@@ -13,8 +13,10 @@ namespace quil {
 
 // A prepared import of one of our own settings files: planned once, against
 // the devices connected then; the review shows this plan and the import
-// applies it unchanged. `document` never holds the key password: a file that
-// carries one has it in `keyPassword`, bound for the credential store.
+// applies it unchanged. `document` never holds the key password: a settings
+// file never brings it (it stays in the credential store, set in Settings ▸
+// Uploads). `restoredKeys`: the keys a restore from before a reset takes from
+// the all-keys backup, beyond the settings file's own; Undo clears them again.
 struct OwnSettingsRequest {
     QUuid id;
     QString path;
@@ -23,7 +25,7 @@ struct OwnSettingsRequest {
     std::optional<QDateTime> savedAt;
     std::optional<QDateTime> sourceModifiedAt;
     SettingsFileFormat::OwnPlan plan;
-    std::optional<QString> keyPassword;
+    QStringList restoredKeys;
 };
 
 } // namespace quil

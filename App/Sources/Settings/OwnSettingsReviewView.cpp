@@ -22,8 +22,15 @@ OwnSettingsReviewView::OwnSettingsReviewView(OwnSettingsRequest request, std::fu
         notes.append({note, QString()});
     addRowsSection(QStringLiteral("Camera & microphone"), notes);
     addValuesSection(plan.apply);
-    addTextSection(QStringLiteral("Not in this version (%1)").arg(plan.unknown.size()),
-                   plan.unknown.join(QStringLiteral(", ")));
+    QList<std::pair<QString, QString>> refused;
+    for (const auto &refusal : plan.refused)
+        refused.append({refusal.key, refusal.reason});
+    addRowsSection(QStringLiteral("Refused, the rest is imported (%1)").arg(refused.size()), refused);
+    const auto [unknown, uploads] = SettingsFileFormat::splitUnknown(plan.unknown);
+    addTextSection(QStringLiteral("Not in this version (%1)").arg(unknown.size()), unknown.join(QStringLiteral(", ")));
+    QString notCarried = QString::fromUtf8(SettingsFileFormat::kNotCarriedText);
+    notCarried[0] = notCarried[0].toUpper();
+    addTextSection(notCarried + QStringLiteral(" (%1)").arg(uploads.size()), uploads.join(QStringLiteral(", ")));
 }
 
 QString OwnSettingsReviewView::savedByText(const OwnSettingsRequest &request)

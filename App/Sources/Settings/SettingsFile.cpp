@@ -1,6 +1,6 @@
 #include "Settings/SettingsFile.h"
 
-#include "Settings/KeyPasswordRow.h"
+#include "Settings/FactoryReset.h"
 #include "Settings/PlistValue.h"
 #include "Settings/SettingsImportStore.h"
 #include "Settings/SettingsValueCheck.h"
@@ -13,7 +13,6 @@
 #include <QuilCore/AppVersionInfo.h>
 #include <QuilLog/Log.h>
 #include <QuilPlatform/CaptureDeviceDiscovery.h>
-#include <QuilPlatform/CredentialStore.h>
 #include <QuilPlatform/PlatformError.h>
 #include <QuilPlatform/PropertyList.h>
 #include <QuilPlatform/UserDefaults.h>
@@ -21,6 +20,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace quil {
 
@@ -37,24 +38,45 @@ QList<SettingsFileDevice> listed(CaptureDevice::MediaType type)
     return devices;
 }
 
-// The file as a dictionary with text keys, or nothing.
-std::optional<QVariantMap> readDictionary(const QString &path)
+QString megabytes(qint64 bytes)
 {
+    return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MB");
+}
+
+} // namespace
+
+std::optional<QVariantMap> SettingsFile::readDictionary(const QString &path, QString &problem)
+{
+    const QString name = QFileInfo(path).fileName();
+    const auto refuse = [&problem](QString sentence) {
+        problem = std::move(sentence);
+        return std::nullopt;
+    };
+    const QString notSettings = name + QStringLiteral(" isn't a settings file.");
+    const QString tooLarge = name + QStringLiteral(" is larger than ") + megabytes(kLargestFile) +
+                             QStringLiteral(", the most a settings file may be.");
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > SettingsFile::kLargestFile)
-        return std::nullopt;
-    const QByteArray bytes = file.read(SettingsFile::kLargestFile + 1);
-    if (bytes.size() > SettingsFile::kLargestFile)
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(notSettings);
+    if (file.size() > kLargestFile)
+        return refuse(tooLarge);
+    const QByteArray bytes = file.read(kLargestFile + 1);
+    if (bytes.size() > kLargestFile)
+        return refuse(tooLarge);
     try {
         const QVariant value = PropertyList::fromData(bytes);
         if (value.typeId() != QMetaType::QVariantMap)
-            return std::nullopt;
+            return refuse(notSettings);
         return value.toMap();
-    } catch (const PlatformError &) {
-        return std::nullopt;
+    } catch (const PlatformError &error) {
+        if (error.code() == int(PropertyList::ErrorCode::TooDeep))
+            return refuse(name + QStringLiteral(" is nested deeper than a settings file may be (more than %1 levels).")
+                                     .arg(PropertyList::kMaxDepth));
+        return refuse(notSettings);
     }
 }
+
+namespace {
 
 SettingsFile::FileImport problem(QString sentence)
 {
@@ -79,14 +101,11 @@ SettingsFile::FileImport SettingsFile::classify(const QString &path, const QList
                                                 const QList<SettingsFileDevice> &microphones)
 {
     const QFileInfo info(path);
-    const auto dictionary = readDictionary(path);
+    QString unreadable;
+    const auto dictionary = readDictionary(path, unreadable);
     if (!dictionary)
-        return problem(info.fileName() + QStringLiteral(" isn't a settings file."));
+        return problem(unreadable);
     const auto detection = SettingsFileFormat::detect(*dictionary);
-    const auto refused = [&](const QString &key, const QString &why) {
-        return problem(info.fileName() + QStringLiteral(" can't be imported: ") + key + QLatin1Char(' ') + why +
-                       QLatin1Char('.'));
-    };
 
     switch (detection.kind) {
     case SettingsFileFormat::Detection::Kind::tooNew:
@@ -113,27 +132,48 @@ SettingsFile::FileImport SettingsFile::classify(const QString &path, const QList
         request.savedAt = savedAt.toDateTime();
     request.sourceModifiedAt = fileModificationDate(path);
 
-    const QString secretKey = QString::fromLatin1(SettingsFileFormat::kUploadKeyPasswordKey);
-    const QVariant settings = detection.document.value(QString::fromLatin1(SettingsFileFormat::kSettingsKey));
-    if (PlistValue::isMap(settings)) {
-        const QVariantMap values = settings.toMap();
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            if (it.key() == secretKey) {
-                if (!SettingsValueCheck::isKeyPassword(it.value()))
-                    return refused(it.key(), QStringLiteral("must be eight lower-case hexadecimal characters"));
-                request.keyPassword = it.value().toString();
-            } else if (SettingsFileFormat::planKeys().contains(it.key())) {
-                if (const auto why = SettingsValueCheck::problem(it.key(), it.value()))
-                    return refused(it.key(), *why);
-            }
-        }
-    }
+    // Planned from the whole document, so a key password the file carries is
+    // named among the upload keys it does not bring; the value itself is
+    // dropped here and never stored, shown or logged.
+    request.plan = ownPlan(detection.document, false, cameras, microphones);
+    SettingsFileFormat::refuseBadValues(request.plan);
     request.document = SettingsFileFormat::withoutSecrets(detection.document);
-    request.plan = ownPlan(request.document, false, cameras, microphones);
 
     FileImport verdict;
     verdict.kind = FileImport::Kind::own;
     verdict.own = std::move(request);
+    return verdict;
+}
+
+SettingsFile::FileImport SettingsFile::classifyResetBackup(const QString &path, const QList<SettingsFileDevice> &cameras,
+                                                          const QList<SettingsFileDevice> &microphones)
+{
+    FileImport verdict = classify(path, cameras, microphones);
+    if (verdict.kind != FileImport::Kind::own)
+        return verdict;
+    const QString allKeysPath = FactoryReset::allKeysBackupFor(path);
+    QString unreadable;
+    const auto allKeys = readDictionary(allKeysPath, unreadable);
+    if (!allKeys) {
+        Log::shared().info("prefs", QStringLiteral("Restore from before reset: ") + unreadable +
+                                        QStringLiteral(" Only the settings file's own keys come back."));
+        return verdict;
+    }
+    auto &plan = verdict.own->plan;
+    const QSet<QString> ownKeys = SettingsFileFormat::planKeys();
+    const QString record = QString::fromLatin1(SettingsImportStore::kRecordKey);
+    SettingsFileFormat::OwnPlan rest;
+    for (auto it = allKeys->cbegin(); it != allKeys->cend(); ++it) {
+        if (!ownKeys.contains(it.key()) && it.key() != record)
+            rest.apply.insert(it.key(), it.value());
+    }
+    rest.apply = SettingsFileFormat::withoutSecrets(rest.apply);
+    SettingsFileFormat::refuseBadValues(rest);
+    plan.apply.insert(rest.apply);
+    plan.refused += rest.refused;
+    std::sort(plan.refused.begin(), plan.refused.end(),
+              [](const LegacyPrefsPlan::Skip &a, const LegacyPrefsPlan::Skip &b) { return a.key < b.key; });
+    verdict.own->restoredKeys = rest.apply.keys();
     return verdict;
 }
 
@@ -147,9 +187,27 @@ SettingsFileFormat::OwnPlan SettingsFile::ownPlan(const QVariantMap &document, b
                                            microphones, withRemovals);
 }
 
+namespace {
+
+std::function<void()> &uploadSettingsHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+} // namespace
+
+void SettingsFile::setUploadSettingsHandler(std::function<void()> handler)
+{
+    uploadSettingsHandler() = std::move(handler);
+}
+
 void SettingsFile::applyOwnPlan(UserDefaults &defaults, const SettingsFileFormat::OwnPlan &plan, const QString &source)
 {
     SettingsFileFormat::applyToDefaults(plan.apply, plan.remove, defaults);
+    const auto keys = plan.apply.keys() + plan.remove;
+    if (uploadSettingsHandler() && std::any_of(keys.cbegin(), keys.cend(), &SettingsFileFormat::isUploadKey))
+        uploadSettingsHandler()();
     // The menu bar and tray follow the store's change signal; the palette is set here.
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         AppPrefs::applyAppearance(defaults);
@@ -158,18 +216,17 @@ void SettingsFile::applyOwnPlan(UserDefaults &defaults, const SettingsFileFormat
                    source;
     if (!plan.remove.isEmpty())
         line += QStringLiteral(", cleared ") + QString::number(plan.remove.size());
-    if (!plan.unknown.isEmpty())
-        line += QStringLiteral("; not in this version: ") + plan.unknown.join(QStringLiteral(", "));
+    const auto [unknown, uploads] = SettingsFileFormat::splitUnknown(plan.unknown);
+    if (!unknown.isEmpty())
+        line += QStringLiteral("; not in this version: ") + unknown.join(QStringLiteral(", "));
+    if (!uploads.isEmpty())
+        line += QStringLiteral("; ") + QString::fromUtf8(SettingsFileFormat::kNotCarriedText) + QStringLiteral(": ") +
+                uploads.join(QStringLiteral(", "));
     Log::shared().info("prefs", line);
+    for (const auto &refusal : plan.refused)
+        Log::shared().info("prefs", QStringLiteral("  refused ") + refusal.key + QStringLiteral(": ") + refusal.reason);
     for (const QString &note : plan.notes)
         Log::shared().info("prefs", QStringLiteral("  ") + note);
-}
-
-void SettingsFile::applyKeyPassword(UserDefaults &defaults, const CredentialStore &credentials, const QString &password)
-{
-    credentials.setSecret(QString::fromLatin1(UploadsController::kKeyPasswordSecret), password);
-    defaults.set(KeyPasswordRow::keyPasswordIsSet.key(), true);
-    Log::shared().info("prefs", QStringLiteral("Key password from the settings file kept in the credential store"));
 }
 
 QVariantMap SettingsFile::currentSettingsDocument(const UserDefaults &defaults, const QList<SettingsFileDevice> &cameras,

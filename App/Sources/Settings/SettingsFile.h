@@ -10,11 +10,11 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace quil {
 
-class CredentialStore;
 class UserDefaults;
 
 // A chosen settings file, classified and planned before anything is written,
@@ -38,17 +38,29 @@ public:
     static QList<SettingsFileDevice> connectedCameras();
     static QList<SettingsFileDevice> connectedMicrophones();
 
-    // Never throws: an unreadable, foreign, newer or refused file is a problem
-    // sentence, and nothing is changed.
+    // The file as a dictionary with text keys; else nothing, and `problem` says
+    // why in a sentence for the user (not a property list, too large, nested too deep).
+    static std::optional<QVariantMap> readDictionary(const QString &path, QString &problem);
+
+    // Never throws: an unreadable, foreign or newer file is a problem sentence,
+    // and nothing is changed. A known key whose value is out of bounds is
+    // refused on its own, with its reason; the rest is planned.
     static FileImport classify(const QString &path, const QList<SettingsFileDevice> &cameras,
                                const QList<SettingsFileDevice> &microphones);
+    // classify() of a reset's settings backup, and the rest of what the reset
+    // removed: every other key of the all-keys backup beside it (the upload
+    // setup, window places, section states) joins the plan, checked like any
+    // imported value. The import record is left out: the restore writes its own.
+    static FileImport classifyResetBackup(const QString &path, const QList<SettingsFileDevice> &cameras,
+                                          const QList<SettingsFileDevice> &microphones);
     static SettingsFileFormat::OwnPlan ownPlan(const QVariantMap &document, bool withRemovals,
                                                const QList<SettingsFileDevice> &cameras,
                                                const QList<SettingsFileDevice> &microphones);
+    // Told after an applied plan changed an upload setting, so the running
+    // uploads take the new setup at once; the shell points it at the upload station.
+    static void setUploadSettingsHandler(std::function<void()> handler);
     // Stores and removes, re-applies the appearance and logs under "prefs".
     static void applyOwnPlan(UserDefaults &defaults, const SettingsFileFormat::OwnPlan &plan, const QString &source);
-    // Keeps an imported key password in `credentials`; the settings learn only that one is set.
-    static void applyKeyPassword(UserDefaults &defaults, const CredentialStore &credentials, const QString &password);
 
     // The settings document of `defaults` now: only values stored in its own
     // domain, never registered defaults or command-line arguments.

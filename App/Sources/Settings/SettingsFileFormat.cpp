@@ -1,6 +1,9 @@
 #include "Settings/SettingsFileFormat.h"
 
 #include "Settings/PlistValue.h"
+#include "Settings/SettingsValueCheck.h"
+
+#include "Common/UploadSettings.h"
 
 #include <QuilPlatform/FileSystem.h>
 #include <QuilPlatform/PlatformError.h>
@@ -238,6 +241,33 @@ void SettingsFileFormat::applyToDefaults(const QVariantMap &apply, const QString
         defaults.set(it.key(), it.value());
     for (const QString &gone : remove)
         defaults.remove(gone);
+}
+
+void SettingsFileFormat::refuseBadValues(OwnPlan &plan)
+{
+    for (auto it = plan.apply.begin(); it != plan.apply.end();) {
+        if (const auto problem = SettingsValueCheck::problem(it.key(), it.value())) {
+            plan.refused.append({it.key(), QStringLiteral("value ") + *problem});
+            it = plan.apply.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::sort(plan.refused.begin(), plan.refused.end(),
+              [](const LegacyPrefsPlan::Skip &a, const LegacyPrefsPlan::Skip &b) { return a.key < b.key; });
+}
+
+bool SettingsFileFormat::isUploadKey(const QString &key)
+{
+    return key.startsWith(QLatin1String(UploadSettings::kKeyPrefix));
+}
+
+std::pair<QStringList, QStringList> SettingsFileFormat::splitUnknown(const QStringList &keys)
+{
+    std::pair<QStringList, QStringList> split;
+    for (const QString &key : keys)
+        (isUploadKey(key) ? split.second : split.first).append(key);
+    return split;
 }
 
 QStringList SettingsFileFormat::folderFileList(const QString &sourceDescription)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Settings/LegacyPrefsPlan.h"
 #include "Settings/SettingsFileDevice.h"
 
 #include <QDateTime>
@@ -46,11 +47,14 @@ public:
     };
 
     // What an import of a settings file (or an undo) does to the settings.
+    // `refused`: keys whose value is out of bounds, with the reason, in
+    // ascending key order; they are neither applied nor removed.
     struct OwnPlan {
         QVariantMap apply;
         QStringList notes;
         QStringList unknown;
         QStringList remove;
+        QList<LegacyPrefsPlan::Skip> refused;
 
         bool operator==(const OwnPlan &) const = default;
     };
@@ -93,6 +97,17 @@ public:
     static Resolved resolveDevice(const std::optional<QString> &savedID, const std::optional<QString> &savedName,
                                   const QList<SettingsFileDevice> &devices, const QString &label);
     static void applyToDefaults(const QVariantMap &apply, const QStringList &remove, UserDefaults &defaults);
+
+    // Moves every entry of `plan.apply` whose value the settings would refuse
+    // if typed in (SettingsValueCheck) to `plan.refused`.
+    static void refuseBadValues(OwnPlan &plan);
+    // The upload settings: edited in Settings ▸ Uploads, never carried by a
+    // settings file (only a reset's backup brings them back).
+    static bool isUploadKey(const QString &key);
+    // `keys` without, then with, the upload keys: what a review and a log call
+    // "not in this version" and "not carried by settings files".
+    static std::pair<QStringList, QStringList> splitUnknown(const QStringList &keys);
+    static constexpr auto kNotCarriedText = "not carried by settings files; set in Settings ▸ Uploads";
 
     // The closing lines of an import summary, naming the record folder's files.
     static QStringList folderFileList(const QString &sourceDescription);

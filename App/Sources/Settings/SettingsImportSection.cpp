@@ -260,7 +260,11 @@ void SettingsImportSection::importFromFile()
 
 void SettingsImportSection::classifyAndReview(const QString &path)
 {
-    auto verdict = SettingsFile::classify(path, SettingsFile::connectedCameras(), SettingsFile::connectedMicrophones());
+    review(SettingsFile::classify(path, SettingsFile::connectedCameras(), SettingsFile::connectedMicrophones()));
+}
+
+void SettingsImportSection::review(SettingsFile::FileImport verdict)
+{
     switch (verdict.kind) {
     case SettingsFile::FileImport::Kind::own: {
         delete m_ownReview.data();
@@ -397,9 +401,11 @@ void SettingsImportSection::resetNow()
 
 void SettingsImportSection::restoreFromResetBackup()
 {
-    // An ordinary import of the backup file, with its own review, record and undo.
+    // An ordinary import of the backup file and the rest of what the reset
+    // removed, with its own review, record and undo.
     if (const auto backup = FactoryReset::latestResetBackup(m_store.importsFolder()))
-        classifyAndReview(*backup);
+        review(SettingsFile::classifyResetBackup(*backup, SettingsFile::connectedCameras(),
+                                                 SettingsFile::connectedMicrophones()));
 }
 
 } // namespace quil

@@ -3,6 +3,7 @@
 #include "Settings/FactoryChangesView.h"
 #include "Settings/LegacyImportSummaryView.h"
 #include "Settings/OwnSettingsReviewView.h"
+#include "Settings/SettingsFile.h"
 #include "Settings/SettingsImportStore.h"
 #include "Settings/SettingsSection.h"
 
@@ -88,6 +89,7 @@ private:
     void build();
     void buildImportMenu();
     void classifyAndReview(const QString &path);
+    void review(SettingsFile::FileImport verdict);
     void openLegacyReview(LegacyImportRequest request);
     void setMessage(const QString &text);
     void raiseRevision();

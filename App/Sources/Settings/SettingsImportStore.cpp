@@ -178,14 +178,28 @@ QString SettingsImportStore::makeImportFolder(const QDateTime &time) const
     }
 }
 
-QString SettingsImportStore::writeRecordFiles(const QDateTime &now, const QVariant &source)
+QString SettingsImportStore::writeRecordFiles(const QDateTime &now, const QVariant &source,
+                                              const QStringList &otherKeys)
 {
     const QString folder = makeImportFolder(now);
     SettingsFileFormat::writeValue(source, folder + QLatin1Char('/') + key(kSourceFile),
                                    SettingsFileFormat::Access::OwnerOnly);
     const auto [cameras, microphones] = m_devices();
-    SettingsFileFormat::write(SettingsFile::currentSettingsDocument(m_defaults, cameras, microphones, now),
-                              folder + QLatin1Char('/') + key(kBeforeImportFile), SettingsFileFormat::Access::OwnerOnly);
+    QVariantMap before = SettingsFile::currentSettingsDocument(m_defaults, cameras, microphones, now);
+    if (!otherKeys.isEmpty()) {
+        // Keys beyond the settings file's own that this import sets: Undo puts
+        // back what they held and clears those that held nothing.
+        const QVariantMap stored = m_defaults.persistentDomain();
+        QVariantMap held;
+        for (const QString &other : otherKeys) {
+            if (stored.contains(other))
+                held.insert(other, stored.value(other));
+        }
+        before.insert(key(kOtherKeysKey), otherKeys);
+        before.insert(key(kOtherSettingsKey), SettingsFileFormat::withoutSecrets(held));
+    }
+    SettingsFileFormat::write(before, folder + QLatin1Char('/') + key(kBeforeImportFile),
+                              SettingsFileFormat::Access::OwnerOnly);
     return folder;
 }
 
@@ -205,16 +219,15 @@ void SettingsImportStore::finishRecord(const QString &folder, const QString &sum
 QString SettingsImportStore::performOwnImport(const OwnSettingsRequest &request)
 {
     const QDateTime now = m_now();
-    const QString folder = writeRecordFiles(now, SettingsFileFormat::withoutSecrets(request.document));
-    if (request.keyPassword)
-        SettingsFile::applyKeyPassword(m_defaults, m_credentials, *request.keyPassword);
+    const QString folder =
+        writeRecordFiles(now, SettingsFileFormat::withoutSecrets(request.document), request.restoredKeys);
     SettingsFile::applyOwnPlan(m_defaults, request.plan, request.path);
 
     QVariantMap record{{QStringLiteral("imported"), now},
                        {QStringLiteral("kind"), key(kOwnKind)},
                        {QStringLiteral("source"), request.path},
                        {QStringLiteral("importedCount"), qlonglong(request.plan.apply.size())},
-                       {QStringLiteral("skippedOnPurposeCount"), qlonglong(0)},
+                       {QStringLiteral("skippedOnPurposeCount"), qlonglong(request.plan.refused.size())},
                        {QStringLiteral("notUsedCount"), qlonglong(request.plan.unknown.size())}};
     if (request.savedBy)
         record.insert(QStringLiteral("sourceAppVersion"), *request.savedBy);
@@ -227,7 +240,7 @@ QString SettingsImportStore::performOwnImport(const OwnSettingsRequest &request)
 QString SettingsImportStore::performLegacyImport(const LegacyImportRequest &request)
 {
     const QDateTime now = m_now();
-    const QString folder = writeRecordFiles(now, SettingsFileFormat::withoutSecrets(request.raw));
+    const QString folder = writeRecordFiles(now, SettingsFileFormat::withoutSecrets(request.raw), {});
     applyLegacyImport(m_defaults, request.plan.imported, request.plan.refused, request.plan.notUsed, request.source);
 
     QVariantMap record{{QStringLiteral("imported"), now},
@@ -250,7 +263,19 @@ void SettingsImportStore::undoLastImport()
     const auto folder = lastImportFolder();
     const QString name = folder ? QFileInfo(*folder).fileName() : QStringLiteral("?");
     const auto [cameras, microphones] = m_devices();
-    const auto plan = SettingsFile::ownPlan(document, true, cameras, microphones);
+    auto plan = SettingsFile::ownPlan(document, true, cameras, microphones);
+    const QVariant otherKeys = document.value(key(kOtherKeysKey));
+    if (PlistValue::isList(otherKeys)) {
+        const QVariantMap held = document.value(key(kOtherSettingsKey)).toMap();
+        for (const QVariant &other : otherKeys.toList()) {
+            const QString name = other.toString();
+            if (held.contains(name))
+                plan.apply.insert(name, held.value(name));
+            else if (!name.isEmpty())
+                plan.remove.append(name);
+        }
+        std::sort(plan.remove.begin(), plan.remove.end());
+    }
     SettingsFile::applyOwnPlan(m_defaults, plan, QStringLiteral("Undo Last Import (") + name + QLatin1Char(')'));
     markUndone(m_now());
     Log::shared().info("prefs", QStringLiteral("Undid the import of ") + name);
@@ -299,9 +324,22 @@ QString SettingsImportStore::ownSummary(const OwnSettingsRequest &request, const
         for (const QString &note : request.plan.notes)
             lines << QStringLiteral("  ") + note;
     }
-    lines << QString() << QStringLiteral("Not in this version (%1):").arg(request.plan.unknown.size());
-    for (const QString &unknown : request.plan.unknown)
-        lines << QStringLiteral("  ") + unknown;
+    if (!request.plan.refused.isEmpty()) {
+        lines << QString() << QStringLiteral("Refused (%1):").arg(request.plan.refused.size());
+        for (const auto &refusal : request.plan.refused)
+            lines << QStringLiteral("  ") + refusal.key + QStringLiteral(" — ") + refusal.reason;
+    }
+    const auto [unknown, uploads] = SettingsFileFormat::splitUnknown(request.plan.unknown);
+    lines << QString() << QStringLiteral("Not in this version (%1):").arg(unknown.size());
+    for (const QString &name : unknown)
+        lines << QStringLiteral("  ") + name;
+    if (!uploads.isEmpty()) {
+        QString heading = QString::fromUtf8(SettingsFileFormat::kNotCarriedText);
+        heading[0] = heading[0].toUpper();
+        lines << QString() << heading + QStringLiteral(" (%1):").arg(uploads.size());
+        for (const QString &name : uploads)
+            lines << QStringLiteral("  ") + name;
+    }
     lines << SettingsFileFormat::folderFileList(QStringLiteral("the file that was imported"));
     return lines.join(QLatin1Char('\n'));
 }

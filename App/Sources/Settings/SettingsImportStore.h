@@ -33,6 +33,10 @@ public:
     static constexpr auto kSourceFile = "source.plist";
     static constexpr auto kBeforeImportFile = "before-import.plist";
     static constexpr auto kSummaryFile = "summary.txt";
+    // In "before-import.plist" of a restore from before a reset: the keys it
+    // set beyond the settings file's own, and what those held before.
+    static constexpr auto kOtherKeysKey = "otherKeys";
+    static constexpr auto kOtherSettingsKey = "otherSettings";
 
     using Clock = std::function<QDateTime()>;
     // The cameras and microphones connected now, in that order.
@@ -70,7 +74,7 @@ public:
     static QString legacySummary(const LegacyImportRequest &request, const QDateTime &importedAt);
 
 private:
-    QString writeRecordFiles(const QDateTime &now, const QVariant &source);
+    QString writeRecordFiles(const QDateTime &now, const QVariant &source, const QStringList &otherKeys);
     void finishRecord(const QString &folder, const QString &summary, QVariantMap record);
 
     UserDefaults &m_defaults;

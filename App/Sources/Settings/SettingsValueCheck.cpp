@@ -2,8 +2,13 @@
 
 #include "Settings/PlistValue.h"
 
+#include <QuilRQ7Upload/RQ7DoneCollision.h>
+#include <QuilRQ7Upload/RQ7ImportCollision.h>
+#include <QuilRQ7Upload/RQ7UploadPrefs.h>
+
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include <cmath>
 
@@ -30,7 +35,8 @@ const QSet<QString> &booleanKeys()
          "prefShowVideoStatusWindow", "prefStatusViewfinderShown", "prefRunSalesWindowInKioskMode",
          "prefFindNextCustomerById", "prefSalesLoopMoveInPlayBack", "prefDoBurnUSBFlash", "prefEnablePrepareForUpload",
          "prefPromptForEmail", "prefMustConfirmEmail", "prefShowFindMovieButton", "prefShowMakeMovieButton",
-         "prefKioskUseExternalScreen", "prefSalesShowCustomerWindowOnExternalScreen"});
+         "prefKioskUseExternalScreen", "prefSalesShowCustomerWindowOnExternalScreen", "prefRQ7UploadIsRunning",
+         "prefRQ7UploadKeyPasswordIsSet"});
     return keys;
 }
 
@@ -38,7 +44,8 @@ const QSet<QString> &folderKeys()
 {
     static const QSet<QString> keys =
         keySet({"prefOriginalVideosFolder", "prefToBeBurnedFolder", "prefForWebUploadFolder", "prefWistleVideosFolder",
-                "prefMasterDvdFolderFolder", "prefCustomForKioskFolder"});
+                "prefMasterDvdFolderFolder", "prefCustomForKioskFolder", "prefRQ7UploadForUploadFolder",
+                "prefRQ7UploadDoneFolder"});
     return keys;
 }
 
@@ -54,6 +61,9 @@ const QHash<QString, Range> &wholeNumberRanges()
         {QStringLiteral("prefKeepWorkingFilesDays"), {0, 36500}},
         {QStringLiteral("prefKeepCustomerMovieDays"), {0, 36500}},
         {QStringLiteral("prefStartupMode"), {0, 99}},
+        {QStringLiteral("prefRQ7UploadMaxConcurrentPhotos"), {1, RQ7UploadPrefs::kMaxPhotos}},
+        {QStringLiteral("prefRQ7UploadMaxConcurrentMovies"), {1, RQ7UploadPrefs::kMaxMovies}},
+        {QStringLiteral("prefRQ7UploadDeleteDoneAfterDays"), {0, 36500}},
     };
     return ranges;
 }
@@ -148,20 +158,33 @@ std::optional<QString> SettingsValueCheck::problem(const QString &key, const QVa
         // Anything but a text stands for the system's default device.
         return PlistValue::isText(value) ? textProblem(value) : std::nullopt;
     }
+    if (key == QStringLiteral("prefRQ7UploadBaseURL")) {
+        if (const auto problem = textProblem(value))
+            return problem;
+        const QUrl url(value.toString().trimmed(), QUrl::StrictMode);
+        if (url.isValid() && (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http")) &&
+            !url.host().isEmpty())
+            return std::nullopt;
+        return QStringLiteral("must be a web address beginning with https:// or http://");
+    }
+    if (key == QStringLiteral("prefRQ7UploadImportCollision")) {
+        if (importCollisionFromRaw(PlistValue::text(value).value_or(QString())))
+            return std::nullopt;
+        return QStringLiteral("must be one of the choices of Settings ▸ Uploads");
+    }
+    if (key == QStringLiteral("prefRQ7UploadDoneCollision")) {
+        if (doneCollisionFromRaw(PlistValue::text(value).value_or(QString())))
+            return std::nullopt;
+        return QStringLiteral("must be one of the choices of Settings ▸ Uploads");
+    }
     static const QSet<QString> textKeys = keySet(
         {"prefDailyDateFormat", "prefSystemReadyMessage", "prefFinalMovieFileNameFormatString", "prefPipelineMode",
          "prefOutputMovieSize", "prefLastCaptureDevice2", "prefCaptureVideoSize", "prefStatusViewfinderPosition",
-         "prefCopyToUploadFolderSource", "prefCopyToUploadFolderQuilSetName"});
+         "prefCopyToUploadFolderSource", "prefCopyToUploadFolderQuilSetName", "prefRQ7UploadAccount",
+         "prefRQ7UploadLocationID"});
     if (textKeys.contains(key))
         return textProblem(value);
     return std::nullopt;
-}
-
-bool SettingsValueCheck::isKeyPassword(const QVariant &value)
-{
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8}$"));
-    const auto text = PlistValue::text(value);
-    return text && hex.match(*text).hasMatch();
 }
 
 } // namespace quil

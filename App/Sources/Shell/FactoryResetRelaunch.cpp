@@ -35,8 +35,8 @@ void resetToFactoryAndRelaunch(UserDefaults &defaults, std::function<void(const 
         }
         FactoryReset::emptySettings(*store);
         // The question was answered above: the relaunch must not ask it again.
-        const QString step = FactoryReset::removeSettingsStep(*store);
-        runPastTheQuitGuard([&step] { relaunchAfterQuit(step, {}); });
+        const QStringList arguments = FactoryReset::removeSettingsArguments(*store);
+        runPastTheQuitGuard([&arguments] { relaunchAfterQuit(FactoryReset::removeSettingsStep(), arguments); });
     });
 }
 

@@ -4,6 +4,7 @@
 #include "CameraStation/RemoveRetiredSingleWindowMode.h"
 #include "Common/KioskWindow.h"
 #include "SalesStation/RunSalesWindowInKioskMode.h"
+#include "Settings/SettingsFile.h"
 #include "Settings/SettingsImportSection.h"
 #include "Settings/SettingsImportStore.h"
 #include "Shell/FactoryResetRelaunch.h"
@@ -27,6 +28,8 @@
 
 #include "Uploads/UploadsController.h"
 
+#include <QuilRQ7Upload/RQ7UploadStation.h>
+
 #include <QuilLog/ConsoleLogSink.h>
 #include <QuilLog/Log.h>
 #include <QuilCore/AppVersionInfo.h>
@@ -38,6 +41,7 @@
 #include <QuilPlatform/SettingsBinding.h>
 #include <QuilPlatform/StandardPaths.h>
 #include <QuilPlatform/SystemImage.h>
+#include <QuilPlatform/TaskbarPresence.h>
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilPlatform/Workspace.h>
 
@@ -109,6 +113,8 @@ QuilVideoApp::QuilVideoApp()
     // Before any view asks for an icon: a desktop that names no icon theme still shows ours.
     SystemImage::installFallbackTheme();
     Workspace::setRevealFailureHandler([](const QString &folder) { showRevealFailure(folder); });
+    // A restore from before a reset brings the upload setup back: the running uploads take it at once.
+    SettingsFile::setUploadSettingsHandler([] { UploadsController::shared().station().applyPrefs(); });
     SettingsImportSection::setResetHandler([](UserDefaults &defaults, std::function<void(const QString &)> failed) {
         resetToFactoryAndRelaunch(defaults, std::move(failed));
     });
@@ -204,7 +210,7 @@ void QuilVideoApp::buildCommands()
     connect(m_openAction, &QAction::triggered, m_showStationAction, &QAction::trigger);
 
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == GeneralSettings::showMenuBar.key())
+        if (key == GeneralSettings::showMenuBar.key() || key == GeneralSettings::showDockIcon.key())
             applyPresentationOptions();
     });
 }
@@ -288,7 +294,8 @@ void QuilVideoApp::openSettingsWindow()
 
 void QuilVideoApp::applyPresentationOptions()
 {
-    // Hiding the menu bar hides our menus and the tray icon with it; windows keep their size.
+    // Hiding the menu bar hides our menus and the tray icon with it; windows keep
+    // their size. The windows leave the task bar only while the tray icon leads back.
     const bool shown = GeneralSettings::showMenuBar.read(m_defaults);
     for (QMainWindow *window : {static_cast<QMainWindow *>(m_stationWindow.data()), static_cast<QMainWindow *>(m_settingsWindow.data())}) {
         if (!window)
@@ -299,6 +306,12 @@ void QuilVideoApp::applyPresentationOptions()
     }
     if (m_trayIcon)
         m_trayIcon->setVisible(shown && QSystemTrayIcon::isSystemTrayAvailable());
+    const bool inTaskbar = GeneralSettings::showsInTaskbar(m_defaults);
+    if (inTaskbar != TaskbarPresence::isApplicationShown())
+        Log::shared().info("app", inTaskbar ? QStringLiteral("Shown in the task bar and the window switcher")
+                                            : QStringLiteral("Running from the tray icon alone: the windows leave the "
+                                                             "task bar and the window switcher"));
+    TaskbarPresence::setApplicationShown(inTaskbar);
 }
 
 void QuilVideoApp::configureMainWindow(QMainWindow *window, UserDefaults &defaults)

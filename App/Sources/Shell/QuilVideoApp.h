@@ -37,7 +37,9 @@ public:
     AboutPanel *aboutPanel() const;
     // The settings scene: opens or fronts the Settings window.
     void openSettingsWindow();
-    // Shows or hides our menus and the tray icon, as GeneralSettings::showMenuBar says.
+    // Shows or hides our menus and the tray icon, as GeneralSettings::showMenuBar
+    // says, and puts the windows in the task bar or runs from the tray alone
+    // (GeneralSettings::showsInTaskbar).
     void applyPresentationOptions();
 
     // The one-time set-up of the station window once it exists.

@@ -73,7 +73,7 @@ RQ7UploadStation &UploadsController::station() const
 RQ7UploadPrefs UploadsController::makePrefs(UserDefaults &defaults)
 {
     RQ7UploadPrefs prefs;
-    prefs.keyPrefix = QStringLiteral("prefRQ7Upload");
+    prefs.keyPrefix = QString::fromLatin1(UploadSettings::kKeyPrefix);
     prefs.defaults = &defaults;
     prefs.defaultAccount = QString::fromLatin1(kFactoryAccount);
     prefs.defaultLocationID = QString::fromLatin1(kFactoryLocationID);

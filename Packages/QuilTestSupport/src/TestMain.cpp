@@ -105,10 +105,13 @@ int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 
+    // A child process a test starts may be given its home, so what it leaves
+    // behind outlives it for the parent to look at.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quil-test-XXXXXX"));
     if (!home.isValid())
         return 2;
-    const QString root = home.path();
+    const QString given = qEnvironmentVariable("QUIL_TEST_HOME");
+    const QString root = given.isEmpty() ? home.path() : given;
     const auto place = [&](const char *variable, const QString &sub) {
         const QString path = root + sub;
         quil::FileSystem::createFolder(path);

@@ -26,7 +26,7 @@ namespace {
 // libplist 2.2 recurses once per nesting level when it parses, copies and frees,
 // and a binary list may share one object many times over, which it expands into
 // copies: both are bounded before libplist sees the input.
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = PropertyList::kMaxDepth;
 constexpr std::uint64_t kMaxExpandedObjects = 4'000'000;
 // The expansion is bounded by what the input can honestly hold. Writers share
 // texts, numbers and data, never arrays or dictionaries, and every reference
@@ -47,6 +47,11 @@ constexpr char kBinaryMagic[] = "bplist00";
 [[noreturn]] void malformed(const QString &description)
 {
     fail(PropertyList::ErrorCode::Malformed, description);
+}
+
+[[noreturn]] void tooDeep(const QString &where)
+{
+    fail(PropertyList::ErrorCode::TooDeep, where + QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
 }
 
 [[noreturn]] void unsupported(const QString &description)
@@ -140,7 +145,7 @@ private:
         const QStringView name = m_xml.name();
         if (name == QLatin1String("dict") || name == QLatin1String("array")) {
             if (depth >= kMaxDepth)
-                error(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
+                tooDeep(QStringLiteral("XML property list, line %1: ").arg(m_xml.lineNumber()));
             const bool dict = name == QLatin1String("dict");
             while (nextElement()) {
                 if (dict) {
@@ -336,7 +341,7 @@ private:
                     bytes[child] = payload;
                     stack.push_back({child, std::move(refs)});
                     if (stack.size() > std::size_t(kMaxDepth) + 1)
-                        bad(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
+                        tooDeep(QStringLiteral("binary property list: "));
                 }
                 continue;
             }
@@ -354,7 +359,7 @@ private:
             bytes[frame.object] = totalBytes;
             state[frame.object] = Done;
             if (depth[frame.object] > kMaxDepth)
-                bad(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
+                tooDeep(QStringLiteral("binary property list: "));
             if (total > maxObjects)
                 bad(QStringLiteral("%1 bytes expand to more than %2 objects").arg(m_size).arg(maxObjects));
             if (totalBytes > maxBytes)

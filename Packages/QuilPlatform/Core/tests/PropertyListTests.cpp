@@ -213,8 +213,6 @@ TEST(PropertyList, ReadsXmlAsOtherWritersSpellIt)
 
 TEST(PropertyList, MalformedXmlIsAnError)
 {
-    const QByteArray deep = "<plist>" + QByteArray("<array>").repeated(100000) +
-                            QByteArray("</array>").repeated(100000) + "</plist>";
     const QByteArray cases[] = {
         "",
         "garbage",
@@ -244,7 +242,6 @@ TEST(PropertyList, MalformedXmlIsAnError)
         "<plist><string>a&bogus;</string></plist>",
         "<plist><string>\xff\xfe</string></plist>",
         "bplist15",
-        deep,
     };
     for (const QByteArray &input : cases) {
         SCOPED_TRACE(input.left(80).toStdString());
@@ -255,6 +252,26 @@ TEST(PropertyList, MalformedXmlIsAnError)
             EXPECT_EQ(error.domain(), QStringLiteral("PropertyList"));
             EXPECT_EQ(error.code(), errorCode(PropertyList::ErrorCode::Malformed));
             EXPECT_FALSE(error.description().isEmpty());
+        }
+    }
+}
+
+TEST(PropertyList, NestingDeeperThanTheLimitIsItsOwnError)
+{
+    const QByteArray xml = "<plist>" + QByteArray("<array>").repeated(100000) +
+                           QByteArray("</array>").repeated(100000) + "</plist>";
+    QList<QByteArray> chain;
+    for (quint32 i = 0; i < 100000; ++i)
+        chain.append(QByteArray("\xA1") + ref(i + 1));
+    chain.append(QByteArray("\x08"));
+    for (const QByteArray &input : {xml, binaryPlist(chain)}) {
+        SCOPED_TRACE(input.left(40).toStdString());
+        try {
+            PropertyList::fromData(input);
+            ADD_FAILURE() << "accepted";
+        } catch (const PlatformError &error) {
+            EXPECT_EQ(error.code(), errorCode(PropertyList::ErrorCode::TooDeep));
+            EXPECT_TRUE(error.description().contains(QStringLiteral("nested deeper than 512 levels"))) << error.what();
         }
     }
 }
@@ -279,14 +296,6 @@ TEST(PropertyList, MalformedBinaryIsAnError)
         cases.append(good.left(size));
     // An array that holds itself.
     cases.append(binaryPlist({QByteArray("\xA1") + ref(0)}));
-    // Nesting far deeper than any stack.
-    {
-        QList<QByteArray> chain;
-        for (quint32 i = 0; i < 100000; ++i)
-            chain.append(QByteArray("\xA1") + ref(i + 1));
-        chain.append(QByteArray("\x08"));
-        cases.append(binaryPlist(chain));
-    }
     // 64 levels of arrays that each hold the next one twice: 2^64 objects once expanded.
     {
         QList<QByteArray> doubling;

@@ -1,6 +1,7 @@
 #include <QuilPlatform/Pasteboard.h>
 #include <QuilPlatform/ReduceMotion.h>
 #include <QuilPlatform/SystemImage.h>
+#include <QuilPlatform/TaskbarPresence.h>
 #include <QuilPlatform/Workspace.h>
 
 #include <QuilTestSupport/OpenedUrls.h>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -187,3 +189,33 @@ TEST(SystemImage, IconsShowWhereTheDesktopNamesNoTheme)
 }
 
 #include "PlatformUITests.moc"
+
+namespace {
+
+// Running from the tray alone takes every window of the application out of the
+// task bar, those shown later too; menus and popups are never in it anyway.
+TEST(TaskbarPresence, EveryWindowFollowsTheChoiceThoseShownLaterToo)
+{
+    QWidget early;
+    early.show();
+    QWidget popup(nullptr, Qt::Popup);
+    EXPECT_TRUE(TaskbarPresence::isShown(&early));
+
+    TaskbarPresence::setApplicationShown(false);
+    EXPECT_FALSE(TaskbarPresence::isApplicationShown());
+    EXPECT_FALSE(TaskbarPresence::isShown(&early));
+    QWidget later;
+    later.show();
+    EXPECT_FALSE(TaskbarPresence::isShown(&later));
+    popup.show();
+    EXPECT_TRUE(TaskbarPresence::isShown(&popup));
+    later.hide();
+    later.show();
+    EXPECT_FALSE(TaskbarPresence::isShown(&later)) << "shown again, still out of the task bar";
+
+    TaskbarPresence::setApplicationShown(true);
+    EXPECT_TRUE(TaskbarPresence::isShown(&early));
+    EXPECT_TRUE(TaskbarPresence::isShown(&later));
+}
+
+} // namespace

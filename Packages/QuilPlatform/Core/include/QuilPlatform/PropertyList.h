@@ -16,7 +16,10 @@ namespace quil {
 class PropertyList {
 public:
     enum class Format { Xml, Binary };
-    enum class ErrorCode { Malformed = 1, UnsupportedValue = 2, FileAccess = 3 };
+    // TooDeep: arrays and dictionaries nested deeper than kMaxDepth levels,
+    // which the reader refuses before it recurses.
+    enum class ErrorCode { Malformed = 1, UnsupportedValue = 2, FileAccess = 3, TooDeep = 4 };
+    static constexpr int kMaxDepth = 512;
 
     // Reads either format; binary is recognised by its "bplist00" header.
     static QVariant fromData(const QByteArray &data);
