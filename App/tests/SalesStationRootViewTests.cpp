@@ -14,10 +14,12 @@
 #include "Settings/UploadsSettingsSections.h"
 #include "Settings/VersionFooterLink.h"
 
+#include <QuilTestSupport/BusPeer.h>
 #include <QuilVideoPlayerKit/QuilPlayerController.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -180,6 +182,43 @@ TEST_F(SalesStationRootViewTest, TheNormalLayoutEndsWithTheVersionFooter)
     EXPECT_EQ(footer->modeName(), QStringLiteral("Sales Station"));
     EXPECT_EQ(footer->style(), VersionFooterLink::Style::system);
     EXPECT_TRUE(footer->isVisible());
+}
+
+// Minimising the window (or "Show desktop") sends spontaneous hide events to
+// everything in it: the station runs on, and sells what a companion asks for.
+TEST_F(SalesStationRootViewTest, MinimisedTheStationSellsOnAndRestoredItReopensNothing)
+{
+    f.set("prefDoAllowMovieToBeEdited", false);
+    f.set("prefDoBurnUSBFlash", true);
+    const QString movie = f.makeMovie(QStringLiteral("M1_m001.mp4"));
+    BusPeer companion;
+    open();
+    closeSearchAndActivate();
+    QWidget settings;
+    StationNavigation::shared().setSettingsWindow(&settings);
+    settings.show();
+
+    view->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return view->isMinimized(); }));
+    EXPECT_TRUE(StationNavigation::shared().salesStationShown());
+    EXPECT_NE(model().keyMonitor(), nullptr) << "the scanner still types into the station";
+
+    companion.post(QStringLiteral("quilXNotification"), QString(),
+                   {{QStringLiteral("action"), QStringLiteral("burnVideo")}, {QStringLiteral("movieFile"), movie}});
+    ASSERT_TRUE(waitFor([&] { return model().isProcessing(); })) << "the bus still listens";
+    ASSERT_TRUE(waitFor([&] { return !model().isProcessing(); }, 90s));
+    EXPECT_TRUE(QFileInfo::exists(f.burn + u'/' + f.day + QStringLiteral("/sold_M1_m001.mp4")))
+        << model().statusText().toStdString();
+
+    view->showNormal();
+    ASSERT_TRUE(waitFor([&] { return !view->isMinimized() && view->isVisible(); }));
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(model().showSearchSheet());
+    EXPECT_EQ(view->sheets().searchSheet(), nullptr);
+    EXPECT_TRUE(settings.isVisible()) << "the Settings window stays open";
+    EXPECT_EQ(model().selectedClip()->url, movie) << "the customer stays";
+    StationNavigation::shared().setSettingsWindow(nullptr);
 }
 
 TEST_F(SalesStationRootViewTest, TabsSwapOnlyTheContentBelowThePicker)

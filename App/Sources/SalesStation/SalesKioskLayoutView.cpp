@@ -7,6 +7,7 @@
 
 #include "Common/KioskArt.h"
 #include "Common/KioskWindow.h"
+#include "Common/StationRootVisibility.h"
 #include "Common/WindowAccessor.h"
 #include "Settings/VersionFooterLink.h"
 
@@ -246,7 +247,8 @@ void SalesKioskLayoutView::showEvent(QShowEvent *event)
 void SalesKioskLayoutView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (event->spontaneous() || KioskWindow::isTakingWindow())
+    if (StationRootVisibility::of(*event) == StationRootVisibility::Change::windowSystem ||
+        KioskWindow::isTakingWindow())
         return; // minimised, its screen went, or the kiosk moving it: still the kiosk
     delete m_windowAccessor;
     if (KioskWindow::kioskWindow() && KioskWindow::kioskWindow() == window())

@@ -12,6 +12,7 @@
 #include "Common/EncoderMissingAlert.h"
 #include "Common/StandardDefaults.h"
 #include "Common/StationNavigation.h"
+#include "Common/StationRootVisibility.h"
 #include "Settings/GeneralSettingsSections.h"
 #include "Settings/SalesSettingsSections.h"
 #include "Settings/SettingsFormStyle.h"
@@ -228,6 +229,8 @@ void SalesStationRootView::chooseLayout()
 void SalesStationRootView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (StationRootVisibility::of(*event) != StationRootVisibility::Change::comesOnScreen)
+        return; // restored: the station ran on, and its sheets and the Settings window stay as they are
     StationNavigation::shared().setSalesStationShown(true);
     StationNavigation::closeSettingsAndStatusWindows();
     chooseLayout();
@@ -238,11 +241,12 @@ void SalesStationRootView::showEvent(QShowEvent *event)
 void SalesStationRootView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // A station window hidden to the tray keeps its station running.
-    if (!StationNavigation::shared().stationWindowHidden()) {
-        StationNavigation::shared().setSalesStationShown(false);
-        m_model->stop();
-    }
+    // Minimised, or hidden to the tray: the scanner, the bus and the customer
+    // display stay, so a companion's purchase still goes through.
+    if (StationRootVisibility::of(*event) != StationRootVisibility::Change::leavesScreen)
+        return;
+    StationNavigation::shared().setSalesStationShown(false);
+    m_model->stop();
 }
 
 } // namespace quil
