@@ -12,7 +12,9 @@
 #include <QuilVideoPlayerKit/PlayerLayerView.h>
 #include <QuilVideoPlayerKit/QuilPlayerController.h>
 
+#include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
@@ -197,10 +199,24 @@ TEST(SalesKioskLayout, TheThemeOverridesArtFileByFileAndShowsInTheFooter)
     EXPECT_EQ(footer->style(), VersionFooterLink::Style::kioskLegacy);
     EXPECT_EQ(footer->extraRows().value(0).second, theme.path());
 
-    // Art placed in the theme later is picked up without a restart.
+    // Art placed in the theme later is picked up at the next recomputation
+    // (here a notice), without a restart and without touching a setting.
     writeImage(theme.filePath(QStringLiteral("Find_button.png")), Qt::yellow);
-    s.set("prefCustomForKioskFolder", theme.path() + QStringLiteral("/"));
+    writeImage(theme.filePath(QStringLiteral("Stop_button_on.png")), Qt::darkRed);
+    QPointer<KioskButton> stop = view.stopButton();
+    s.model->showKioskNotice(QStringLiteral("No movie found for K9"));
     EXPECT_EQ(view.findButton()->art()->normal.pixelColor(0, 0), QColor(Qt::yellow));
+    ASSERT_TRUE(view.stopButton()->art()->pressed);
+    EXPECT_EQ(view.stopButton()->art()->pressed->pixelColor(0, 0), QColor(Qt::darkRed));
+    EXPECT_EQ(view.stopButton(), stop) << "the button stays; it may be the one being pressed";
+
+    // A file replaced shows too; nothing that stayed the same is rebuilt.
+    QPointer<QWidget> footerBefore = view.canvas()->footer();
+    s.model->showKioskNotice(QStringLiteral("No movie found for K8"));
+    EXPECT_EQ(view.canvas()->footer(), footerBefore.data());
+    QFile::remove(theme.filePath(QStringLiteral("Find_button.png")));
+    s.model->showKioskNotice(QStringLiteral("No movie found for K7"));
+    EXPECT_EQ(view.findButton()->art()->normal.pixelColor(0, 0), QColor(Qt::blue)) << "the built-in art again";
 }
 
 TEST(SalesKioskLayout, AChosenMoviePlaysLargeAndSpaceStopsItUnlessACodeIsBeingScanned)

@@ -2,6 +2,9 @@
 
 #include "Common/StationNavigation.h"
 #include "SalesStation/EmailSheet.h"
+#include "SalesStation/KioskButton.h"
+#include "SalesStation/KioskImageButtonStyle.h"
+#include "SalesStation/SalesKioskLayoutView.h"
 #include "SalesStation/SalesProcessingCard.h"
 #include "SalesStation/SalesSellingPane.h"
 #include "SalesStation/SalesSheets.h"
@@ -20,11 +23,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -151,6 +156,13 @@ protected:
         ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
     }
 
+    // Searches the view's model for `code` as typed and waits for the search to end.
+    void searchFor(const QString &code)
+    {
+        model().setSearchText(code);
+        await(model().search());
+    }
+
     // Through the window system's path, as a keyboard or a wedge scanner types.
     void type(char character) { QTest::keyClick(view->windowHandle(), character); }
 
@@ -219,6 +231,30 @@ TEST_F(SalesStationRootViewTest, MinimisedTheStationSellsOnAndRestoredItReopensN
     EXPECT_TRUE(settings.isVisible()) << "the Settings window stays open";
     EXPECT_EQ(model().selectedClip()->url, movie) << "the customer stays";
     StationNavigation::shared().setSettingsWindow(nullptr);
+}
+
+// Kiosk art is looked up whenever the layout is recomputed: a theme's file
+// copied in while the station runs shows at the next change on the screen.
+TEST_F(SalesStationRootViewTest, KioskArtCopiedInWhileRunningShowsAtTheNextRecomputation)
+{
+    QTemporaryDir theme;
+    f.set("prefRunSalesWindowInKioskMode", true);
+    f.set("prefCustomForKioskFolder", theme.path());
+    open();
+    ASSERT_TRUE(view->showsKioskLayout());
+    auto *kiosk = child<SalesKioskLayoutView>("salesKioskLayout");
+    ASSERT_NE(kiosk, nullptr);
+    const auto stopArt = [&] {
+        return kiosk->stopButton()->showsArt() ? kiosk->stopButton()->art()->normal.pixelColor(0, 0) : QColor();
+    };
+    ASSERT_NE(stopArt(), QColor(Qt::magenta));
+
+    // The theme's own stop button, over the built-in one.
+    QImage art(28, 21, QImage::Format_ARGB32);
+    art.fill(Qt::magenta);
+    ASSERT_TRUE(art.save(theme.filePath(QStringLiteral("Stop_button.png")), "PNG"));
+    searchFor(QStringLiteral("NOBODY")); // a scan: the status line changes
+    EXPECT_EQ(stopArt(), QColor(Qt::magenta));
 }
 
 TEST_F(SalesStationRootViewTest, TabsSwapOnlyTheContentBelowThePicker)

@@ -221,6 +221,10 @@ void SalesStationRootView::chooseLayout()
     // Read, not observed: a change of the setting shows at the next recomputation.
     const bool kiosk = m_kiosk && runSalesWindowInKioskMode(m_defaults);
     m_layouts->setCurrentWidget(kiosk ? m_kiosk : m_normal);
+    // The kiosk's art is looked up at each recomputation: a theme's files
+    // copied in while the station runs show without a restart.
+    if (auto *kioskLayout = qobject_cast<SalesKioskLayoutView *>(m_kiosk); kioskLayout && kiosk)
+        kioskLayout->recompute();
     m_encoderAlert->setInWindow(!kiosk);
     if (!kiosk && isVisible())
         window()->setWindowTitle(windowTitleText(VersionFooterLink::processorFamily()));
