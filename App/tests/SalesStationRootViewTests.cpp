@@ -1,6 +1,7 @@
 #include "SalesFixture.h"
 
 #include "Common/StationNavigation.h"
+#include "SalesStation/ElidedTextLabel.h"
 #include "SalesStation/EmailSheet.h"
 #include "SalesStation/KioskButton.h"
 #include "SalesStation/KioskImageButtonStyle.h"
@@ -231,6 +232,56 @@ TEST_F(SalesStationRootViewTest, MinimisedTheStationSellsOnAndRestoredItReopensN
     EXPECT_TRUE(settings.isVisible()) << "the Settings window stays open";
     EXPECT_EQ(model().selectedClip()->url, movie) << "the customer stays";
     StationNavigation::shared().setSettingsWindow(nullptr);
+}
+
+// Codes come from a scanner and may be of any length: the texts that show
+// one are elided, and the window keeps the width it was given.
+TEST_F(SalesStationRootViewTest, ALongScannedCodeIsElidedAndNeverWidensTheWindow)
+{
+    const QString longCode = QString(150, QLatin1Char('L'));
+    f.makeMovie(longCode + QStringLiteral("_m001.mp4"));
+    open();
+    closeSearchAndActivate();
+    const int width = view->width();
+    auto *status = child<ElidedTextLabel>("salesStatus");
+    auto *header = child<ElidedTextLabel>("salesHeader");
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(header, nullptr);
+    const auto settled = [&] {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    };
+    for (int length : {150, 500}) {
+        SCOPED_TRACE(length);
+        const QString code = QString(length, QLatin1Char('N'));
+        searchFor(code);
+        ASSERT_EQ(model().statusText(), QStringLiteral("No movies found for [") + code + QStringLiteral("] today."));
+        settled();
+        EXPECT_EQ(view->width(), width);
+        EXPECT_LT(view->minimumSizeHint().width(), width);
+        const QString shown = status->text().replace(u'\n', u' ');
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("No movies found for [NNN"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("NNN] today."))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        EXPECT_LE(status->text().count(u'\n'), 1) << "two lines at most";
+        EXPECT_EQ(status->toolTip(), model().statusText());
+    }
+
+    searchFor(longCode);
+    ASSERT_TRUE(model().selectedClip());
+    settled();
+    EXPECT_EQ(view->width(), width);
+    EXPECT_TRUE(header->text().startsWith(QStringLiteral("Selling: LLL")));
+    EXPECT_TRUE(header->text().endsWith(QStringLiteral("LLL_m001.mp4")));
+    EXPECT_TRUE(header->text().contains(QChar(0x2026)));
+    EXPECT_EQ(header->fullText(), QStringLiteral("Selling: ") + longCode + QStringLiteral("_m001.mp4"));
+
+    // A short text again is shown whole.
+    model().nextCustomer();
+    settled();
+    EXPECT_EQ(header->text(), QStringLiteral("Sales Station"));
+    EXPECT_EQ(status->text(), model().statusText());
+    EXPECT_TRUE(status->toolTip().isEmpty());
 }
 
 // Kiosk art is looked up whenever the layout is recomputed: a theme's file
