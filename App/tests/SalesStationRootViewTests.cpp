@@ -186,7 +186,9 @@ TEST_F(SalesStationRootViewTest, ComingOnScreenStartsTheModelWithTheSearchInFron
     EXPECT_EQ(model().keyMonitor(), nullptr);
 }
 
-TEST_F(SalesStationRootViewTest, TheNormalLayoutEndsWithTheVersionFooter)
+// The normal layout's own list of parts has no footer; the version footer
+// that every station window carries holds over that list.
+TEST_F(SalesStationRootViewTest, TheNormalLayoutKeepsTheVersionFooterEveryStationWindowCarries)
 {
     open();
     ASSERT_FALSE(view->showsKioskLayout());
