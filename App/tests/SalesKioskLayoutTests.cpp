@@ -12,12 +12,19 @@
 #include <QuilVideoPlayerKit/PlayerLayerView.h>
 #include <QuilVideoPlayerKit/QuilPlayerController.h>
 
+#include <QAbstractAnimation>
+#include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace quil;
 using namespace quil::test;
@@ -92,6 +99,105 @@ TEST(KioskLegacyCanvas, SlotsAreLaidOutAndTheMissingNameReadsNoCustomer)
     QPointer<QWidget> old = stop;
     canvas.setStopButton(new QWidget);
     EXPECT_TRUE(old.isNull());
+}
+
+// An idle kiosk must cost nothing: its slots are placed once for each real
+// change, and no turn of the event loop places them again by itself.
+TEST(KioskLegacyCanvas, PlacesItsSlotsOnceForEachRealChangeAndNeverWhileIdle)
+{
+    KioskLegacyCanvas canvas;
+    canvas.resize(1280, 720);
+    canvas.setBackground(new QWidget);
+    canvas.setStopButton(new QWidget);
+    canvas.setFooter(new QLabel(QStringLiteral("QuilVideo 1.0")));
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    const auto turns = [] {
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    turns();
+
+    struct Change {
+        const char *name;
+        std::function<void()> make;
+        int passes;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, 0},
+        {"a movie name", [&] { canvas.setMovieLabel(QStringLiteral("K1_m001.mp4")); }, 1},
+        {"the same name", [&] { canvas.setMovieLabel(QStringLiteral("K1_m001.mp4")); }, 0},
+        {"no name", [&] { canvas.setMovieLabel(std::nullopt); }, 1},
+        {"a notice", [&] { canvas.setNotice(QStringLiteral("No movie found for K9")); }, 1},
+        {"the same notice", [&] { canvas.setNotice(QStringLiteral("No movie found for K9")); }, 0},
+        {"a picture", [&] { canvas.setPlayer(new QWidget); }, 1},
+        {"a new size", [&] { canvas.resize(1920, 1080); }, 1},
+        {"a longer footer", [&] {
+             static_cast<QLabel *>(canvas.footer())->setText(QStringLiteral("QuilVideo 1.0 (build 42) — Sales Station"));
+         }, 1},
+        {"nothing again", [] {}, 0},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        const int before = canvas.layoutPasses();
+        change.make();
+        turns();
+        EXPECT_EQ(canvas.layoutPasses() - before, change.passes);
+    }
+    // The footer stays centred at its natural size after it grew.
+    EXPECT_EQ(canvas.footer()->size(), canvas.footer()->sizeHint());
+}
+
+// A notice that comes while the one before fades out stays on screen.
+TEST(KioskLegacyCanvas, ANewNoticeIsNeverHiddenByTheFadeOfTheOneBefore)
+{
+    KioskLegacyCanvas canvas;
+    canvas.resize(1280, 720);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    QLabel *notice = canvas.notice();
+    const auto opacity = [&] { return static_cast<QGraphicsOpacityEffect *>(notice->graphicsEffect())->opacity(); };
+    const auto fading = [&] {
+        const auto animations = notice->findChildren<QAbstractAnimation *>();
+        return std::any_of(animations.begin(), animations.end(),
+                           [](QAbstractAnimation *a) { return a->state() == QAbstractAnimation::Running; });
+    };
+
+    canvas.setNotice(QStringLiteral("No movie found for A1"));
+    ASSERT_TRUE(waitFor([&] { return !fading(); }, 10s));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(opacity(), 1.0);
+
+    canvas.setNotice(std::nullopt);
+    ASSERT_TRUE(fading());
+    canvas.setNotice(QStringLiteral("No movie found for B2"));
+    ASSERT_TRUE(waitFor([&] { return !fading(); }, 10s));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("No movie found for B2"));
+    EXPECT_EQ(opacity(), 1.0);
+
+    // Left alone, a notice that goes is hidden once it has faded.
+    canvas.setNotice(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !fading(); }, 10s));
+    EXPECT_FALSE(notice->isVisible());
+}
+
+// A notice names the code scanned: a long one is elided within the picture.
+TEST(KioskLegacyCanvas, ANoticeWithALongCodeStaysWithinThePicture)
+{
+    KioskLegacyCanvas canvas;
+    canvas.resize(1920, 1080);
+    const QString code = QString(500, QLatin1Char('Q'));
+    canvas.setNotice(QStringLiteral("No movie found for ") + code);
+    const QRect picture = KioskLegacyCanvas::frames(canvas.size()).player.toRect();
+    EXPECT_LE(canvas.notice()->width(), picture.width());
+    EXPECT_LE(canvas.notice()->height(), picture.height());
+    const QString shown = canvas.notice()->text().replace(u'\n', u' ');
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("No movie found for QQQ")));
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("QQQ")));
 }
 
 TEST(KioskImageButtonStyle, PressedShowsThePressedImageOrDimsTheNormalOne)
@@ -197,10 +303,24 @@ TEST(SalesKioskLayout, TheThemeOverridesArtFileByFileAndShowsInTheFooter)
     EXPECT_EQ(footer->style(), VersionFooterLink::Style::kioskLegacy);
     EXPECT_EQ(footer->extraRows().value(0).second, theme.path());
 
-    // Art placed in the theme later is picked up without a restart.
+    // Art placed in the theme later is picked up at the next recomputation
+    // (here a notice), without a restart and without touching a setting.
     writeImage(theme.filePath(QStringLiteral("Find_button.png")), Qt::yellow);
-    s.set("prefCustomForKioskFolder", theme.path() + QStringLiteral("/"));
+    writeImage(theme.filePath(QStringLiteral("Stop_button_on.png")), Qt::darkRed);
+    QPointer<KioskButton> stop = view.stopButton();
+    s.model->showKioskNotice(QStringLiteral("No movie found for K9"));
     EXPECT_EQ(view.findButton()->art()->normal.pixelColor(0, 0), QColor(Qt::yellow));
+    ASSERT_TRUE(view.stopButton()->art()->pressed);
+    EXPECT_EQ(view.stopButton()->art()->pressed->pixelColor(0, 0), QColor(Qt::darkRed));
+    EXPECT_EQ(view.stopButton(), stop) << "the button stays; it may be the one being pressed";
+
+    // A file replaced shows too; nothing that stayed the same is rebuilt.
+    QPointer<QWidget> footerBefore = view.canvas()->footer();
+    s.model->showKioskNotice(QStringLiteral("No movie found for K8"));
+    EXPECT_EQ(view.canvas()->footer(), footerBefore.data());
+    QFile::remove(theme.filePath(QStringLiteral("Find_button.png")));
+    s.model->showKioskNotice(QStringLiteral("No movie found for K7"));
+    EXPECT_EQ(view.findButton()->art()->normal.pixelColor(0, 0), QColor(Qt::blue)) << "the built-in art again";
 }
 
 TEST(SalesKioskLayout, AChosenMoviePlaysLargeAndSpaceStopsItUnlessACodeIsBeingScanned)

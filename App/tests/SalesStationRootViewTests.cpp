@@ -1,7 +1,11 @@
 #include "SalesFixture.h"
 
 #include "Common/StationNavigation.h"
+#include "SalesStation/ElidedTextLabel.h"
 #include "SalesStation/EmailSheet.h"
+#include "SalesStation/KioskButton.h"
+#include "SalesStation/KioskImageButtonStyle.h"
+#include "SalesStation/SalesKioskLayoutView.h"
 #include "SalesStation/SalesProcessingCard.h"
 #include "SalesStation/SalesSellingPane.h"
 #include "SalesStation/SalesSheets.h"
@@ -14,18 +18,21 @@
 #include "Settings/UploadsSettingsSections.h"
 #include "Settings/VersionFooterLink.h"
 
+#include <QuilTestSupport/BusPeer.h>
 #include <QuilVideoPlayerKit/QuilPlayerController.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -152,6 +159,13 @@ protected:
         ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
     }
 
+    // Searches the view's model for `code` as typed and waits for the search to end.
+    void searchFor(const QString &code)
+    {
+        model().setSearchText(code);
+        await(model().search());
+    }
+
     // Through the window system's path, as a keyboard or a wedge scanner types.
     void type(char character) { QTest::keyClick(view->windowHandle(), character); }
 
@@ -174,7 +188,9 @@ TEST_F(SalesStationRootViewTest, ComingOnScreenStartsTheModelWithTheSearchInFron
     EXPECT_EQ(model().keyMonitor(), nullptr);
 }
 
-TEST_F(SalesStationRootViewTest, TheNormalLayoutEndsWithTheVersionFooter)
+// The normal layout's own list of parts has no footer; the version footer
+// that every station window carries holds over that list.
+TEST_F(SalesStationRootViewTest, TheNormalLayoutKeepsTheVersionFooterEveryStationWindowCarries)
 {
     open();
     ASSERT_FALSE(view->showsKioskLayout());
@@ -183,6 +199,117 @@ TEST_F(SalesStationRootViewTest, TheNormalLayoutEndsWithTheVersionFooter)
     EXPECT_EQ(footer->modeName(), QStringLiteral("Sales Station"));
     EXPECT_EQ(footer->style(), VersionFooterLink::Style::system);
     EXPECT_TRUE(footer->isVisible());
+}
+
+// Minimising the window (or "Show desktop") sends spontaneous hide events to
+// everything in it: the station runs on, and sells what a companion asks for.
+TEST_F(SalesStationRootViewTest, MinimisedTheStationSellsOnAndRestoredItReopensNothing)
+{
+    f.set("prefDoAllowMovieToBeEdited", false);
+    f.set("prefDoBurnUSBFlash", true);
+    const QString movie = f.makeMovie(QStringLiteral("M1_m001.mp4"));
+    BusPeer companion;
+    open();
+    closeSearchAndActivate();
+    QWidget settings;
+    StationNavigation::shared().setSettingsWindow(&settings);
+    settings.show();
+
+    view->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return view->isMinimized(); }));
+    EXPECT_TRUE(StationNavigation::shared().salesStationShown());
+    EXPECT_NE(model().keyMonitor(), nullptr) << "the scanner still types into the station";
+
+    companion.post(QStringLiteral("quilXNotification"), QString(),
+                   {{QStringLiteral("action"), QStringLiteral("burnVideo")}, {QStringLiteral("movieFile"), movie}});
+    ASSERT_TRUE(waitFor([&] { return model().isProcessing(); })) << "the bus still listens";
+    ASSERT_TRUE(waitFor([&] { return !model().isProcessing(); }, 90s));
+    EXPECT_TRUE(QFileInfo::exists(f.burn + u'/' + f.day + QStringLiteral("/sold_M1_m001.mp4")))
+        << model().statusText().toStdString();
+
+    view->showNormal();
+    ASSERT_TRUE(waitFor([&] { return !view->isMinimized() && view->isVisible(); }));
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(model().showSearchSheet());
+    EXPECT_EQ(view->sheets().searchSheet(), nullptr);
+    EXPECT_TRUE(settings.isVisible()) << "the Settings window stays open";
+    EXPECT_EQ(model().selectedClip()->url, movie) << "the customer stays";
+    StationNavigation::shared().setSettingsWindow(nullptr);
+}
+
+// Codes come from a scanner and may be of any length: the texts that show
+// one are elided, and the window keeps the width it was given.
+TEST_F(SalesStationRootViewTest, ALongScannedCodeIsElidedAndNeverWidensTheWindow)
+{
+    const QString longCode = QString(150, QLatin1Char('L'));
+    f.makeMovie(longCode + QStringLiteral("_m001.mp4"));
+    open();
+    closeSearchAndActivate();
+    const int width = view->width();
+    auto *status = child<ElidedTextLabel>("salesStatus");
+    auto *header = child<ElidedTextLabel>("salesHeader");
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(header, nullptr);
+    const auto settled = [&] {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    };
+    for (int length : {150, 500}) {
+        SCOPED_TRACE(length);
+        const QString code = QString(length, QLatin1Char('N'));
+        searchFor(code);
+        ASSERT_EQ(model().statusText(), QStringLiteral("No movies found for [") + code + QStringLiteral("] today."));
+        settled();
+        EXPECT_EQ(view->width(), width);
+        EXPECT_LT(view->minimumSizeHint().width(), width);
+        const QString shown = status->text().replace(u'\n', u' ');
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("No movies found for [NNN"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("NNN] today."))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        EXPECT_LE(status->text().count(u'\n'), 1) << "two lines at most";
+        EXPECT_EQ(status->toolTip(), model().statusText());
+    }
+
+    searchFor(longCode);
+    ASSERT_TRUE(model().selectedClip());
+    settled();
+    EXPECT_EQ(view->width(), width);
+    EXPECT_TRUE(header->text().startsWith(QStringLiteral("Selling: LLL")));
+    EXPECT_TRUE(header->text().endsWith(QStringLiteral("LLL_m001.mp4")));
+    EXPECT_TRUE(header->text().contains(QChar(0x2026)));
+    EXPECT_EQ(header->fullText(), QStringLiteral("Selling: ") + longCode + QStringLiteral("_m001.mp4"));
+
+    // A short text again is shown whole.
+    model().nextCustomer();
+    settled();
+    EXPECT_EQ(header->text(), QStringLiteral("Sales Station"));
+    EXPECT_EQ(status->text(), model().statusText());
+    EXPECT_TRUE(status->toolTip().isEmpty());
+}
+
+// Kiosk art is looked up whenever the layout is recomputed: a theme's file
+// copied in while the station runs shows at the next change on the screen.
+TEST_F(SalesStationRootViewTest, KioskArtCopiedInWhileRunningShowsAtTheNextRecomputation)
+{
+    QTemporaryDir theme;
+    f.set("prefRunSalesWindowInKioskMode", true);
+    f.set("prefCustomForKioskFolder", theme.path());
+    open();
+    ASSERT_TRUE(view->showsKioskLayout());
+    auto *kiosk = child<SalesKioskLayoutView>("salesKioskLayout");
+    ASSERT_NE(kiosk, nullptr);
+    const auto stopArt = [&] {
+        return kiosk->stopButton()->showsArt() ? kiosk->stopButton()->art()->normal.pixelColor(0, 0) : QColor();
+    };
+    ASSERT_NE(stopArt(), QColor(Qt::magenta));
+
+    // The theme's own stop button, over the built-in one.
+    QImage art(28, 21, QImage::Format_ARGB32);
+    art.fill(Qt::magenta);
+    ASSERT_TRUE(art.save(theme.filePath(QStringLiteral("Stop_button.png")), "PNG"));
+    searchFor(QStringLiteral("NOBODY")); // a scan: the status line changes
+    EXPECT_EQ(stopArt(), QColor(Qt::magenta));
 }
 
 TEST_F(SalesStationRootViewTest, TabsSwapOnlyTheContentBelowThePicker)

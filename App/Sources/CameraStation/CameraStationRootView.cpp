@@ -25,6 +25,7 @@
 #include "Common/StandardDefaults.h"
 #include "Common/StationNavigation.h"
 #include "Common/StationResizeGrip.h"
+#include "Common/StationRootVisibility.h"
 #include "CameraStation/Window/TitleBarDrag.h"
 #include "Common/TrafficLightCloseX.h"
 #include "Common/WindowAccessor.h"
@@ -435,20 +436,24 @@ QMenu *CameraStationRootView::makeStationMenu(QWidget *parent)
 void CameraStationRootView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (StationRootVisibility::of(*event) == StationRootVisibility::Change::comesOnScreen)
         appear();
 }
 
 void CameraStationRootView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (event->spontaneous())
-        return; // minimised: still on screen as far as the station goes
-    if (StationNavigation::shared().stationWindowHidden()) {
+    switch (StationRootVisibility::of(*event)) {
+    case StationRootVisibility::Change::hiddenToTray:
         logCamera(QStringLiteral("Camera root disappeared while hidden — kept running, model ") + modelNumber());
         return;
+    case StationRootVisibility::Change::leavesScreen:
+        disappear();
+        return;
+    case StationRootVisibility::Change::comesOnScreen:
+    case StationRootVisibility::Change::windowSystem:
+        return;
     }
-    disappear();
 }
 
 void CameraStationRootView::appear()

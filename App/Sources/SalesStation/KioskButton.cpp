@@ -14,6 +14,13 @@ KioskButton::KioskButton(const QString &title, std::optional<KioskImageButtonSty
     setFocusPolicy(Qt::NoFocus); // the scanner's keys go on to the window, never to a button
 }
 
+void KioskButton::setArt(std::optional<KioskImageButtonStyle> art, const QImage &symbol)
+{
+    m_art = std::move(art);
+    m_symbol = symbol;
+    update();
+}
+
 QSize KioskButton::sizeHint() const
 {
     return {140, 106};

@@ -24,6 +24,10 @@ public:
     KioskButton(const QString &title, std::optional<KioskImageButtonStyle> art, const QImage &symbol,
                 QWidget *parent = nullptr);
 
+    // New art for the same button (the theme changed): a button in the middle
+    // of its own click is never replaced.
+    void setArt(std::optional<KioskImageButtonStyle> art, const QImage &symbol);
+
     bool showsArt() const { return m_art.has_value(); }
     const std::optional<KioskImageButtonStyle> &art() const { return m_art; }
 

@@ -1,5 +1,7 @@
 #include "SalesStation/KioskLegacyCanvas.h"
 
+#include "SalesStation/ElidedTextLabel.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -7,6 +9,7 @@
 #include <QPropertyAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quil {
 
@@ -21,6 +24,23 @@ QRect pixels(const QRectF &rect)
 {
     return rect.toRect();
 }
+
+// A style sheet set again, even the same, repolishes the widget and asks its
+// parent for a new layout: the canvas would place its slots for ever.
+void setStyleSheetIfChanged(QWidget *widget, const QString &styleSheet)
+{
+    if (widget->styleSheet() != styleSheet)
+        widget->setStyleSheet(styleSheet);
+}
+
+void setFontIfChanged(QWidget *widget, const QFont &font)
+{
+    if (widget->font() != font)
+        widget->setFont(font);
+}
+
+// A notice names the code scanned, however long: it keeps to a few lines.
+constexpr int kNoticeLines = 3;
 
 } // namespace
 
@@ -53,10 +73,17 @@ KioskLegacyCanvas::KioskLegacyCanvas(QWidget *parent)
     m_label->setAlignment(Qt::AlignCenter);
     m_notice->setObjectName(QStringLiteral("kioskNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setWordWrap(true);
-    m_notice->setGraphicsEffect(new QGraphicsOpacityEffect(m_notice));
+    m_notice->setTextFormat(Qt::PlainText);
+    auto *effect = new QGraphicsOpacityEffect(m_notice);
+    m_notice->setGraphicsEffect(effect);
     m_notice->hide();
-    setMovieLabel(std::nullopt);
+    m_fade = new QPropertyAnimation(effect, "opacity", m_notice);
+    m_fade->setDuration(250);
+    connect(m_fade, &QPropertyAnimation::finished, m_notice, [this] {
+        if (!m_noticeText)
+            m_notice->hide();
+    });
+    relayout();
 }
 
 void KioskLegacyCanvas::replace(QPointer<QWidget> &slot, QWidget *widget)
@@ -81,28 +108,36 @@ void KioskLegacyCanvas::setFooter(QWidget *footer) { replace(m_footer, footer); 
 
 void KioskLegacyCanvas::setMovieLabel(const std::optional<QString> &label)
 {
+    if (m_labelText == label)
+        return;
     m_labelText = label;
     relayout();
 }
 
 void KioskLegacyCanvas::setNotice(const std::optional<QString> &notice)
 {
-    auto *effect = static_cast<QGraphicsOpacityEffect *>(m_notice->graphicsEffect());
-    auto *fade = new QPropertyAnimation(effect, "opacity", m_notice);
-    fade->setDuration(250);
+    if (m_noticeText == notice)
+        return;
+    m_noticeText = notice;
     if (notice) {
-        m_notice->setText(*notice);
+        m_noticeShown = *notice;
         relayout();
-        if (m_notice->isHidden()) {
-            effect->setOpacity(0);
-            m_notice->show();
-        }
-        fade->setEndValue(1.0);
-    } else {
-        fade->setEndValue(0.0);
-        connect(fade, &QPropertyAnimation::finished, m_notice, &QWidget::hide);
     }
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    fadeNotice();
+}
+
+void KioskLegacyCanvas::fadeNotice()
+{
+    auto *effect = static_cast<QGraphicsOpacityEffect *>(m_notice->graphicsEffect());
+    // The fade under way ends here: one fading out must not hide the notice that follows it.
+    m_fade->stop();
+    if (m_noticeText && m_notice->isHidden()) {
+        effect->setOpacity(0);
+        m_notice->show();
+    }
+    m_fade->setStartValue(effect->opacity());
+    m_fade->setEndValue(m_noticeText ? 1.0 : 0.0);
+    m_fade->start();
 }
 
 void KioskLegacyCanvas::resizeEvent(QResizeEvent *event)
@@ -113,14 +148,16 @@ void KioskLegacyCanvas::resizeEvent(QResizeEvent *event)
 
 bool KioskLegacyCanvas::event(QEvent *event)
 {
-    // The footer's natural size may change (it zooms when tapped).
-    if (event->type() == QEvent::LayoutRequest)
+    // The footer's natural size may change (it zooms when tapped). Other
+    // requests come from the slots' own updates, which change no place.
+    if (event->type() == QEvent::LayoutRequest && m_footer && m_footer->sizeHint() != m_footerSize)
         relayout();
     return QWidget::event(event);
 }
 
 void KioskLegacyCanvas::relayout()
 {
+    ++m_layoutPasses;
     const Frames f = frames(size());
     if (m_background)
         m_background->setGeometry(rect());
@@ -129,24 +166,27 @@ void KioskLegacyCanvas::relayout()
 
     QFont labelFont = font();
     labelFont.setPixelSize(std::max(1, int(std::lround(f.labelFontSize))));
-    m_label->setFont(labelFont);
+    setFontIfChanged(m_label, labelFont);
     const QRect labelRect = pixels(f.movieLabel);
     const QString text = m_labelText.value_or(kNoCustomerText);
     // The end of a long name stays visible.
     m_label->setText(QFontMetrics(labelFont).elidedText(text, Qt::ElideLeft, labelRect.width()));
-    m_label->setStyleSheet(m_labelText ? QStringLiteral("color: black;") : QStringLiteral("color: gray;"));
+    setStyleSheetIfChanged(m_label, m_labelText ? QStringLiteral("color: black;") : QStringLiteral("color: gray;"));
     m_label->setGeometry(labelRect);
 
     QFont noticeFont = font();
     noticeFont.setBold(true);
     noticeFont.setPixelSize(std::max(1, int(std::lround(f.noticeFontSize))));
-    m_notice->setFont(noticeFont);
-    m_notice->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 78%); border-radius: %1px; "
-                                           "padding: %2px %3px;")
-                                .arg(f.noticeCornerRadius)
-                                .arg(f.noticePaddingY)
-                                .arg(f.noticePaddingX));
-    m_notice->setMaximumWidth(std::max(1, int(f.player.width())));
+    setFontIfChanged(m_notice, noticeFont);
+    setStyleSheetIfChanged(m_notice, QStringLiteral("color: white; background: rgba(0, 0, 0, 78%); border-radius: %1px; "
+                                                    "padding: %2px %3px;")
+                                         .arg(f.noticeCornerRadius)
+                                         .arg(f.noticePaddingY)
+                                         .arg(f.noticePaddingX));
+    const int noticeWidth = std::max(1, int(f.player.width()));
+    m_notice->setMaximumWidth(noticeWidth);
+    m_notice->setText(ElidedTextLabel::fitted(m_noticeShown, noticeFont, noticeWidth - 2 * int(std::ceil(f.noticePaddingX)),
+                                              kNoticeLines, m_notice));
     m_notice->adjustSize();
     QRect noticeRect(QPoint(), m_notice->size());
     noticeRect.moveCenter(f.noticeCentre.toPoint());
@@ -159,7 +199,8 @@ void KioskLegacyCanvas::relayout()
     if (m_findButton)
         m_findButton->setGeometry(pixels(f.findButton));
     if (m_footer) {
-        QRect footerRect(QPoint(), m_footer->sizeHint());
+        m_footerSize = m_footer->sizeHint();
+        QRect footerRect(QPoint(), m_footerSize);
         footerRect.moveCenter(f.footerCentre.toPoint());
         m_footer->setGeometry(footerRect);
     }

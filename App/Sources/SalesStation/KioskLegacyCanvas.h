@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLabel;
+class QPropertyAnimation;
 
 namespace quil {
 
@@ -64,6 +65,11 @@ public:
     QLabel *movieLabel() const { return m_label; }
     QLabel *notice() const { return m_notice; }
 
+    // How many times the slots have been placed. Each real change (a size, a
+    // slot, a text, the footer's size) places them once; nothing else does,
+    // so an idle kiosk costs nothing.
+    int layoutPasses() const { return m_layoutPasses; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
@@ -71,6 +77,7 @@ protected:
 private:
     void replace(QPointer<QWidget> &slot, QWidget *widget);
     void relayout();
+    void fadeNotice();
 
     QPointer<QWidget> m_background;
     QPointer<QWidget> m_player;
@@ -80,7 +87,14 @@ private:
     QPointer<QWidget> m_footer;
     QLabel *m_label;
     QLabel *m_notice;
+    // One fade for the notice, so a new notice stops the fading out of the one before.
+    QPropertyAnimation *m_fade;
     std::optional<QString> m_labelText;
+    std::optional<QString> m_noticeText;
+    // The last notice given: still shown while it fades out.
+    QString m_noticeShown;
+    QSize m_footerSize;
+    int m_layoutPasses = 0;
 };
 
 } // namespace quil

@@ -8,6 +8,7 @@
 #include "Common/KioskArt.h"
 #include "Common/KioskWindow.h"
 #include "Common/SalesStationSettings.h"
+#include "Common/StationRootVisibility.h"
 #include "Common/WindowAccessor.h"
 #include "Settings/VersionFooterLink.h"
 
@@ -16,6 +17,7 @@
 #include <QuilVideoPlayerKit/QuilPlayerController.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -32,6 +34,14 @@ const QString &kShowMakeKey = SalesStationSettings::showMakeMovieButton.key();
 const QString &kShowFindKey = SalesStationSettings::showFindMovieButton.key();
 const QString kCustomFolderKey = QStringLiteral("prefCustomForKioskFolder");
 const QString kBackgroundFile = QStringLiteral("Santa_theme1080_BG.png");
+// Every art file the layout shows.
+const QStringList kArtFiles = {kBackgroundFile,
+                               QStringLiteral("Movie_button.png"),
+                               QStringLiteral("Movie_button_on.png"),
+                               QStringLiteral("Stop_button.png"),
+                               QStringLiteral("Stop_button_on.png"),
+                               QStringLiteral("Find_button.png"),
+                               QStringLiteral("Find_button_on.png")};
 
 std::optional<QImage> readImage(const std::optional<QString> &path)
 {
@@ -117,18 +127,25 @@ SalesKioskLayoutView::SalesKioskLayoutView(SalesStationModel &model, UserDefault
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_canvas);
-    rebuild();
+    recompute();
     showClip();
     showNotice();
     connect(&m_model, &SalesStationModel::selectedClipChanged, this, [this] {
         showClip();
         updateMakeEnabled();
+        recompute();
     });
-    connect(&m_model, &SalesStationModel::kioskNoticeChanged, this, &SalesKioskLayoutView::showNotice);
-    connect(&m_model, &SalesStationModel::isProcessingChanged, this, &SalesKioskLayoutView::updateMakeEnabled);
+    connect(&m_model, &SalesStationModel::kioskNoticeChanged, this, [this] {
+        showNotice();
+        recompute();
+    });
+    connect(&m_model, &SalesStationModel::isProcessingChanged, this, [this] {
+        updateMakeEnabled();
+        recompute();
+    });
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
         if (key == kShowMakeKey || key == kShowFindKey || key == kCustomFolderKey)
-            rebuild();
+            recompute();
     });
     qApp->installEventFilter(this);
 }
@@ -151,51 +168,87 @@ std::optional<QString> SalesKioskLayoutView::artURL(const QString &name) const
     return kioskArtURL(name, m_defaults.stringValue(kCustomFolderKey), m_builtInArtFolder);
 }
 
-KioskButton *SalesKioskLayoutView::button(const QString &title, const QString &art, const QString &pressedArt,
-                                          const QString &symbolName)
+SalesKioskLayoutView::Look SalesKioskLayoutView::currentLook() const
 {
+    Look look;
+    look.showMake = SalesStationSettings::showMakeMovieButton.read(m_defaults);
+    look.showFind = SalesStationSettings::showFindMovieButton.read(m_defaults);
+    look.folder = m_defaults.stringValue(kCustomFolderKey);
+    for (const QString &name : kArtFiles) {
+        const auto path = artURL(name);
+        if (!path) {
+            look.art << QString();
+            continue;
+        }
+        const QFileInfo file(*path);
+        look.art << *path + u'|' + QString::number(file.lastModified().toMSecsSinceEpoch()) + u'|' +
+                        QString::number(file.size());
+    }
+    return look;
+}
+
+void SalesKioskLayoutView::recompute()
+{
+    // A few file lookups; the images are read only when something changed.
+    Look look = currentLook();
+    if (m_look == look)
+        return;
+    m_look = std::move(look);
+    rebuild();
+}
+
+void SalesKioskLayoutView::placeButton(QPointer<KioskButton> &slot, bool shown, const QString &title,
+                                       const QString &art, const QString &pressedArt, const QString &symbolName)
+{
+    if (!shown) {
+        slot = nullptr;
+        return;
+    }
     std::optional<KioskImageButtonStyle> style;
     if (auto normal = readImage(artURL(art)))
         style = KioskImageButtonStyle{*normal, readImage(artURL(pressedArt))};
-    auto *made = new KioskButton(title, std::move(style), style ? QImage() : kioskSymbol(symbolName, 2 * KioskButton::kSymbolSize));
-    made->setObjectName(title);
-    return made;
+    const QImage symbol = style ? QImage() : kioskSymbol(symbolName, 2 * KioskButton::kSymbolSize);
+    // The button stays, with new art: it may be the one being clicked.
+    if (slot) {
+        slot->setArt(std::move(style), symbol);
+        return;
+    }
+    slot = new KioskButton(title, std::move(style), symbol);
+    slot->setObjectName(title);
 }
 
 void SalesKioskLayoutView::rebuild()
 {
+    const Look &look = *m_look;
     const auto background = readImage(artURL(kBackgroundFile));
     if (background)
         m_canvas->setBackground(new StretchedImage(*background));
     else
         m_canvas->setBackground(idlePrompt());
 
-    if (SalesStationSettings::showMakeMovieButton.read(m_defaults)) {
-        m_makeButton = button(QStringLiteral("Make Movie"), QStringLiteral("Movie_button.png"),
-                              QStringLiteral("Movie_button_on.png"), QStringLiteral("checkmark.circle.fill"));
+    const bool hadMake = m_makeButton;
+    placeButton(m_makeButton, look.showMake, QStringLiteral("Make Movie"), QStringLiteral("Movie_button.png"),
+                QStringLiteral("Movie_button_on.png"), QStringLiteral("checkmark.circle.fill"));
+    if (m_makeButton && !hadMake)
         connect(m_makeButton, &QAbstractButton::clicked, &m_model, &SalesStationModel::purchaseSelectedClip);
-    } else {
-        m_makeButton = nullptr;
-    }
     m_canvas->setMovieButton(m_makeButton);
-    m_stopButton = button(QStringLiteral("Stop Movie"), QStringLiteral("Stop_button.png"),
-                          QStringLiteral("Stop_button_on.png"), QStringLiteral("stop.circle.fill"));
-    connect(m_stopButton, &QAbstractButton::clicked, this, &SalesKioskLayoutView::stopMovie);
+    const bool hadStop = m_stopButton;
+    placeButton(m_stopButton, true, QStringLiteral("Stop Movie"), QStringLiteral("Stop_button.png"),
+                QStringLiteral("Stop_button_on.png"), QStringLiteral("stop.circle.fill"));
+    if (!hadStop)
+        connect(m_stopButton, &QAbstractButton::clicked, this, &SalesKioskLayoutView::stopMovie);
     m_canvas->setStopButton(m_stopButton);
-    if (SalesStationSettings::showFindMovieButton.read(m_defaults)) {
-        m_findButton = button(QStringLiteral("Find Movie"), QStringLiteral("Find_button.png"),
-                              QStringLiteral("Find_button_on.png"), QStringLiteral("magnifyingglass.circle.fill"));
+    const bool hadFind = m_findButton;
+    placeButton(m_findButton, look.showFind, QStringLiteral("Find Movie"), QStringLiteral("Find_button.png"),
+                QStringLiteral("Find_button_on.png"), QStringLiteral("magnifyingglass.circle.fill"));
+    if (m_findButton && !hadFind)
         connect(m_findButton, &QAbstractButton::clicked, &m_model, [this] { m_model.setShowSearchSheet(true); });
-    } else {
-        m_findButton = nullptr;
-    }
     m_canvas->setFindButton(m_findButton);
     updateMakeEnabled();
 
-    const QString folder = m_defaults.stringValue(kCustomFolderKey);
     m_canvas->setFooter(new VersionFooterLink(
         kModeName, background ? VersionFooterLink::Style::kioskLegacy : VersionFooterLink::Style::kioskDark,
-        {{QStringLiteral("Kiosk art"), folder.isEmpty() ? QStringLiteral("built-in theme") : folder}}));
+        {{QStringLiteral("Kiosk art"), look.folder.isEmpty() ? QStringLiteral("built-in theme") : look.folder}}));
 }
 
 void SalesKioskLayoutView::showClip()
@@ -247,7 +300,8 @@ void SalesKioskLayoutView::showEvent(QShowEvent *event)
 void SalesKioskLayoutView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (event->spontaneous() || KioskWindow::isTakingWindow())
+    if (StationRootVisibility::of(*event) == StationRootVisibility::Change::windowSystem ||
+        KioskWindow::isTakingWindow())
         return; // minimised, its screen went, or the kiosk moving it: still the kiosk
     delete m_windowAccessor;
     if (KioskWindow::kioskWindow() && KioskWindow::kioskWindow() == window())

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace quil {
 
@@ -19,7 +22,8 @@ class WindowAccessor;
 // stops the movie unless the scanner is in the middle of a code. While shown
 // it holds the station window as a kiosk on the chosen screen
 // (KioskWindow) and gives it back when hidden or gone. The art is looked up
-// again whenever a kiosk setting changes.
+// again at every recomputation (a kiosk setting, the movie, a notice, the
+// root view's own), so a theme's files copied in while it runs show then.
 //
 // A child of the Sales Station's root view; main thread. The model and the
 // settings outlive it.
@@ -35,6 +39,10 @@ public:
                          QWidget *parent = nullptr);
     ~SalesKioskLayoutView() override;
 
+    // Looks the art and the button settings up again and rebuilds what they
+    // changed; nothing when they are as before.
+    void recompute();
+
     KioskLegacyCanvas *canvas() const { return m_canvas; }
     KioskButton *makeButton() const { return m_makeButton; }
     KioskButton *stopButton() const { return m_stopButton; }
@@ -46,13 +54,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the layout was built from: the button settings, the art folder and
+    // each art file found (path, time and size, so a file replaced shows too).
+    struct Look {
+        bool showMake = false;
+        bool showFind = false;
+        QString folder;
+        QStringList art;
+        bool operator==(const Look &) const = default;
+    };
+    Look currentLook() const;
     void rebuild();
+    void placeButton(QPointer<KioskButton> &slot, bool shown, const QString &title, const QString &art,
+                     const QString &pressedArt, const QString &symbol);
     void showClip();
     void showNotice();
     void updateMakeEnabled();
     void stopMovie();
     std::optional<QString> artURL(const QString &fileName) const;
-    KioskButton *button(const QString &title, const QString &art, const QString &pressedArt, const QString &symbol);
 
     SalesStationModel &m_model;
     UserDefaults &m_defaults;
@@ -62,6 +81,7 @@ private:
     QPointer<KioskButton> m_stopButton;
     QPointer<KioskButton> m_findButton;
     QPointer<WindowAccessor> m_windowAccessor;
+    std::optional<Look> m_look;
 };
 
 } // namespace quil

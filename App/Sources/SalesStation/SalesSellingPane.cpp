@@ -1,5 +1,6 @@
 #include "SalesStation/SalesSellingPane.h"
 
+#include "SalesStation/ElidedTextLabel.h"
 #include "SalesStation/KioskSymbol.h"
 #include "SalesStation/SalesStationModel.h"
 
@@ -106,10 +107,10 @@ SalesSellingPane::SalesSellingPane(SalesStationModel &model, EncoderCheck &check
     , m_model(model)
     , m_clock(clock)
     , m_cartSymbol(new QLabel(this))
-    , m_header(new QLabel(this))
+    , m_header(new ElidedTextLabel(1, this))
     , m_playerArea(new QStackedWidget(this))
     , m_strip(new QScrollArea(this))
-    , m_status(new QLabel(this))
+    , m_status(new ElidedTextLabel(2, this))
     , m_reveal(new QPushButton(QStringLiteral("Reveal Delivered"), this))
     , m_next(new QPushButton(QStringLiteral("Next Customer"), this))
     , m_skip(new QPushButton(QStringLiteral("Skip"), this))
@@ -126,7 +127,6 @@ SalesSellingPane::SalesSellingPane(SalesStationModel &model, EncoderCheck &check
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(12, 8, 12, 8);
     m_header->setObjectName(QStringLiteral("salesHeader"));
-    m_header->setTextFormat(Qt::PlainText);
     m_header->setFont(scaledFont(font(), 1.1, true));
     m_cartSymbol->setObjectName(QStringLiteral("salesHeaderSymbol"));
     headerLayout->addWidget(m_cartSymbol);
@@ -179,9 +179,8 @@ SalesSellingPane::SalesSellingPane(SalesStationModel &model, EncoderCheck &check
     auto *actionLayout = new QHBoxLayout(actions);
     actionLayout->setContentsMargins(12, 12, 12, 12);
     actionLayout->setSpacing(12);
+    // A long scanned code is elided here: the window never widens for it.
     m_status->setObjectName(QStringLiteral("salesStatus"));
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setWordWrap(true);
     m_status->setForegroundRole(QPalette::PlaceholderText);
     // Two lines at most: the line height bounds the label.
     m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 2);
@@ -228,8 +227,8 @@ SalesSellingPane::SalesSellingPane(SalesStationModel &model, EncoderCheck &check
     connect(&m_model, &SalesStationModel::isProcessingChanged, this, &SalesSellingPane::updateControls);
     connect(&m_model, &SalesStationModel::lastDeliveredURLChanged, this, &SalesSellingPane::updateControls);
     connect(&m_model, &SalesStationModel::statusTextChanged, this,
-            [this] { m_status->setText(m_model.statusText()); });
-    m_status->setText(m_model.statusText());
+            [this] { m_status->setFullText(m_model.statusText()); });
+    m_status->setFullText(m_model.statusText());
     updateSymbols();
     updateHeader();
     updatePlayerArea();
@@ -297,7 +296,7 @@ void SalesSellingPane::updateControls()
 
 void SalesSellingPane::updateHeader()
 {
-    m_header->setText(headerText(m_model.selectedClip()));
+    m_header->setFullText(headerText(m_model.selectedClip()));
 }
 
 void SalesSellingPane::updatePlayerArea()

@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace quil {
 
+class ElidedTextLabel;
 class EncoderCheck;
 class SalesStationModel;
 
@@ -76,11 +77,11 @@ private:
     SalesStationModel &m_model;
     Clock &m_clock;
     QLabel *m_cartSymbol;
-    QLabel *m_header;
+    ElidedTextLabel *m_header;
     QStackedWidget *m_playerArea;
     QScrollArea *m_strip;
     QHBoxLayout *m_tiles;
-    QLabel *m_status;
+    ElidedTextLabel *m_status;
     QPushButton *m_reveal;
     QPushButton *m_next;
     QPushButton *m_skip;

@@ -12,6 +12,7 @@
 #include "Common/EncoderMissingAlert.h"
 #include "Common/StandardDefaults.h"
 #include "Common/StationNavigation.h"
+#include "Common/StationRootVisibility.h"
 #include "Settings/GeneralSettingsSections.h"
 #include "Settings/SalesSettingsSections.h"
 #include "Settings/SettingsFormStyle.h"
@@ -220,6 +221,10 @@ void SalesStationRootView::chooseLayout()
     // Read, not observed: a change of the setting shows at the next recomputation.
     const bool kiosk = m_kiosk && runSalesWindowInKioskMode(m_defaults);
     m_layouts->setCurrentWidget(kiosk ? m_kiosk : m_normal);
+    // The kiosk's art is looked up at each recomputation: a theme's files
+    // copied in while the station runs show without a restart.
+    if (auto *kioskLayout = qobject_cast<SalesKioskLayoutView *>(m_kiosk); kioskLayout && kiosk)
+        kioskLayout->recompute();
     m_encoderAlert->setInWindow(!kiosk);
     if (!kiosk && isVisible())
         window()->setWindowTitle(windowTitleText(VersionFooterLink::processorFamily()));
@@ -228,6 +233,8 @@ void SalesStationRootView::chooseLayout()
 void SalesStationRootView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (StationRootVisibility::of(*event) != StationRootVisibility::Change::comesOnScreen)
+        return; // restored: the station ran on, and its sheets and the Settings window stay as they are
     StationNavigation::shared().setSalesStationShown(true);
     StationNavigation::closeSettingsAndStatusWindows();
     chooseLayout();
@@ -238,11 +245,12 @@ void SalesStationRootView::showEvent(QShowEvent *event)
 void SalesStationRootView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // A station window hidden to the tray keeps its station running.
-    if (!StationNavigation::shared().stationWindowHidden()) {
-        StationNavigation::shared().setSalesStationShown(false);
-        m_model->stop();
-    }
+    // Minimised, or hidden to the tray: the scanner, the bus and the customer
+    // display stay, so a companion's purchase still goes through.
+    if (StationRootVisibility::of(*event) != StationRootVisibility::Change::leavesScreen)
+        return;
+    StationNavigation::shared().setSalesStationShown(false);
+    m_model->stop();
 }
 
 } // namespace quil

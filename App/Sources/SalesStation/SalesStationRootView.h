@@ -21,7 +21,8 @@ class UserDefaults;
 
 // The Sales Station's content of the station window. It owns the station's
 // model for its whole life, starts it when it comes on screen and stops it
-// when it goes, and shows one of two layouts, chosen afresh from the kiosk
+// when it goes (a window minimised or hidden to the tray has not gone: its
+// station runs on), and shows one of two layouts, chosen afresh from the kiosk
 // setting whenever the layout is recomputed: the kiosk layout, or the normal
 // one with its four tabs (selling, and the Sales, upload and general
 // settings). The sheets and the processing card sit over both. While on

@@ -1,5 +1,6 @@
 #include "SalesStation/SearchSheet.h"
 
+#include "SalesStation/ElidedTextLabel.h"
 #include "SalesStation/SalesStationModel.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@ SearchSheet::SearchSheet(SalesStationModel &model, std::function<void()> startSe
     : QDialog(parent)
     , m_model(model)
     , m_field(new QLineEdit(this))
-    , m_status(new QLabel(this))
+    , m_status(new ElidedTextLabel(3, this))
 {
     setObjectName(QStringLiteral("searchSheet"));
     setWindowModality(Qt::WindowModal);
@@ -46,8 +47,6 @@ SearchSheet::SearchSheet(SalesStationModel &model, std::function<void()> startSe
     layout->addWidget(m_field);
 
     m_status->setObjectName(QStringLiteral("searchSheetStatus"));
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setWordWrap(true);
     m_status->setForegroundRole(QPalette::PlaceholderText);
     // Centred as text, not as a widget: an aligned word-wrapping label is
     // laid out at its narrowest and its lines get cut.
@@ -91,7 +90,7 @@ void SearchSheet::showEvent(QShowEvent *event)
 void SearchSheet::showStatus()
 {
     const QString text = m_model.statusText();
-    m_status->setText(text);
+    m_status->setFullText(text);
     m_status->setVisible(!text.isEmpty());
 }
 

@@ -4,11 +4,11 @@
 
 #include <functional>
 
-class QLabel;
 class QLineEdit;
 
 namespace quil {
 
+class ElidedTextLabel;
 class SalesStationModel;
 
 // The sheet that asks for a customer code: a field bound to the model's
@@ -31,7 +31,7 @@ private:
 
     SalesStationModel &m_model;
     QLineEdit *m_field;
-    QLabel *m_status;
+    ElidedTextLabel *m_status;
 };
 
 } // namespace quil

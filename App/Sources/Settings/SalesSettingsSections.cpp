@@ -117,8 +117,9 @@ void SalesSettingsSections::addFirstGroup(QVBoxLayout *layout)
         "Kiosk mode turns the whole Sales window into the customer display: borderless full screen with no operator "
         "controls. Barcode scans start playback; Stop Movie (or spacebar) returns to the idle screen. The app ships the "
         "standard kiosk art (Santa background + buttons); files in the custom folder override the built-ins by name "
-        "(Santa_theme1080_BG.png, Stop_button.png, Stop_button_on.png, …). Takes effect the next time Sales Station "
-        "opens."));
+        "(Santa_theme1080_BG.png, Stop_button.png, Stop_button_on.png, …). The buttons and the folder change the "
+        "kiosk at once; art copied into the folder shows at the kiosk's next change (a scan, a notice, Stop Movie). "
+        "Kiosk mode itself switches at the Sales window's next change, at the latest when another tab is chosen."));
 
     SettingsSection *display = section(layout, defaults, QStringLiteral("Sales — Customer Display"), this);
     addToggle(display, defaults, {S::customerWindowOnExternalScreen, "Customer video on external display"});
