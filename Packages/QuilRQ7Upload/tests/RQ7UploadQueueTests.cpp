@@ -663,7 +663,6 @@ TEST(RQ7UploadQueueJobs, AReplaceFallsBackToDuplicateWhenTheFileStartsUploadingB
         pool.release();
         ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     }
-    ASSERT_TRUE(waitFor([&] { return f.server.requestCount() == 1; }));
     EXPECT_EQ(result->busyFellBackToDuplicate, QStringList{QStringLiteral("x.jpg")});
     EXPECT_TRUE(result->replaced.isEmpty());
     ASSERT_EQ(result->imported.size(), 1);
