@@ -33,6 +33,8 @@ public:
     // Stores `value` (an empty one removes it); throws PlatformError when it
     // cannot be kept or `name` is not a plain file name.
     void setSecret(const QString &name, const QString &value) const;
+    // Removes it from the keyring and the folder; throws PlatformError when
+    // either refuses.
     void removeSecret(const QString &name) const;
 
 private:
