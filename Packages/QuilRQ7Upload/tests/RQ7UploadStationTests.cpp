@@ -220,9 +220,19 @@ TEST(RQ7UploadStation, AnUnreachableServiceIsAskedAgainOnlyWhileUploadsAreOn)
             return false;
         });
     };
+    // Minutes pass; a retry, were one due, would start on the next turn of
+    // the loop and end before the next minute.
+    const auto minutesPass = [&](int minutes) {
+        for (int minute = 0; minute < minutes; ++minute) {
+            f.clock.advance(RQ7AccountCheck::kRetry);
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+            ASSERT_TRUE(settled(asked));
+        }
+    };
     ASSERT_TRUE(settled(1)) << "one check at start";
-    for (int minute = 0; minute < 4; ++minute)
-        f.clock.advance(RQ7AccountCheck::kRetry);
+    minutesPass(4);
     EXPECT_EQ(asked, 1) << "uploads off: no retry";
 
     station.setRunning(true);
@@ -231,15 +241,13 @@ TEST(RQ7UploadStation, AnUnreachableServiceIsAskedAgainOnlyWhileUploadsAreOn)
     ASSERT_TRUE(settled(3)) << "uploads on: retried";
 
     station.setRunning(false);
-    for (int minute = 0; minute < 4; ++minute)
-        f.clock.advance(RQ7AccountCheck::kRetry);
+    minutesPass(4);
     EXPECT_EQ(asked, 3);
 
     // A change of account is checked once, after the settling time.
     f.settings.set(Key::Account, QStringLiteral("other"));
     ASSERT_TRUE(settled(4));
-    for (int minute = 0; minute < 4; ++minute)
-        f.clock.advance(RQ7AccountCheck::kRetry);
+    minutesPass(4);
     EXPECT_EQ(asked, 4);
 }
 
