@@ -31,6 +31,8 @@ packages=(
   libspdlog-dev hyperfine
   # the upload tests make their own test CA; the upload benchmark's reference is the curl program
   openssl curl
+  # a desktop keyring (Secret Service) the credential tests run on their own session bus
+  gnome-keyring
 )
 
 missing=()

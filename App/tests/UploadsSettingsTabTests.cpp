@@ -10,6 +10,7 @@
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilRQ7Upload/RQ7UploadQueue.h>
 #include <QuilRQ7Upload/RQ7UploadStation.h>
+#include <QuilRQ7UploadUIKit/RQ7Caption.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadAccountSection.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadAdvancedSection.h>
 #include <QuilRQ7UploadUIKit/RQ7UploadFoldersSection.h>
@@ -115,6 +116,11 @@ TEST(UploadsSettingsTab, TheKeyPasswordIsKeptOnlyInTheCredentialStore)
     ASSERT_TRUE(field);
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
     EXPECT_EQ(field->placeholderText(), KeyPasswordRow::placeholder(false));
+    // The tests' session bus runs no keyring: the tab says where the password is kept.
+    auto *notice = tab.findChild<RQ7Caption *>(QStringLiteral("keyPasswordKeptInFile"));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text(), KeyPasswordRow::fileKeepingNotice());
+    EXPECT_FALSE(notice->isHidden());
 
     QTest::keyClicks(field, QStringLiteral("0a1b2c3d"));
     // Typing alone keeps nothing.

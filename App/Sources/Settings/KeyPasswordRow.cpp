@@ -35,11 +35,21 @@ KeyPasswordRow::KeyPasswordRow(UserDefaults &defaults, RQ7UploadStation &station
     m_field->setAccessibleName(QStringLiteral("Key password"));
     form->addRow(QStringLiteral("Key password"), m_field);
     form->addRow(m_problem);
+    // A bare session has no keyring: say where the password is kept instead.
+    m_keptInFile = new RQ7Caption(fileKeepingNotice(), this);
+    m_keptInFile->setObjectName(QStringLiteral("keyPasswordKeptInFile"));
+    m_keptInFile->setVisible(m_credentials.keeper() == CredentialStore::Keeper::File);
+    form->addRow(m_keptInFile);
     // A pause in typing never stores a half-typed secret; an empty field keeps the one stored.
     m_commit = new RQ7FieldCommit(
         m_field, QString(), RQ7FieldCommit::Settle::Never, [this](const QString &text) { store(text); },
         Clock::system());
     refresh();
+}
+
+QString KeyPasswordRow::fileKeepingNotice()
+{
+    return QStringLiteral("No keyring runs in this session: the key password is kept in a file only this user can read.");
 }
 
 QString KeyPasswordRow::placeholder(bool isSet)

@@ -17,7 +17,8 @@ class UserDefaults;
 // The upload service's key password: typed into a password field that never
 // shows the stored one, kept only in the credential store when committed
 // (Enter or leaving the field), and applied to the station. The settings say
-// only whether one is set. Main thread.
+// only whether one is set; a line says so where no keyring runs and the
+// password is kept in a private file instead. Main thread.
 class KeyPasswordRow : public QWidget {
     Q_OBJECT
 
@@ -29,6 +30,8 @@ public:
     static const SettingKey<bool> keyPasswordIsSet;
 
     static QString placeholder(bool isSet);
+    // The line shown where no keyring (Secret Service) runs.
+    static QString fileKeepingNotice();
 
     QLineEdit *field() const { return m_field; }
 
@@ -42,6 +45,7 @@ private:
     QLineEdit *m_field;
     RQ7FieldCommit *m_commit;
     RQ7Caption *m_problem;
+    RQ7Caption *m_keptInFile;
 };
 
 } // namespace quil

@@ -200,6 +200,10 @@ CurlAnswer postFile(const CurlPost &post, const std::function<void(qint64, qint6
     CURL *h = transfer.handle();
 
     CurlSlistPtr headers(curl_slist_append(nullptr, ("Content-Type: " + post.contentType).constData()));
+    // libcurl asks a large body to wait for "100 Continue" (up to a second per
+    // upload); the service never sends one, so the body goes at once.
+    if (!headers || !curl_slist_append(headers.get(), "Expect:"))
+        throw RQ7UploadError::transport(QStringLiteral("cannot start a transfer"));
     setOption(h, CURLOPT_POST, 1L);
     setOption(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(post.bodySize));
     setOption(h, CURLOPT_READFUNCTION, readBody);

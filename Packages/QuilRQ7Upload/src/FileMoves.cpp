@@ -44,10 +44,14 @@ int copyFileExclusive(const QString &from, const QString &to)
     if (in < 0)
         return errno;
     struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISREG(info.st_mode) ? errno : EINVAL;
+    if (::fstat(in, &info) != 0) {
+        const int error = errno; // before close() may change it
         ::close(in);
         return error;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(in);
+        return EINVAL;
     }
     const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {

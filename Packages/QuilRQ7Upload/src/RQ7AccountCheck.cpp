@@ -139,6 +139,15 @@ void RQ7AccountCheck::run()
     m_runTask.start([this](CancelToken token) { return runFlow(token); });
 }
 
+void RQ7AccountCheck::setRetrying(bool retrying)
+{
+    m_retrying = retrying;
+    if (!retrying && m_retryWaiting) {
+        m_retryWaiting = false;
+        m_retryTask.cancel();
+    }
+}
+
 QCoro::Task<> RQ7AccountCheck::settleFlow(CancelToken token)
 {
     co_await m_clock.sleep(kSettle, token);
@@ -210,7 +219,7 @@ QCoro::Task<> RQ7AccountCheck::runFlow(CancelToken token)
                                            + outcome.logText());
     }
     setState(outcome);
-    if (outcome.kind == State::Kind::Unreachable) {
+    if (outcome.kind == State::Kind::Unreachable && m_retrying) {
         m_retryWaiting = true;
         m_retryTask.start([this](CancelToken retryToken) { return retryFlow(retryToken); });
     }

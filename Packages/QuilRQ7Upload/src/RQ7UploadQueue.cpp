@@ -66,7 +66,6 @@ double secondsBetween(const QDateTime &from, const QDateTime &to)
 struct RQ7UploadQueue::ListingResult {
     ListingComparison comparison;
     std::optional<QString> problem;
-    QHash<QString, QString> lonelyHalves;
 };
 
 QList<RQ7UploadQueue::Entry> RQ7UploadQueue::Job::entries() const
@@ -155,6 +154,13 @@ void RQ7UploadQueue::setRunning(bool running)
     } else {
         m_timerTask.cancel();
     }
+}
+
+void RQ7UploadQueue::cancelUploads()
+{
+    setRunning(false);
+    for (auto &[key, task] : m_inFlight)
+        task->cancel();
 }
 
 void RQ7UploadQueue::requestRelist()
@@ -310,47 +316,6 @@ QString RQ7UploadQueue::pairKey(RQ7ItemKind kind, const QString &rel)
     return {};
 }
 
-namespace {
-
-// The done folder's copy of a lone half's partner, found ignoring case as the
-// listing's names are.
-bool partnerInDone(const QString &doneRoot, const RQ7UploadQueue::Entry &entry)
-{
-    if (doneRoot.isEmpty())
-        return false;
-    const qsizetype slash = entry.rel.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? doneRoot : doneRoot + QLatin1Char('/') + entry.rel.left(slash);
-    if (entry.kind == RQ7ItemKind::MovieThumbnail)
-        return FileSystem::findIgnoringCase(folder, RQ7Naming::movieNameForThumbnail(entry.name)).has_value();
-    return FileSystem::findIgnoringCase(folder, entry.name + QStringLiteral(".jpg")).has_value()
-        || FileSystem::findIgnoringCase(folder, entry.name + QStringLiteral(".jpeg")).has_value();
-}
-
-QHash<QString, QString> lonelyHalvesOf(const QHash<QString, RQ7UploadQueue::Entry> &fresh, const QString &doneRoot)
-{
-    QSet<QString> movieKeys;
-    QSet<QString> thumbKeys;
-    for (const auto &entry : fresh) {
-        if (entry.kind == RQ7ItemKind::Movie)
-            movieKeys.insert(entry.pairKey);
-        else if (entry.kind == RQ7ItemKind::MovieThumbnail)
-            thumbKeys.insert(entry.pairKey);
-    }
-    QHash<QString, QString> halves;
-    for (const auto &entry : fresh) {
-        const bool lone = (entry.kind == RQ7ItemKind::Movie && !thumbKeys.contains(entry.pairKey))
-            || (entry.kind == RQ7ItemKind::MovieThumbnail && !movieKeys.contains(entry.pairKey));
-        if (!lone || !partnerInDone(doneRoot, entry))
-            continue;
-        halves.insert(entry.url, entry.kind == RQ7ItemKind::Movie
-                                     ? QStringLiteral("Its thumbnail is already in done without it")
-                                     : QStringLiteral("Its movie is already in done without it"));
-    }
-    return halves;
-}
-
-} // namespace
-
 QList<RQ7UploadQueue::Entry> RQ7UploadQueue::listFolder(const QString &root, const QStringList &movieExtensions)
 {
     return walkUploadFolder(root, movieExtensions);
@@ -416,19 +381,17 @@ QCoro::Task<> RQ7UploadQueue::relist(CancelToken token)
     m_lastScanAt = m_clock.now();
 
     const QString root = forUploadRoot();
-    const QString doneRoot = cleanPathOf(m_config.doneFolder);
     const QStringList extensions = m_config.movieExtensions;
     const QHash<QString, Entry> index = m_index;
     const QHash<QString, Seen> seen = m_sizeSeen;
     const double stableSeconds = m_config.stableSeconds;
     // Read here: the walk may outlive the queue and its clock.
     const QDateTime now = m_clock.now();
-    auto work = [root, doneRoot, extensions, index, seen, stableSeconds, now] {
+    auto work = [root, extensions, index, seen, stableSeconds, now] {
         ListingResult result;
         const QList<Entry> entries = listFolder(root, extensions);
         result.comparison = compareListing(entries, index, seen, now, stableSeconds);
         result.problem = probeReadable(root);
-        result.lonelyHalves = lonelyHalvesOf(result.comparison.fresh, doneRoot);
         return result;
     };
     ListingResult result = co_await runInBackground(std::move(work));
@@ -488,23 +451,14 @@ void RQ7UploadQueue::applyListing(ListingResult result, const QString &root)
             reallyAdded << entry;
     }
 
-    // Lone halves whose partner reached done: each is logged once.
-    for (auto it = result.lonelyHalves.cbegin(); it != result.lonelyHalves.cend(); ++it) {
-        if (!m_lonelyHalvesLogged.contains(it.key())) {
-            m_lonelyHalvesLogged.insert(it.key());
-            log(QStringLiteral("RQ7 ") + RQ7Naming::lastPathComponent(it.key()) + QStringLiteral(" waits alone: ")
-                + it.value());
-        }
-    }
-    if (m_lonelyHalves != result.lonelyHalves) {
-        m_lonelyHalves = std::move(result.lonelyHalves);
-        m_rowsInSync = false;
-    }
-    for (auto it = m_lonelyHalvesLogged.begin(); it != m_lonelyHalvesLogged.end();) {
-        if (comparison.fresh.contains(*it))
+    // A half left by a failed move is marked while that file stays.
+    for (auto it = m_lonelyHalves.begin(); it != m_lonelyHalves.end();) {
+        if (comparison.fresh.contains(it.key())) {
             ++it;
-        else
-            it = m_lonelyHalvesLogged.erase(it);
+        } else {
+            it = m_lonelyHalves.erase(it);
+            m_rowsInSync = false;
+        }
     }
 
     if (m_rowsInSync && m_hasListed && reallyRemoved.size() + reallyAdded.size() <= 200) {
@@ -1041,11 +995,9 @@ QCoro::Task<> RQ7UploadQueue::finishJob(Job job, Outcome outcome, RQ7UploadConfi
                 const QString reason = left.kind == RQ7ItemKind::Movie
                     ? QStringLiteral("Its thumbnail is already in done without it")
                     : QStringLiteral("Its movie is already in done without it");
-                m_lonelyHalves.insert(left.url, reason);
-                if (!m_lonelyHalvesLogged.contains(left.url)) {
-                    m_lonelyHalvesLogged.insert(left.url);
+                if (!m_lonelyHalves.contains(left.url))
                     log(QStringLiteral("RQ7 ") + left.name + QStringLiteral(" waits alone: ") + reason);
-                }
+                m_lonelyHalves.insert(left.url, reason);
             }
         } else {
             m_failedAt.remove(key);

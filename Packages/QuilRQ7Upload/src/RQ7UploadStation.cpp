@@ -10,6 +10,7 @@
 
 #include <QuilPlatform/UserDefaults.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 
@@ -116,6 +117,8 @@ RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool che
         if (self)
             self->applyAccountResult(state);
     });
+    // One check at start; an unreachable service is asked again only while uploads are on.
+    m_account->setRetrying(m_wantsRunning);
     if (m_checksAccount)
         m_account->run();
 
@@ -126,13 +129,13 @@ RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool che
     connect(this, &RQ7UploadStation::wantsRunningChanged, this, &RQ7UploadStation::scheduleHealth);
     updateHealth();
 
-    // The Uploading switch of other screens may write the stored wish directly.
-    if (auto *defaults = m_prefs.defaults) {
-        connect(defaults, &UserDefaults::changed, this, [this](const QString &key) {
-            if (key == m_prefs.key(Key::IsRunning) && m_prefs.isRunning() != m_wantsRunning)
-                setRunning(m_prefs.isRunning());
-        });
-    }
+    if (auto *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &RQ7UploadStation::stopForQuit);
+
+    // Every writer of the stored settings is followed, not only the Uploads
+    // tab: the switch of other screens, a restore, an undo, another window.
+    if (auto *defaults = m_prefs.defaults)
+        connect(defaults, &UserDefaults::changed, this, &RQ7UploadStation::storedSettingChanged);
 }
 
 RQ7UploadStation::~RQ7UploadStation()
@@ -153,15 +156,67 @@ void RQ7UploadStation::writeLog(RQ7UploadLogLevel level, const QString &message)
 
 void RQ7UploadStation::setRunning(bool wish)
 {
+    const bool switchedOn = wish && !m_wantsRunning;
     if (m_wantsRunning != wish) {
         m_wantsRunning = wish;
         Q_EMIT wantsRunningChanged(m_wantsRunning);
     }
     m_prefs.defaults->set(m_prefs.key(Key::IsRunning), wish);
     writeLog(RQ7UploadLogLevel::Info, QStringLiteral("Uploading ") + (wish ? QStringLiteral("started") : QStringLiteral("paused")));
+    m_account->setRetrying(wish);
+    if (switchedOn && m_checksAccount)
+        m_account->run();
     syncQueueRunning();
     if (wish)
         m_queue->requestRelist();
+}
+
+void RQ7UploadStation::storedSettingChanged(const QString &key)
+{
+    const auto changed = std::find_if(RQ7UploadPrefs::kAllKeys.begin(), RQ7UploadPrefs::kAllKeys.end(),
+                                      [&](Key candidate) { return m_prefs.key(candidate) == key; });
+    if (changed == RQ7UploadPrefs::kAllKeys.end())
+        return;
+    switch (*changed) {
+    case Key::IsRunning:
+        if (m_prefs.isRunning() != m_wantsRunning)
+            setRunning(m_prefs.isRunning());
+        break;
+    case Key::MaxConcurrentPhotos:
+        m_queue->setMaxConcurrentPhotos(m_prefs.maxConcurrentPhotos());
+        break;
+    case Key::MaxConcurrentMovies:
+        m_queue->setMaxConcurrentMovies(m_prefs.maxConcurrentMovies());
+        break;
+    case Key::ImportCollision:
+        m_queue->setImportCollision(m_prefs.importCollision());
+        break;
+    case Key::DoneCollision:
+        m_queue->setDoneCollision(m_prefs.doneCollision());
+        break;
+    case Key::Account:
+    case Key::LocationID:
+    case Key::BaseURL:
+    case Key::ForUploadFolder:
+    case Key::DoneFolder:
+        // A restore writes several keys in a row: they are applied together,
+        // once control returns to the event loop.
+        if (!m_applyPending) {
+            m_applyPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_applyPending)
+                        applyPrefs();
+                },
+                Qt::QueuedConnection);
+        }
+        break;
+    case Key::ListTab:
+    case Key::ShowThumbnails:
+    case Key::ProgressStyle:
+        break; // the views' own
+    }
 }
 
 void RQ7UploadStation::setMaxConcurrentPhotos(qint64 count)
@@ -199,6 +254,7 @@ RQ7DoneCollision RQ7UploadStation::doneCollision() const { return m_queue->doneC
 
 void RQ7UploadStation::applyPrefs()
 {
+    m_applyPending = false;
     const RQ7UploadConfig config = m_prefs.makeConfig();
     ensureFolders();
     const RQ7UploadConfig &current = m_queue->config();
@@ -360,10 +416,28 @@ void RQ7UploadStation::updateAddressProblem()
     scheduleHealth();
 }
 
+void RQ7UploadStation::stopForQuit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    const int running = RQ7Wire::transfersRunning();
+    m_queue->cancelUploads();
+    if (running == 0)
+        return;
+    if (RQ7Wire::waitForTransfers(kQuitWait))
+        writeLog(RQ7UploadLogLevel::Info, QStringLiteral("Quit: stopped ") + QString::number(running)
+                                              + QStringLiteral(" upload(s); their files wait in forUpload"));
+    else
+        writeLog(RQ7UploadLogLevel::Error, QStringLiteral("Quit: an upload did not stop within ")
+                                               + QString::number(kQuitWait.count() / 1000) + QStringLiteral(" s"));
+}
+
 void RQ7UploadStation::syncQueueRunning()
 {
-    // An address that is not https sends nothing, whatever the wish.
-    const bool shouldRun = m_wantsRunning && !m_accountHold && !m_addressProblem;
+    // An address that is not https sends nothing, whatever the wish; nor does
+    // a station whose application quits.
+    const bool shouldRun = m_wantsRunning && !m_accountHold && !m_addressProblem && !m_quitting;
     if (m_queue->isRunning() != shouldRun)
         m_queue->setRunning(shouldRun);
 }

@@ -55,6 +55,20 @@ BodiesInUse &bodiesInUse()
     return bodies;
 }
 
+// The upload threads of this process that have not ended. Never destroyed:
+// a thread may still end while the process exits.
+struct TransfersOnTheWire {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+TransfersOnTheWire &transfersOnTheWire()
+{
+    static auto *transfers = new TransfersOnTheWire;
+    return *transfers;
+}
+
 // Removes the body file on every way out: it holds the key password.
 class BodyFileGuard {
 public:
@@ -389,9 +403,40 @@ QCoro::Task<RQ7Wire::Response> RQ7Wire::upload(QString primaryPath, bool isMovie
         }
     };
     // One thread per transfer: a long movie must not hold a thread of the
-    // shared pool that listings and copies need.
-    std::thread([work = std::move(work), done]() mutable { done.settleWith(work); }).detach();
+    // shared pool that listings and copies need. It is counted until all it
+    // holds is gone, so that quitting can wait for it (waitForTransfers).
+    auto send = [work = std::move(work), done]() mutable { done.settleWith(work); };
+    TransfersOnTheWire &transfers = transfersOnTheWire();
+    {
+        std::lock_guard lock(transfers.mutex);
+        ++transfers.running;
+    }
+    std::thread([send = std::move(send), &transfers]() mutable {
+        {
+            auto owned = std::move(send);
+            owned();
+        }
+        {
+            std::lock_guard lock(transfers.mutex);
+            --transfers.running;
+        }
+        transfers.ended.notify_all();
+    }).detach();
     co_return co_await done;
+}
+
+int RQ7Wire::transfersRunning()
+{
+    TransfersOnTheWire &transfers = transfersOnTheWire();
+    std::lock_guard lock(transfers.mutex);
+    return transfers.running;
+}
+
+bool RQ7Wire::waitForTransfers(std::chrono::milliseconds bound)
+{
+    TransfersOnTheWire &transfers = transfersOnTheWire();
+    std::unique_lock lock(transfers.mutex);
+    return transfers.ended.wait_for(lock, bound, [&] { return transfers.running == 0; });
 }
 
 QList<std::pair<QString, QString>> RQ7Wire::metadataFields(const QString &code, const QDateTime &captureTime,

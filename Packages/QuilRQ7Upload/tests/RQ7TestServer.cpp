@@ -3,8 +3,9 @@
 //   RQ7TestServer --port-file F [--cert C --key K] [--record-dir D] [--status N]
 //                 [--answer TEXT] [--stall]
 // Writes its port to F once it listens. Each POST body is streamed to
-// D/req-N.body (or only counted), then answered with N and TEXT, or never
-// answered with --stall.
+// D/req-N.body (or only counted), its path, content type, size and headers
+// written to D/req-N.meta, then answered with N and TEXT, or never answered
+// with --stall.
 #include <httplib.h>
 
 #include <atomic>
@@ -75,7 +76,10 @@ int main(int argc, char **argv)
         if (body.is_open())
             body.close();
         if (meta.is_open()) {
+            // Then every header as it came, one "name: value" a line.
             meta << bytes << '\n';
+            for (const auto &[name, value] : request.headers)
+                meta << name << ": " << value << '\n';
             meta.close();
         }
         if (stall) {

@@ -5,9 +5,11 @@
 #include "QueueFixture.h"
 
 #include <QuilTestSupport/HttpServer.h>
+#include <QuilTestSupport/SeparateFileSystem.h>
 #include <QuilTestSupport/WaitFor.h>
 
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,37 @@ struct Gate {
         std::unique_lock lock(mutex);
         wake.wait_for(lock, 60s, [this] { return open; });
     }
+};
+
+// Holds the shared pool's only thread, so that the background steps asked for
+// meanwhile (listings, copies, moves) wait, and then run one at a time in the
+// order they were asked for. Restores the pool when it goes.
+class HeldPool {
+public:
+    HeldPool()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        pool->waitForDone();
+        m_previous = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        pool->start([this] {
+            m_holding = true;
+            m_gate.pass();
+        });
+        EXPECT_TRUE(waitFor([this] { return m_holding.load(); }));
+    }
+    ~HeldPool()
+    {
+        m_gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_previous);
+    }
+    void release() { m_gate.release(); }
+
+private:
+    Gate m_gate;
+    std::atomic<bool> m_holding{false};
+    int m_previous = 0;
 };
 
 QStringList relsOf(const QList<Entry> &entries)
@@ -215,6 +248,38 @@ TEST(RQ7UploadQueueListing, UpTo200ChangesAreAppliedInPlaceAndMoreRebuild)
     rowChanges.clear();
     f.listAndSettle();
     EXPECT_EQ(rowChanges.count(), 0) << "nothing changed, nothing told";
+}
+
+TEST(RQ7UploadQueueListing, AnotherForUploadFolderEmptiesTheIndexAndDropsTheOldFoldersListing)
+{
+    QueueFixture f;
+    const QString other = f.root.filePath(QStringLiteral("otherForUpload"));
+    writeBytes(f.forUpload + QStringLiteral("/a.jpg"), "a");
+    writeBytes(other + QStringLiteral("/b.jpg"), "b");
+    auto &queue = f.make(f.config());
+    f.listAndSettle();
+    ASSERT_EQ(f.rowSummary(), QStringList{QStringLiteral("a.jpg queued")});
+    writeBytes(f.forUpload + QStringLiteral("/late.jpg"), "l");
+    QSet<QString> shown;
+    QObject::connect(&queue, &RQ7UploadQueue::rowsChanged, [&] {
+        for (const RQ7UploadItem &row : queue.rows())
+            shown.insert(row.fileName);
+    });
+    {
+        HeldPool pool;
+        queue.requestRelist(); // a listing of the old folder, held back
+        ASSERT_TRUE(queue.isProcessing());
+        auto config = f.config();
+        config.forUploadFolder = QUrl::fromLocalFile(other);
+        queue.setConfig(config);
+        pool.release();
+        ASSERT_TRUE(waitFor([&] { return !queue.isProcessing(); }));
+    }
+    EXPECT_TRUE(queue.rows().isEmpty()) << f.rowSummary().join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("late.jpg"))) << "the old folder's listing is never applied";
+    EXPECT_FALSE(shown.contains(QStringLiteral("a.jpg")));
+    f.listAndSettle();
+    EXPECT_EQ(f.rowSummary(), QStringList{QStringLiteral("b.jpg queued")});
 }
 
 TEST(RQ7UploadQueueRows, PairingStatesAndOrder)
@@ -411,18 +476,53 @@ TEST(RQ7UploadQueueJobs, ProgressIsSharedByThePairAndClearedAtTheEnd)
     ASSERT_TRUE(waitFor([&] { return watched.isNull(); }));
 }
 
-TEST(RQ7UploadQueueJobs, AHalfWhosePartnerReachedDoneIsShownFailedAndLoggedOnce)
+TEST(RQ7UploadQueueJobs, AHalfLeftByAFailedMoveIsShownFailedAndLoggedOnce)
 {
-    QueueFixture f;
-    writeBytes(f.done + QStringLiteral("/sub/clip.mp4"), "moved before a crash");
-    writeBytes(f.forUpload + QStringLiteral("/sub/clip.mp4.jpg"), "t");
-    f.make(f.config());
+    UploadFixture f;
+    f.gate.release();
+    writeBytes(f.forUpload + QStringLiteral("/sub/clip.mp4"), "movie");
+    writeBytes(f.forUpload + QStringLiteral("/sub/clip.mp4.jpg"), "thumb");
+    // A folder where the thumbnail would go: its move fails, the movie's does not.
+    ASSERT_TRUE(QDir().mkpath(f.done + QStringLiteral("/sub/clip.mp4.jpg/in the way")));
+    auto config = f.serverConfig();
+    config.doneCollision = RQ7DoneCollision::Replace;
+    auto &queue = f.make(config);
+    queue.setRunning(true);
+    ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 1 && !queue.isProcessing(); }));
     f.listAndSettle();
     f.listAndSettle();
-    EXPECT_EQ(f.rowSummary(),
-              QStringList{QStringLiteral("clip.mp4.jpg failed(Its movie is already in done without it)")});
+    EXPECT_EQ(f.rowSummary(), (QStringList{QStringLiteral("clip.mp4.jpg failed(Its movie is already in done without it)"),
+                                           QStringLiteral("clip.mp4 done")}));
     EXPECT_EQ(f.linesStartingWith(QStringLiteral("RQ7 clip.mp4.jpg")),
               QStringList{QStringLiteral("RQ7 clip.mp4.jpg waits alone: Its movie is already in done without it")});
+    EXPECT_EQ(f.server.requestCount(), 1);
+}
+
+TEST(RQ7UploadQueueJobs, ALoneHalfBesideADonePartnerOfItsNameWaitsForItsOwn)
+{
+    UploadFixture f;
+    f.gate.release();
+    // Names sent earlier; these files are new, and each lacks its own partner.
+    writeBytes(f.done + QStringLiteral("/sub/clip.mp4.jpg"), "sent earlier");
+    writeBytes(f.forUpload + QStringLiteral("/sub/clip.mp4"), "movie");
+    writeBytes(f.done + QStringLiteral("/sub/still.mp4"), "sent earlier");
+    writeBytes(f.forUpload + QStringLiteral("/sub/still.mp4.jpg"), "thumb");
+    auto &queue = f.make(f.serverConfig());
+    queue.setRunning(true);
+    f.listAndSettle();
+    f.listAndSettle();
+    EXPECT_EQ(f.rowSummary(), (QStringList{QStringLiteral("clip.mp4 waitingForThumbnail"),
+                                           QStringLiteral("still.mp4.jpg waitingForMovie")}));
+    EXPECT_TRUE(f.linesStartingWith(QStringLiteral("RQ7 clip.mp4")).isEmpty());
+    EXPECT_TRUE(f.linesStartingWith(QStringLiteral("RQ7 still.mp4.jpg")).isEmpty());
+
+    // The thumbnail made for the movie lets the pair go up, kept beside the earlier one.
+    writeBytes(f.forUpload + QStringLiteral("/sub/clip.mp4.jpg"), "made");
+    f.listAndSettle();
+    ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 2; }));
+    EXPECT_EQ(readBytes(f.done + QStringLiteral("/sub/clip-1.mp4")), "movie");
+    EXPECT_EQ(readBytes(f.done + QStringLiteral("/sub/clip-1.mp4.jpg")), "made");
+    EXPECT_EQ(readBytes(f.done + QStringLiteral("/sub/clip.mp4.jpg")), "sent earlier");
 }
 
 TEST(RQ7UploadQueuePasses, TimerSettersAndLogLines)
@@ -538,17 +638,51 @@ TEST(RQ7UploadQueueJobs, ADropNeverReplacesAFileBeingSent)
     ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 4 && !queue.isProcessing(); }));
 }
 
+QCoro::Task<> importInto(RQ7UploadQueue &queue, QStringList sources, std::optional<RQ7ImportResult> &result)
+{
+    result = co_await queue.importFiles(std::move(sources));
+}
+
+TEST(RQ7UploadQueueJobs, AReplaceFallsBackToDuplicateWhenTheFileStartsUploadingBeforeTheCommit)
+{
+    UploadFixture f;
+    writeBytes(f.forUpload + QStringLiteral("/x.jpg"), "waiting photo");
+    writeBytes(f.sources + QStringLiteral("/x.jpg"), "dropped photo");
+    auto config = f.serverConfig();
+    config.importCollision = RQ7ImportCollision::Replace;
+    auto &queue = f.make(config);
+    f.listAndSettle(); // paused: x.jpg waits and is not being sent
+    std::optional<RQ7ImportResult> result;
+    {
+        HeldPool pool;
+        // The listing first, then the import's copy: x.jpg starts uploading
+        // once the listing is applied, after the import planned to replace it
+        // and before it commits.
+        queue.setRunning(true);
+        auto importing = importInto(queue, {f.sources + QStringLiteral("/x.jpg")}, result);
+        pool.release();
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    }
+    EXPECT_EQ(result->busyFellBackToDuplicate, QStringList{QStringLiteral("x.jpg")});
+    EXPECT_TRUE(result->replaced.isEmpty());
+    ASSERT_EQ(result->imported.size(), 1);
+    EXPECT_EQ(QFileInfo(result->imported.first()).fileName(), QStringLiteral("x-1.jpg"));
+    EXPECT_EQ(readBytes(f.forUpload + QStringLiteral("/x.jpg")), "waiting photo") << "the file being sent is untouched";
+    EXPECT_EQ(readBytes(f.forUpload + QStringLiteral("/x-1.jpg")), "dropped photo");
+    f.gate.release();
+    f.clock.advance(3s);
+    ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 2 && !queue.isProcessing(); }));
+}
+
 } // namespace
 
 namespace {
 
 TEST(RQ7UploadQueueJobs, AMoveToAnotherFileSystemCopiesThenRemoves)
 {
-    QTemporaryDir memory(QStringLiteral("/dev/shm/rq7-done-XXXXXX"));
-    struct stat here {}, there {};
     UploadFixture f;
-    if (!memory.isValid() || ::stat(QFile::encodeName(memory.path()).constData(), &there) != 0
-        || ::stat(QFile::encodeName(f.forUpload).constData(), &here) != 0 || here.st_dev == there.st_dev)
+    const SeparateFileSystem memory(f.forUpload);
+    if (!memory.isValid())
         GTEST_SKIP() << "no second file system to move to";
     f.gate.release();
     writeBytes(f.forUpload + QStringLiteral("/day/a.jpg"), "photo");

@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -43,10 +45,15 @@ struct StationFixture {
     QList<std::pair<RQ7UploadLogLevel, QString>> lines;
     std::unique_ptr<RQ7UploadStation> station;
 
+    RQ7AccountCheck::Transport accountTransport; // libcurl when unset
+    RQ7Wire::Transport queueTransport;
+
     RQ7UploadStation &make(bool checksAccount = false, Clock *useClock = nullptr)
     {
         RQ7UploadStation::Options options;
         options.clock = useClock ? useClock : &clock;
+        options.accountCheck.transport = accountTransport;
+        options.queueTransport = queueTransport;
         station = std::make_unique<RQ7UploadStation>(
             settings.prefs, QStringLiteral("rq7"), checksAccount,
             [this](RQ7UploadLogLevel level, const QString &line) { lines.append({level, line}); }, options);
@@ -143,7 +150,6 @@ TEST(RQ7UploadStation, ApplyPrefsRestartsWatchersOnlyWhenAFolderChanged)
     const UploadFolderWatcher *watcher = station.doneWatcher();
 
     f.settings.set(Key::Account, QStringLiteral("  typed  "));
-    EXPECT_EQ(station.queue().config().account, QStringLiteral("factory")); // nothing until applied
     station.applyPrefs();
     EXPECT_EQ(station.queue().config().account, QStringLiteral("typed"));
     EXPECT_EQ(station.doneWatcher(), watcher);
@@ -158,6 +164,91 @@ TEST(RQ7UploadStation, ApplyPrefsRestartsWatchersOnlyWhenAFolderChanged)
     EXPECT_EQ(station.doneWatcher()->path(), done);
     ASSERT_TRUE(test::waitFor([&] { return station.done().scanCount() == 2 && !station.done().isScanning(); }));
     EXPECT_EQ(station.done().fileNames(), QSet<QString>{QStringLiteral("A_1.jpg")});
+}
+
+TEST(RQ7UploadStation, FollowsEveryWriterOfTheStoredSettings)
+{
+    StationFixture f;
+    auto &station = f.make();
+    ASSERT_TRUE(test::waitFor([&] { return station.done().scanCount() == 1 && !station.done().isScanning(); }));
+    const QString done = f.settings.root.filePath(QStringLiteral("restored done"));
+    ASSERT_TRUE(QDir().mkpath(done));
+
+    // A restore replaces the whole domain: its keys are applied together.
+    QVariantMap restored = f.settings.defaults.persistentDomain();
+    restored.insert(f.settings.prefs.key(Key::Account), QStringLiteral("restored"));
+    restored.insert(f.settings.prefs.key(Key::LocationID), QStringLiteral("LOC2"));
+    restored.insert(f.settings.prefs.key(Key::BaseURL), QStringLiteral("https://restored.example/"));
+    restored.insert(f.settings.prefs.key(Key::DoneFolder), done);
+    restored.insert(f.settings.prefs.key(Key::MaxConcurrentPhotos), 2);
+    restored.insert(f.settings.prefs.key(Key::MaxConcurrentMovies), 3);
+    restored.insert(f.settings.prefs.key(Key::ImportCollision), QStringLiteral("skip"));
+    restored.insert(f.settings.prefs.key(Key::DoneCollision), QStringLiteral("replace"));
+    f.settings.defaults.setPersistentDomain(restored);
+    ASSERT_TRUE(test::waitFor([&] { return station.queue().config().account == u"restored"; }));
+    const RQ7UploadConfig &config = station.queue().config();
+    EXPECT_EQ(config.locationID, QStringLiteral("LOC2"));
+    EXPECT_EQ(config.baseURL, QUrl(QStringLiteral("https://restored.example/")));
+    EXPECT_EQ(config.maxConcurrentPhotos, 2);
+    EXPECT_EQ(config.maxConcurrentMovies, 3);
+    EXPECT_EQ(config.importCollision, RQ7ImportCollision::Skip);
+    EXPECT_EQ(config.doneCollision, RQ7DoneCollision::Replace);
+    EXPECT_EQ(station.doneWatcher()->path(), done);
+    ASSERT_TRUE(test::waitFor([&] { return station.done().scanCount() == 2 && !station.done().isScanning(); }));
+
+    // An undo writes one key back.
+    f.settings.set(Key::Account, QStringLiteral("factory"));
+    ASSERT_TRUE(test::waitFor([&] { return station.queue().config().account == u"factory"; }));
+    EXPECT_EQ(station.queue().config().locationID, QStringLiteral("LOC2"));
+}
+
+TEST(RQ7UploadStation, AnUnreachableServiceIsAskedAgainOnlyWhileUploadsAreOn)
+{
+    StationFixture f;
+    std::atomic<int> asked{0};
+    f.accountTransport = [&](const QUrl &, CancelToken) -> RQ7AccountCheck::Answer {
+        ++asked;
+        throw std::runtime_error("Couldn't connect to server");
+    };
+    auto &station = f.make(true);
+    const auto settled = [&](int checks) {
+        return test::waitFor([&] {
+            if (asked == checks && !station.account().isChecking()
+                && station.account().state().kind == AccountState::Kind::Unreachable)
+                return true;
+            f.clock.advance(100ms); // the least time "checking" shows
+            return false;
+        });
+    };
+    // Minutes pass; a retry, were one due, would start on the next turn of
+    // the loop and end before the next minute.
+    const auto minutesPass = [&](int minutes) {
+        for (int minute = 0; minute < minutes; ++minute) {
+            f.clock.advance(RQ7AccountCheck::kRetry);
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+            ASSERT_TRUE(settled(asked));
+        }
+    };
+    ASSERT_TRUE(settled(1)) << "one check at start";
+    minutesPass(4);
+    EXPECT_EQ(asked, 1) << "uploads off: no retry";
+
+    station.setRunning(true);
+    ASSERT_TRUE(settled(2)) << "switching on checks again";
+    f.clock.advance(RQ7AccountCheck::kRetry);
+    ASSERT_TRUE(settled(3)) << "uploads on: retried";
+
+    station.setRunning(false);
+    minutesPass(4);
+    EXPECT_EQ(asked, 3);
+
+    // A change of account is checked once, after the settling time.
+    f.settings.set(Key::Account, QStringLiteral("other"));
+    ASSERT_TRUE(settled(4));
+    minutesPass(4);
+    EXPECT_EQ(asked, 4);
 }
 
 TEST(RQ7UploadStation, HealthRules)
@@ -449,6 +540,55 @@ TEST(RQ7UploadStationLive, ARefusedUploadHoldsTheFilesUntilACorrectedAccountIsAc
     ASSERT_TRUE(test::waitFor([&] { return !station.accountHold(); }));
     ASSERT_TRUE(test::waitFor(
         [&] { return QFile::exists(f.folder(Key::DoneFolder) + QStringLiteral("/12345_a.jpg")); }, 60s));
+}
+
+TEST(RQ7UploadStationLive, TheNextUploadCarriesAnAccountWrittenByAnotherWriter)
+{
+    LiveFixture f;
+    auto &station = f.make(false, &Clock::system());
+    ASSERT_TRUE(test::waitFor([&] { return station.forUploadWatcher()->isArmed(); }));
+    const auto uploadedAs = [&](const QString &name) -> QString {
+        for (const auto &request : f.server.requests()) {
+            if (request.parts.size() == 2 && request.parts.at(1).fileName == name)
+                return QString::fromUtf8(request.parts.at(0).content);
+        }
+        return {};
+    };
+    // Written through the settings store, as a restore or an undo does; the
+    // station is never told by a view.
+    f.settings.set(Key::Account, QStringLiteral("restored"));
+    f.settings.set(Key::LocationID, QStringLiteral("LOC2"));
+    writeFile(f.folder(Key::ForUploadFolder) + QStringLiteral("/12345_a.jpg"), "photo");
+    ASSERT_TRUE(test::waitFor([&] { return !uploadedAs(QStringLiteral("12345_a.jpg")).isEmpty(); }, 30s));
+    const QString dataXml = uploadedAs(QStringLiteral("12345_a.jpg"));
+    EXPECT_TRUE(dataXml.contains(QStringLiteral("<account>restored</account>"))) << dataXml.toStdString();
+    EXPECT_TRUE(dataXml.contains(QStringLiteral("<locationid>LOC2</locationid>"))) << dataXml.toStdString();
+}
+
+TEST(RQ7UploadStationLive, QuittingDuringAnUploadEndsItsThreadBeforeTheLoopReturns)
+{
+    LiveFixture f;
+    // The service takes the photo and never answers while the test runs.
+    f.server.respond(QStringLiteral("POST"), QStringLiteral("/upload"), [](const auto &) {
+        return test::HttpServer::Response{200, "<r><status>OK</status></r>", "text/xml", 10min, {}};
+    });
+    QTemporaryDir bodies;
+    f.queueTransport.bodyFolder = bodies.path();
+    auto &station = f.make(false, &Clock::system());
+    const QString photo = f.folder(Key::ForUploadFolder) + QStringLiteral("/12345_a.jpg");
+    writeFile(photo, QByteArray(1 << 20, 'p'));
+    station.refresh();
+    ASSERT_TRUE(test::waitFor([&] { return f.posts() == 1; }, 30s));
+    ASSERT_EQ(RQ7Wire::transfersRunning(), 1);
+
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_EQ(RQ7Wire::transfersRunning(), 0) << "no upload thread outlives the quit";
+    EXPECT_TRUE(QDir(bodies.path()).isEmpty());
+    EXPECT_TRUE(QFile::exists(photo)) << "it goes up at the next start";
+    EXPECT_FALSE(station.queue().isRunning());
+    EXPECT_EQ(f.linesStartingWith(QStringLiteral("Quit: ")),
+              QStringList{QStringLiteral("Quit: stopped 1 upload(s); their files wait in forUpload")});
 }
 
 TEST(DoneUploadsModel, UnforcedRequestsAreSpacedAndForcedOnesAreNot)

@@ -194,6 +194,17 @@ TEST(RQ7Wire, TheServiceReceivesTheGoldenBytes)
                                 CancelToken()));
     EXPECT_EQ(readFile(received.filePath(QStringLiteral("req-2.body"))), f.goldenMovieBody());
     EXPECT_TRUE(readFile(received.filePath(QStringLiteral("req-2.meta"))).startsWith("/upload/video\n"));
+    // Neither body, the large one included, waits for a "100 Continue".
+    for (const char *meta : {"req-1.meta", "req-2.meta"}) {
+        SCOPED_TRACE(meta);
+        const QList<QByteArray> lines = readFile(received.filePath(QString::fromLatin1(meta))).split('\n');
+        ASSERT_GT(lines.size(), 3);
+        QList<QByteArray> names;
+        for (const QByteArray &line : lines.mid(3))
+            names << line.left(line.indexOf(':')).toLower();
+        EXPECT_TRUE(names.contains("content-length"));
+        EXPECT_FALSE(names.contains("expect")) << lines.mid(3).join('|').constData();
+    }
     std::lock_guard lock(mutex);
     ASSERT_FALSE(reports.isEmpty());
     const qint64 size = f.goldenMovieBody().size();

@@ -1,5 +1,7 @@
 #include "QuilPlatform/CredentialStore.h"
 
+#include "SecretService.h"
+
 #include "QuilPlatform/FileSystem.h"
 #include "QuilPlatform/PlatformError.h"
 #include "QuilPlatform/StandardPaths.h"
@@ -7,13 +9,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include <cerrno>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quil {
+
+namespace {
+
+// Once a run: the secrets of this run are kept in clear files.
+void noteFileKeeping(const QString &folder, const QString &reason)
+{
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        qWarning().noquote() << "Credentials:" << reason << "- secrets are kept in files only this user can read, in"
+                             << folder;
+    });
+}
+
+} // namespace
 
 CredentialStore::CredentialStore(QString folder)
     : m_folder(std::move(folder))
@@ -23,6 +41,11 @@ CredentialStore::CredentialStore(QString folder)
 QString CredentialStore::defaultFolder()
 {
     return QFileInfo(StandardPaths::preferences()).absolutePath() + QStringLiteral("/QuilVideo/credentials");
+}
+
+CredentialStore::Keeper CredentialStore::keeper() const
+{
+    return secretservice::isRunning() ? Keeper::SecretService : Keeper::File;
 }
 
 QString CredentialStore::pathFor(const QString &name) const
@@ -35,6 +58,59 @@ QString CredentialStore::pathFor(const QString &name) const
 
 std::optional<QString> CredentialStore::secret(const QString &name) const
 {
+    const std::optional<QString> inFile = fileSecret(name);
+    if (keeper() == Keeper::File) {
+        if (inFile)
+            noteFileKeeping(m_folder, QStringLiteral("no keyring (Secret Service) runs"));
+        return inFile;
+    }
+    try {
+        if (!inFile)
+            return secretservice::lookup(m_folder, name);
+        // Kept in the clear by a run without a keyring: it moves into the keyring now.
+        secretservice::store(m_folder, name, *inFile);
+        removeFile(name);
+    } catch (const PlatformError &error) {
+        if (inFile) {
+            noteFileKeeping(m_folder, error.description());
+            return inFile;
+        }
+        qWarning().noquote() << "Credentials:" << error.description();
+        return std::nullopt;
+    }
+    return inFile;
+}
+
+void CredentialStore::setSecret(const QString &name, const QString &value) const
+{
+    if (value.isEmpty()) {
+        removeSecret(name);
+        return;
+    }
+    pathFor(name); // a name that is not plain is refused wherever it would go
+    if (keeper() == Keeper::SecretService) {
+        try {
+            secretservice::store(m_folder, name, value);
+            removeFile(name);
+            return;
+        } catch (const PlatformError &error) {
+            noteFileKeeping(m_folder, error.description());
+        }
+    } else {
+        noteFileKeeping(m_folder, QStringLiteral("no keyring (Secret Service) runs"));
+    }
+    setFileSecret(name, value);
+}
+
+void CredentialStore::removeSecret(const QString &name) const
+{
+    removeFile(name);
+    if (keeper() == Keeper::SecretService)
+        secretservice::clear(m_folder, name);
+}
+
+std::optional<QString> CredentialStore::fileSecret(const QString &name) const
+{
     QFile file(pathFor(name));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -44,12 +120,8 @@ std::optional<QString> CredentialStore::secret(const QString &name) const
     return value;
 }
 
-void CredentialStore::setSecret(const QString &name, const QString &value) const
+void CredentialStore::setFileSecret(const QString &name, const QString &value) const
 {
-    if (value.isEmpty()) {
-        removeSecret(name);
-        return;
-    }
     const QString path = pathFor(name);
     const QByteArray folder = QFile::encodeName(m_folder);
     if (!QDir().mkpath(m_folder))
@@ -67,9 +139,11 @@ void CredentialStore::setSecret(const QString &name, const QString &value) const
         throw PlatformError::fromErrno(errno, QStringLiteral("chmod ") + path);
 }
 
-void CredentialStore::removeSecret(const QString &name) const
+void CredentialStore::removeFile(const QString &name) const
 {
-    QFile::remove(pathFor(name));
+    const QByteArray path = QFile::encodeName(pathFor(name));
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        throw PlatformError::fromErrno(errno, QStringLiteral("unlink ") + QFile::decodeName(path));
 }
 
 } // namespace quil

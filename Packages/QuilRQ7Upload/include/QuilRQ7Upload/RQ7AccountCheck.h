@@ -21,7 +21,8 @@ namespace quil {
 // known to it: one GET of "account/authorize", turned into a state. Shows
 // checking for at least kMinimumChecking, settles kSettle after the settings
 // change, never runs twice at once, drops an answer for settings that changed
-// meanwhile, and retries every kRetry while the service cannot be reached.
+// meanwhile, and, while retrying is on, retries every kRetry while the service
+// cannot be reached.
 // The request runs off the main thread; everything else lives on the main
 // thread. Owned by the upload station.
 class RQ7AccountCheck : public QObject {
@@ -82,6 +83,10 @@ public:
     void checkNow();
     // Starts one check unless one runs already (it decides then).
     void run();
+    // Whether an unreachable service is asked again every kRetry (on at
+    // creation). Switching it off drops a retry that waits.
+    bool isRetrying() const { return m_retrying; }
+    void setRetrying(bool retrying);
 
     // "base URL|account|location": equal keys need no new check.
     static QString settingsKey(const RQ7UploadConfig &config);
@@ -112,6 +117,7 @@ private:
     QString m_checkedKey;
     bool m_inFlight = false;
     bool m_retryWaiting = false;
+    bool m_retrying = true;
     AsyncTask m_settleTask;
     AsyncTask m_retryTask;
     AsyncTask m_runTask; // last: cancelled first

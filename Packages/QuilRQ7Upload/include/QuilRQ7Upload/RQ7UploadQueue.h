@@ -99,6 +99,10 @@ public:
     void setRunning(bool running);
     // Asks for a fresh listing and makes sure a pass runs.
     void requestRelist();
+    // For the end of the run: pauses, and cancels every upload on the wire.
+    // Their files stay in forUpload and go up at the next start; the answers
+    // of these uploads are dropped, and their rows are not brought up to date.
+    void cancelUploads();
 
     const QList<RQ7UploadItem> &rows() const { return m_rows; }
     const QList<RQ7UploadItem> &recentlyDone() const { return m_recentlyDone; }
@@ -257,9 +261,11 @@ private:
     QSet<QString> m_removedDuringListing;
     QHash<QString, Entry> m_addedDuringListing;
     std::optional<QString> m_listingProblemLogged;
-    // Files whose partner already reached doneUpload: shown failed with a reason.
+    // The half of a pair whose other file reached doneUpload in the same move
+    // while it could not: shown failed with a reason, since it would wait for
+    // ever. Only that move marks a file; a lone half found by a listing waits
+    // for its partner (a missing thumbnail is then made by the station).
     QHash<QString, QString> m_lonelyHalves;
-    QSet<QString> m_lonelyHalvesLogged;
 
     QList<Entry> m_sorted;
     QHash<QString, Entry> m_movieByKey;

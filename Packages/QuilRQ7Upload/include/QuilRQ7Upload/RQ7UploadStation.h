@@ -60,6 +60,8 @@ public:
     static constexpr std::chrono::milliseconds kWatchDebounce{750};
     static constexpr std::chrono::milliseconds kWatchRetry{2000};
     static constexpr std::chrono::milliseconds kHealthDelay{500};
+    // How long quitting waits for the cancelled uploads' threads.
+    static constexpr std::chrono::milliseconds kQuitWait{5000};
 
     struct Options {
         Clock *clock = nullptr;                // the system clock when unset
@@ -89,7 +91,9 @@ public:
     const UploadFolderWatcher *doneWatcher() const { return m_doneWatcher.get(); }
 
     // The Uploading switch: stores the wish, logs it and starts or pauses the
-    // queue (which stays paused while a hold is set).
+    // queue (which stays paused while a hold is set). Switching on checks the
+    // account again; only while uploads are on does an unreachable service
+    // get asked again every kRetry.
     void setRunning(bool wish);
     void setMaxConcurrentPhotos(qint64 count);
     void setMaxConcurrentMovies(qint64 count);
@@ -100,9 +104,11 @@ public:
     RQ7ImportCollision importCollision() const;
     RQ7DoneCollision doneCollision() const;
 
-    // After the user committed a change of account, location, base URL or a
-    // folder: the queue gets the new configuration; the watchers restart and
-    // the doneUpload list reloads only when a folder changed.
+    // The queue gets the configuration of the stored settings; the watchers
+    // restart and the doneUpload list reloads only when a folder changed. Run
+    // by the station itself when any writer changes the account, location,
+    // base URL or a folder (once control returns to the event loop), and by
+    // whoever changes what the settings store does not hold (the key password).
     void applyPrefs();
     // Asks the doneUpload list to rescan; `force` skips the spacing.
     void reloadDoneList(bool force);
@@ -110,6 +116,12 @@ public:
     QStringList accountLabels() const;
     // A fresh listing of forUpload and a forced reload of the doneUpload list.
     void refresh();
+
+    // When the application quits (its aboutToQuit, or the host): nothing
+    // more is sent, the uploads on the wire are cancelled and their threads
+    // awaited for at most kQuitWait, so none outlives what it uses. Their
+    // files stay in forUpload for the next start.
+    void stopForQuit();
 
     // Health and holds.
     void holdUploads(const QString &reason);
@@ -168,6 +180,7 @@ private:
     void setAccountHold(std::optional<QString> hold);
     void updateAddressProblem();
     void writeLog(RQ7UploadLogLevel level, const QString &message) const;
+    void storedSettingChanged(const QString &key);
 
     RQ7UploadPrefs m_prefs;
     QString m_setID;
@@ -188,6 +201,8 @@ private:
     RQ7UploadHealth m_health;
     RQ7UploadCounts m_counts;
     bool m_healthPending = false;
+    bool m_applyPending = false;
+    bool m_quitting = false;
     AsyncTask m_healthTask;
 };
 

@@ -63,6 +63,13 @@ public:
                                         RQ7UploadConfig config, Transport transport, Progress progress,
                                         CancelToken token);
 
+    // Uploads of this process whose thread has not ended yet; any thread.
+    static int transfersRunning();
+    // Blocks until every upload thread of this process has ended, at most
+    // `bound`; whether they all did. Cancel them first (their tokens): a
+    // cancelled transfer ends within about a second. Any thread.
+    static bool waitForTransfers(std::chrono::milliseconds bound);
+
     static QList<std::pair<QString, QString>> metadataFields(const QString &code, const QDateTime &captureTime,
                                                              const RQ7UploadConfig &config);
     static QString xmlEscaped(const QString &text);

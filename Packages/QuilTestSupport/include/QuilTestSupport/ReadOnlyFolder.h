@@ -7,15 +7,18 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quil::test {
 
 // While alive, nothing can be created in `folder`, even by root: the folder is
-// marked immutable where the file system allows it, else its write permission
-// is taken away (which binds only a user other than root). isActive() tells
-// whether a write really is refused, so a test can skip where neither works.
+// marked immutable where the file system allows it, else mounted read-only
+// onto itself (a bind mount, where the process may mount: root here), else
+// its write permission is taken away (which binds only a user other than
+// root). isActive() tells whether a write really is refused, so a test can
+// skip where none of these works.
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const QString &folder)
@@ -33,7 +36,12 @@ public:
             }
             ::close(fd);
         }
-        if (!m_immutable)
+        if (!m_immutable && ::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) == 0) {
+            m_bound = ::mount(nullptr, m_path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+            if (!m_bound)
+                ::umount2(m_path.constData(), MNT_DETACH);
+        }
+        if (!m_immutable && !m_bound)
             ::chmod(m_path.constData(), m_mode & ~0222);
         const QByteArray probe = m_path + "/.write-probe";
         const int written = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -58,6 +66,8 @@ public:
                 ::close(fd);
             }
         }
+        if (m_bound)
+            ::umount2(m_path.constData(), MNT_DETACH);
         ::chmod(m_path.constData(), m_mode);
     }
     bool isActive() const { return m_active; }
@@ -66,6 +76,7 @@ private:
     QByteArray m_path;
     mode_t m_mode = 0755;
     bool m_immutable = false;
+    bool m_bound = false;
     bool m_active = false;
 };
 
