@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -477,20 +476,15 @@ TEST_F(SettingsImports, RestoreFromBeforeResetBringsBackEveryStoredValue)
     auto verdict = SettingsFile::classifyResetBackup(*backup, cameras, {});
     ASSERT_EQ(verdict.kind, SettingsFile::FileImport::Kind::own) << verdict.problem.toStdString();
     const auto &request = *verdict.own;
-    int uploadsTold = 0;
-    SettingsFile::setUploadSettingsHandler([&uploadsTold] { ++uploadsTold; });
-    const auto forget = qScopeGuard([] { SettingsFile::setUploadSettingsHandler({}); });
     EXPECT_EQ(request.plan.refused,
               (QList<LegacyPrefsPlan::Skip>{{s("prefRQ7UploadMaxConcurrentMovies"),
                                              s("value must be a whole number from 1 to 3")}}));
     store.performOwnImport(request);
-    EXPECT_EQ(uploadsTold, 1) << "the running uploads take the restored setup at once";
     EXPECT_EQ(storedSettings(), before);
     EXPECT_EQ(credentials.secret(s("rq7-keypw")), s("kp-5e1f9a73"));
     EXPECT_EQ(store.lastImportRecord()->value(s("kind")), QVariant(s("QuilVideo 3 settings file")));
 
     store.undoLastImport();
-    EXPECT_EQ(uploadsTold, 2);
     EXPECT_TRUE(storedSettings().isEmpty()) << "Undo puts back the emptied settings: "
                                             << storedSettings().keys().join(u',').toStdString();
 }

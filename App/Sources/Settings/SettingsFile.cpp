@@ -21,8 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace quil {
 
 namespace {
@@ -187,27 +185,9 @@ SettingsFileFormat::OwnPlan SettingsFile::ownPlan(const QVariantMap &document, b
                                            microphones, withRemovals);
 }
 
-namespace {
-
-std::function<void()> &uploadSettingsHandler()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
-} // namespace
-
-void SettingsFile::setUploadSettingsHandler(std::function<void()> handler)
-{
-    uploadSettingsHandler() = std::move(handler);
-}
-
 void SettingsFile::applyOwnPlan(UserDefaults &defaults, const SettingsFileFormat::OwnPlan &plan, const QString &source)
 {
     SettingsFileFormat::applyToDefaults(plan.apply, plan.remove, defaults);
-    const auto keys = plan.apply.keys() + plan.remove;
-    if (uploadSettingsHandler() && std::any_of(keys.cbegin(), keys.cend(), &SettingsFileFormat::isUploadKey))
-        uploadSettingsHandler()();
     // The menu bar and tray follow the store's change signal; the palette is set here.
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         AppPrefs::applyAppearance(defaults);

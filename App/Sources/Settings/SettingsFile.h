@@ -10,7 +10,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
 #include <optional>
 
 namespace quil {
@@ -56,9 +55,6 @@ public:
     static SettingsFileFormat::OwnPlan ownPlan(const QVariantMap &document, bool withRemovals,
                                                const QList<SettingsFileDevice> &cameras,
                                                const QList<SettingsFileDevice> &microphones);
-    // Told after an applied plan changed an upload setting, so the running
-    // uploads take the new setup at once; the shell points it at the upload station.
-    static void setUploadSettingsHandler(std::function<void()> handler);
     // Stores and removes, re-applies the appearance and logs under "prefs".
     static void applyOwnPlan(UserDefaults &defaults, const SettingsFileFormat::OwnPlan &plan, const QString &source);
 

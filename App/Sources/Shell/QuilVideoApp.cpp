@@ -4,7 +4,6 @@
 #include "CameraStation/RemoveRetiredSingleWindowMode.h"
 #include "Common/KioskWindow.h"
 #include "SalesStation/RunSalesWindowInKioskMode.h"
-#include "Settings/SettingsFile.h"
 #include "Settings/SettingsImportSection.h"
 #include "Settings/SettingsImportStore.h"
 #include "Shell/FactoryResetRelaunch.h"
@@ -27,8 +26,6 @@
 #include "Common/GeneralSettings.h"
 
 #include "Uploads/UploadsController.h"
-
-#include <QuilRQ7Upload/RQ7UploadStation.h>
 
 #include <QuilLog/ConsoleLogSink.h>
 #include <QuilLog/Log.h>
@@ -113,8 +110,6 @@ QuilVideoApp::QuilVideoApp()
     // Before any view asks for an icon: a desktop that names no icon theme still shows ours.
     SystemImage::installFallbackTheme();
     Workspace::setRevealFailureHandler([](const QString &folder) { showRevealFailure(folder); });
-    // A restore from before a reset brings the upload setup back: the running uploads take it at once.
-    SettingsFile::setUploadSettingsHandler([] { UploadsController::shared().station().applyPrefs(); });
     SettingsImportSection::setResetHandler([](UserDefaults &defaults, std::function<void(const QString &)> failed) {
         resetToFactoryAndRelaunch(defaults, std::move(failed));
     });
