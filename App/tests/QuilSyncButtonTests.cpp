@@ -16,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <QUuid>
@@ -264,4 +266,30 @@ TEST_F(SyncButton, BothStationFormsShowItInTheHeaderOfTheirMoviesFolderSection)
         EXPECT_NE(qobject_cast<QuilSyncButton *>(section->trailing()), nullptr);
         EXPECT_EQ(form->findChildren<QuilSyncButton *>().size(), 1);
     }
+}
+
+// Every step of every hover fade draws the icon in a new colour: the cache of
+// tinted icons must stop growing.
+TEST(HeaderLinkButtonStyle, HoverFadesKeepTheTintedIconsBounded)
+{
+    QPushButton button(QStringLiteral("Sync"));
+    QPixmap icon(16, 16);
+    icon.fill(Qt::black);
+    button.setIcon(QIcon(icon));
+    HeaderLinkButtonStyle *style = HeaderLinkButtonStyle::apply(&button);
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    auto *fade = style->findChild<QVariantAnimation *>();
+    ASSERT_NE(fade, nullptr);
+    for (int fadeNumber = 0; fadeNumber < 6; ++fadeNumber) {
+        QEvent hover(fadeNumber % 2 == 0 ? QEvent::HoverEnter : QEvent::HoverLeave);
+        QCoreApplication::sendEvent(&button, &hover);
+        fade->pause();
+        for (int ms = 0; ms <= fade->duration(); ms += 2) {
+            fade->setCurrentTime(ms + fadeNumber % 3); // each fade passes through new amounts
+            button.repaint();
+        }
+    }
+    EXPECT_GT(style->tintedIconCount(), 0);
+    EXPECT_LE(style->tintedIconCount(), HeaderLinkButtonStyle::kMaxTintedIcons);
 }
