@@ -449,6 +449,7 @@ TEST(FolderBrowser, ListingShowsChipsGridOrListAndOpensOnlyMoviesAndPictures)
     EXPECT_EQ(view.previewSheet(), nullptr) << "a GIF opens nothing";
     view.openPreview(*view.listing().entry(dir.filePath(QStringLiteral("damaged.png"))));
     ASSERT_NE(view.previewSheet(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !view.previewSheet()->isDecoding(); }));
     EXPECT_TRUE(view.previewSheet()->cannotPreview());
     view.previewSheet()->close();
 
@@ -458,6 +459,20 @@ TEST(FolderBrowser, ListingShowsChipsGridOrListAndOpensOnlyMoviesAndPictures)
     ASSERT_TRUE(waitFor([&] { return !emptyView.listing().isLoading(); }));
     EXPECT_TRUE(emptyView.showsEmptyState());
     drainWorkers();
+}
+
+TEST(FolderBrowser, AnImagePreviewIsDecodedOnAWorker)
+{
+    QTemporaryDir dir;
+    const FolderEntry photo = fileEntry(writeJpeg(dir.filePath(QStringLiteral("p.jpg")), QSize(64, 48), Qt::green));
+    {
+        FilePreviewSheet sheet(photo, nullptr, MoviePlayer::AudioOutput::None);
+        EXPECT_TRUE(sheet.isDecoding()) << "the window is not held while the picture is read";
+        EXPECT_FALSE(sheet.cannotPreview());
+        ASSERT_TRUE(waitFor([&] { return !sheet.isDecoding(); }));
+        EXPECT_FALSE(sheet.cannotPreview());
+        EXPECT_NE(sheet.findChild<QScrollArea *>(), nullptr) << "the picture is shown";
+    }
 }
 
 TEST(FolderBrowser, ClosingAMoviePreviewUnloadsItsPlayer)
