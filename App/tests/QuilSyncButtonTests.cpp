@@ -146,6 +146,9 @@ TEST_F(SyncButton, WithoutTheCompanionTheButtonIsDisabledAndIgnoresHover)
     QuilSyncButton *button = QuilSyncButton::placeIn(&section, defaults);
     section.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    // The companion's settings are read on a worker, not while the window waits.
+    EXPECT_TRUE(button->isRefreshing());
+    ASSERT_TRUE(waitFor([&] { return !button->isRefreshing(); }));
     EXPECT_EQ(section.trailing(), button);
     EXPECT_EQ(button->text(), QStringLiteral("Sync from QUIL"));
     EXPECT_FALSE(button->isEnabled());
@@ -159,6 +162,7 @@ TEST_F(SyncButton, WithoutTheCompanionTheButtonIsDisabledAndIgnoresHover)
     // Set up meanwhile: enabled when next looked at, and lights up under the pointer.
     writeCompanion({{QStringLiteral("other"), 1}});
     button->refreshAvailability();
+    ASSERT_TRUE(waitFor([&] { return !button->isRefreshing(); }));
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), QuilSyncButton::availableToolTip());
     QCoreApplication::sendEvent(button, &enter);
@@ -178,6 +182,7 @@ TEST_F(SyncButton, AReadFailureOrSettingsInUseAreToldAndNothingChanges)
 
     writeCompanion({{QStringLiteral("other"), 1}});
     button.refreshAvailability();
+    ASSERT_TRUE(waitFor([&] { return !button.isRefreshing(); }));
     ASSERT_TRUE(button.isEnabled()) << "installed, only without a folder";
     {
         AlertAnswer ok(QStringLiteral("OK"));
@@ -217,6 +222,7 @@ TEST_F(SyncButton, UseTheseStoresTheThreeSettingsAndLogsAnUnusualStartFirst)
     QuilSyncButton button(defaults);
     button.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    ASSERT_TRUE(waitFor([&] { return !button.isRefreshing(); }));
     ASSERT_TRUE(button.isEnabled());
 
     {
