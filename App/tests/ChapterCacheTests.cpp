@@ -8,8 +8,8 @@
 #include <QuilPlatform/UserDefaults.h>
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/MediaFixtures.h>
-#include <QuilVideoPipelineKit/ScriptPipeline.h>
 #include <QuilTestSupport/WaitFor.h>
+#include <QuilVideoPipelineKit/ScriptPipeline.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -64,8 +64,7 @@ void composeWithTheScript(const QString &master, const QString &working)
         MediaFixtures::makeMovie(master, QStringLiteral("Chapter3.mov"), MovieRecipe::sized(160, 120, 0.5)));
     const QUrl take = QUrl::fromLocalFile(
         MediaFixtures::makeMovie(working, QStringLiteral("take.mov"), MovieRecipe::sized(160, 120, 0.5)));
-    ScriptPipeline engine(QUrl::fromLocalFile(QStringLiteral(QUIL_COMPOSING_SCRIPT)),
-                                PipelineProvider::extraSearchPath());
+    ScriptPipeline engine(QUrl::fromLocalFile(QStringLiteral(QUIL_COMPOSING_SCRIPT)), PipelineProvider::extraSearchPath());
     const QUrl output = QUrl::fromLocalFile(QDir(working).filePath(QStringLiteral("processed_take.mov")));
     const PipelineRequest request(take, output, 0.2, intro, outro, QSizeF(160, 120), 30, 28, QStringLiteral("superfast"),
                                   std::nullopt, false, 0, 0.4);
