@@ -253,12 +253,17 @@ TEST(FolderThumbnails, PhotosShowUprightForEveryOrientationTagAndAtMost480Pixels
     EXPECT_TRUE(imageThumbnail(dir.filePath(QStringLiteral("damaged.png"))).isNull());
 }
 
-TEST(FolderThumbStore, MakesEachPictureOnceAndTriesAFailedOneAgain)
+TEST(FolderThumbStore, MakesEachPictureOnceAndRemembersAFailureUntilTheFileChanges)
 {
     QTemporaryDir dir;
+    const QDateTime written(QDate(2026, 1, 15), QTime(10, 0));
     const FolderEntry photo = fileEntry(writeJpeg(dir.filePath(QStringLiteral("p.jpg")), QSize(32, 32), Qt::green));
-    const FolderEntry broken = fileEntry(dir.filePath(QStringLiteral("broken.jpg")));
+    FolderEntry broken = fileEntry(dir.filePath(QStringLiteral("broken.jpg")));
+    broken.modified = written;
     touch(broken.path, "not a jpeg");
+    FolderEntry brokenMovie = fileEntry(dir.filePath(QStringLiteral("broken.mp4")));
+    brokenMovie.modified = written;
+    touch(brokenMovie.path, "not a movie");
     const FolderEntry other = fileEntry(dir.filePath(QStringLiteral("notes.pdf")));
 
     FolderThumbStore store;
@@ -266,19 +271,30 @@ TEST(FolderThumbStore, MakesEachPictureOnceAndTriesAFailedOneAgain)
     for (int i = 0; i < 5; ++i) {
         store.request(photo);
         store.request(broken);
+        store.request(brokenMovie);
         store.request(other);
     }
-    EXPECT_EQ(store.inflightCount(), 2) << "one job per path; none for a kind without pictures";
+    EXPECT_EQ(store.inflightCount(), 3) << "one job per path; none for a kind without pictures";
     ASSERT_TRUE(waitFor([&] { return store.inflightCount() == 0; }));
-    EXPECT_EQ(ended.count(), 2);
+    EXPECT_EQ(ended.count(), 3);
     EXPECT_EQ(store.images().size(), 1);
     EXPECT_FALSE(store.image(photo.path).isNull());
 
-    store.request(photo); // cached
+    // Asked again at every repaint: the picture is cached, the failures are not tried again.
+    for (int i = 0; i < 5; ++i) {
+        store.request(photo);
+        store.request(broken);
+        store.request(brokenMovie);
+    }
+    EXPECT_EQ(store.inflightCount(), 0);
+    EXPECT_EQ(ended.count(), 3);
+
+    // Once the file has changed it is tried again, and its picture made.
+    writeJpeg(broken.path, QSize(16, 16), Qt::green);
+    broken.modified = written.addSecs(60);
     store.request(broken);
-    EXPECT_FALSE(store.isInFlight(photo.path));
-    EXPECT_TRUE(store.isInFlight(broken.path)) << "a failed picture is not remembered";
-    ASSERT_TRUE(waitFor([&] { return store.inflightCount() == 0; }));
+    EXPECT_TRUE(store.isInFlight(broken.path));
+    ASSERT_TRUE(waitFor([&] { return !store.image(broken.path).isNull(); }));
 }
 
 TEST(FolderThumbStore, CancelledRequestsThatHaveNotStartedAreDropped)
@@ -433,6 +449,7 @@ TEST(FolderBrowser, ListingShowsChipsGridOrListAndOpensOnlyMoviesAndPictures)
     EXPECT_EQ(view.previewSheet(), nullptr) << "a GIF opens nothing";
     view.openPreview(*view.listing().entry(dir.filePath(QStringLiteral("damaged.png"))));
     ASSERT_NE(view.previewSheet(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !view.previewSheet()->isDecoding(); }));
     EXPECT_TRUE(view.previewSheet()->cannotPreview());
     view.previewSheet()->close();
 
@@ -442,6 +459,20 @@ TEST(FolderBrowser, ListingShowsChipsGridOrListAndOpensOnlyMoviesAndPictures)
     ASSERT_TRUE(waitFor([&] { return !emptyView.listing().isLoading(); }));
     EXPECT_TRUE(emptyView.showsEmptyState());
     drainWorkers();
+}
+
+TEST(FolderBrowser, AnImagePreviewIsDecodedOnAWorker)
+{
+    QTemporaryDir dir;
+    const FolderEntry photo = fileEntry(writeJpeg(dir.filePath(QStringLiteral("p.jpg")), QSize(64, 48), Qt::green));
+    {
+        FilePreviewSheet sheet(photo, nullptr, MoviePlayer::AudioOutput::None);
+        EXPECT_TRUE(sheet.isDecoding()) << "the window is not held while the picture is read";
+        EXPECT_FALSE(sheet.cannotPreview());
+        ASSERT_TRUE(waitFor([&] { return !sheet.isDecoding(); }));
+        EXPECT_FALSE(sheet.cannotPreview());
+        EXPECT_NE(sheet.findChild<QScrollArea *>(), nullptr) << "the picture is shown";
+    }
 }
 
 TEST(FolderBrowser, ClosingAMoviePreviewUnloadsItsPlayer)

@@ -57,6 +57,25 @@ TEST(PrefsDiff, MatchingFollowsTheTypeOfTheFactoryValue)
             << c.stored.toString().toStdString() << " vs " << c.factory.toString().toStdString();
 }
 
+TEST(PrefsDiff, ANumberInTextIsTheWholeText)
+{
+    const struct {
+        const char *stored;
+        QVariant factory;
+        bool same;
+    } cases[] = {
+        {"29.97", 29.97, true},   {"2997e-2", 29.97, true}, {"+29.970", 29.97, true}, {".5", 0.5, true},
+        {"29.97 ", 29.97, false}, {"29.97\n", 29.97, false}, {"29.97\t", 29.97, false}, {"\n29.97", 29.97, false},
+        {"1,000", 1000.0, false}, {"1 000", 1000.0, false}, {"29.97.", 29.97, false}, {"", 0.0, false},
+        {"5", qlonglong(5), true}, {"5\n", qlonglong(5), false}, {"5 ", qlonglong(5), false},
+        {"5\r\n", qlonglong(5), false}, {"\n5", qlonglong(5), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QByteArray(c.stored).toPercentEncoding().toStdString());
+        EXPECT_EQ(PrefsDiff::matchesFactory(s(c.stored), c.factory), c.same);
+    }
+}
+
 TEST(PrefsDiff, ValueTextShowsEachKind)
 {
     const std::pair<QVariant, const char *> cases[] = {

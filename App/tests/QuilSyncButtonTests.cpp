@@ -16,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <QUuid>
@@ -144,6 +146,9 @@ TEST_F(SyncButton, WithoutTheCompanionTheButtonIsDisabledAndIgnoresHover)
     QuilSyncButton *button = QuilSyncButton::placeIn(&section, defaults);
     section.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    // The companion's settings are read on a worker, not while the window waits.
+    EXPECT_TRUE(button->isRefreshing());
+    ASSERT_TRUE(waitFor([&] { return !button->isRefreshing(); }));
     EXPECT_EQ(section.trailing(), button);
     EXPECT_EQ(button->text(), QStringLiteral("Sync from QUIL"));
     EXPECT_FALSE(button->isEnabled());
@@ -157,6 +162,7 @@ TEST_F(SyncButton, WithoutTheCompanionTheButtonIsDisabledAndIgnoresHover)
     // Set up meanwhile: enabled when next looked at, and lights up under the pointer.
     writeCompanion({{QStringLiteral("other"), 1}});
     button->refreshAvailability();
+    ASSERT_TRUE(waitFor([&] { return !button->isRefreshing(); }));
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), QuilSyncButton::availableToolTip());
     QCoreApplication::sendEvent(button, &enter);
@@ -176,6 +182,7 @@ TEST_F(SyncButton, AReadFailureOrSettingsInUseAreToldAndNothingChanges)
 
     writeCompanion({{QStringLiteral("other"), 1}});
     button.refreshAvailability();
+    ASSERT_TRUE(waitFor([&] { return !button.isRefreshing(); }));
     ASSERT_TRUE(button.isEnabled()) << "installed, only without a folder";
     {
         AlertAnswer ok(QStringLiteral("OK"));
@@ -215,6 +222,7 @@ TEST_F(SyncButton, UseTheseStoresTheThreeSettingsAndLogsAnUnusualStartFirst)
     QuilSyncButton button(defaults);
     button.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    ASSERT_TRUE(waitFor([&] { return !button.isRefreshing(); }));
     ASSERT_TRUE(button.isEnabled());
 
     {
@@ -264,4 +272,30 @@ TEST_F(SyncButton, BothStationFormsShowItInTheHeaderOfTheirMoviesFolderSection)
         EXPECT_NE(qobject_cast<QuilSyncButton *>(section->trailing()), nullptr);
         EXPECT_EQ(form->findChildren<QuilSyncButton *>().size(), 1);
     }
+}
+
+// Every step of every hover fade draws the icon in a new colour: the cache of
+// tinted icons must stop growing.
+TEST(HeaderLinkButtonStyle, HoverFadesKeepTheTintedIconsBounded)
+{
+    QPushButton button(QStringLiteral("Sync"));
+    QPixmap icon(16, 16);
+    icon.fill(Qt::black);
+    button.setIcon(QIcon(icon));
+    HeaderLinkButtonStyle *style = HeaderLinkButtonStyle::apply(&button);
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    auto *fade = style->findChild<QVariantAnimation *>();
+    ASSERT_NE(fade, nullptr);
+    for (int fadeNumber = 0; fadeNumber < 6; ++fadeNumber) {
+        QEvent hover(fadeNumber % 2 == 0 ? QEvent::HoverEnter : QEvent::HoverLeave);
+        QCoreApplication::sendEvent(&button, &hover);
+        fade->pause();
+        for (int ms = 0; ms <= fade->duration(); ms += 2) {
+            fade->setCurrentTime(ms + fadeNumber % 3); // each fade passes through new amounts
+            button.repaint();
+        }
+    }
+    EXPECT_GT(style->tintedIconCount(), 0);
+    EXPECT_LE(style->tintedIconCount(), HeaderLinkButtonStyle::kMaxTintedIcons);
 }

@@ -284,8 +284,8 @@ RecordingJob CameraStationModel::makeJob(const std::optional<QString> &customerI
     if (const auto *script = dynamic_cast<const ScriptPipeline *>(selection.pipeline.get()))
         setup.scriptPath = script->scriptURL.toLocalFile();
     setup.pipelineDescription = selection.descriptionText;
-    setup.introPath = PipelineProvider::chapterURL(QStringLiteral("Chapter1"), contentFolder);
-    setup.outroPath = PipelineProvider::chapterURL(QStringLiteral("Chapter3"), contentFolder);
+    setup.introPath = PipelineProvider::chapterURL(QLatin1String(PipelineProvider::kLeadInName), contentFolder);
+    setup.outroPath = PipelineProvider::chapterURL(QLatin1String(PipelineProvider::kLeadOutName), contentFolder);
     if (const std::optional<QSizeF> size = AppPrefs::outputMovieSize(defaults())) {
         setup.outputWidth = size->width();
         setup.outputHeight = size->height();

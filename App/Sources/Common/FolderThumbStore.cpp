@@ -77,10 +77,13 @@ void FolderThumbStore::request(const FolderEntry &entry)
     const QString &key = entry.path;
     if (m_images.contains(key) || m_inflight.contains(key))
         return;
+    const auto failed = m_failed.constFind(key);
+    if (failed != m_failed.cend() && *failed == entry.modified)
+        return;
     const EntryKind kind = entry.kind();
     if (kind != EntryKind::Movie && kind != EntryKind::Image)
         return;
-    m_inflight.insert(key);
+    m_inflight.insert(key, entry.modified);
     {
         std::lock_guard lock(m_queue->mutex);
         m_queue->quick.push_back(Job{key, kind});
@@ -150,10 +153,13 @@ void FolderThumbStore::work(const std::shared_ptr<Queue> &queue)
 
 void FolderThumbStore::finished(const QString &path, const QImage &image)
 {
-    m_inflight.remove(path);
+    const QDateTime modified = m_inflight.take(path);
     if (!image.isNull()) {
+        m_failed.remove(path);
         m_images.insert(path, image);
         Q_EMIT imageAdded(path);
+    } else {
+        m_failed.insert(path, modified);
     }
     Q_EMIT requestEnded(path);
 }

@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QSet>
+#include <QDateTime>
 
 #include <memory>
 
@@ -18,8 +18,10 @@ namespace quil {
 // them, covers and images before frames decoded from movies (a movie without
 // a readable cover goes back in line for its frame). cancel() drops a request
 // that has not started, as for a cell scrolled out of view; a picture already
-// being made is finished and kept. A picture that could not be made is not
-// remembered: the next request tries again.
+// being made is finished and kept. A file whose picture could not be made is
+// remembered with its modification time and not tried again until that
+// changes: cells ask at every repaint, and a broken movie would be decoded
+// over and over.
 //
 // Results reach the store on the main thread, and never once the store is
 // gone: its end cuts the workers off before they can post to it, and tells
@@ -57,7 +59,8 @@ private:
 
     std::shared_ptr<Queue> m_queue;
     QHash<QString, QImage> m_images;
-    QSet<QString> m_inflight;
+    QHash<QString, QDateTime> m_inflight; // the modification time each was asked with
+    QHash<QString, QDateTime> m_failed;   // files without a picture, as they were then
 };
 
 } // namespace quil

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QUrl>
 
 #include <cerrno>
@@ -155,8 +157,45 @@ bool PipelineProvider::ffmpegAvailable(const UserDefaults &defaults)
     return std::any_of(paths.cbegin(), paths.cend(), isExecutableFile);
 }
 
+namespace {
+
+// A chapter saved under the name an older caption gave is logged once a process:
+// a lookup runs for every take.
+void noteChapterByOtherName(const QString &name, const QString &folder)
+{
+    QString other;
+    QString role;
+    if (name == QLatin1String(PipelineProvider::kLeadInName)) {
+        other = QStringLiteral("intro");
+        role = QStringLiteral("lead-in");
+    } else if (name == QLatin1String(PipelineProvider::kLeadOutName)) {
+        other = QStringLiteral("outro");
+        role = QStringLiteral("lead-out");
+    } else {
+        return;
+    }
+    static QMutex mutex;
+    static QSet<QString> noted;
+    for (const auto *extension : {"mov", "mp4"}) {
+        const QString path = folder + u'/' + other + u'.' + QLatin1String(extension);
+        if (!QFileInfo(path).isFile())
+            continue;
+        {
+            const QMutexLocker lock(&mutex);
+            if (noted.contains(path))
+                continue;
+            noted.insert(path);
+        }
+        Log::shared().error("pipeline", QStringLiteral("[%1] is not used as the %2: the %2 is %3.mov or %3.mp4 in %4")
+                                            .arg(path, role, name, folder));
+    }
+}
+
+} // namespace
+
 std::optional<QString> PipelineProvider::chapterURL(const QString &name, const QString &folder)
 {
+    noteChapterByOtherName(name, folder);
     for (const auto *extension : {"mov", "mp4"}) {
         const auto path = folder + u'/' + name + u'.' + QLatin1String(extension);
         if (QFileInfo(path).isFile())

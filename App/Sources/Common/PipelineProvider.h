@@ -61,7 +61,12 @@ public:
     // False when "debugPretendFFmpegMissing" is on; else whether one of
     // ffmpegPaths() is an executable file.
     static bool ffmpegAvailable(const UserDefaults &defaults = StandardDefaults::shared());
-    // The chapter movie `name` in `folder`: ".mov" first, then ".mp4".
+    // The chapters' names in the master content folder, without extension.
+    static constexpr auto kLeadInName = "Chapter1";
+    static constexpr auto kLeadOutName = "Chapter3";
+    // The chapter movie `name` in `folder`: ".mov" first, then ".mp4". A lead-in
+    // or lead-out kept as "intro"/"outro" (.mov or .mp4) is never used, and is
+    // logged once per file so that the operator hears why.
     static std::optional<QString> chapterURL(const QString &name, const QString &folder);
 };
 

@@ -281,8 +281,8 @@ QCoro::Task<> SalesStationModel::composeAndDeliver(BrowseClip clip, std::optiona
     const PipelineProvider::Selection selection = PipelineProvider::select(*m_defaults);
     m_encoderCheck->check(QStringLiteral("purchase"));
     const QString masters = AppPrefs::folderURL(QLatin1String(AppPrefs::kMasterDvdFolderKey), *m_defaults);
-    const std::optional<QString> intro = PipelineProvider::chapterURL(QStringLiteral("Chapter1"), masters);
-    const std::optional<QString> outro = PipelineProvider::chapterURL(QStringLiteral("Chapter3"), masters);
+    const std::optional<QString> intro = PipelineProvider::chapterURL(QLatin1String(PipelineProvider::kLeadInName), masters);
+    const std::optional<QString> outro = PipelineProvider::chapterURL(QLatin1String(PipelineProvider::kLeadOutName), masters);
     const double timeLimit = CameraStationSettings::recordingTimeLimit.read(*m_defaults);
     const QString output = QDir(AppPrefs::appSubfolder(QLatin1String(AppPrefs::kRecordingFolderName)))
                                .filePath(QStringLiteral("sold_") + fileName(clip.url));

@@ -44,7 +44,7 @@ QString AppWorkingFilesRow::description()
     return QStringLiteral("Recording: raw takes and their tickets. Trimmed: trimmed takes. Imports: settings-import backups. ")
         + QLatin1String(ChapterCacheFlush::kCacheFolderName)
         + QStringLiteral(": the built-in AVFoundation engine's intro/outro cache, made only when that engine runs. "
-                         "lumeWard.sh keeps its own cache as hidden .intro/.outro files in the Master content folder. "
+                         "lumeWard.sh keeps its own cache as hidden .intro-…/.outro-… files in Recording, beside the movies it composes. "
                          "QuilVideo creates and cleans all of these itself.");
 }
 

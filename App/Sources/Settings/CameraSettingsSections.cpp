@@ -222,6 +222,7 @@ CameraSettingsSections::CameraSettingsSections(UserDefaults &defaults, QWidget *
     m_companionCleans = SettingsCaption::label(QStringLiteral("QUIL-Morvanex handles clean-up of this folder."));
     m_companionCleans->setObjectName(QStringLiteral("companionCleansMovies"));
     folders->addRow(m_companionCleans);
+    m_companionCleans->setVisible(false); // until the companion's folders are known
     showRetentionRows();
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
         if (key == QLatin1String(AppPrefs::kOriginalVideosFolderKey))
@@ -244,7 +245,20 @@ void CameraSettingsSections::showRetentionRows()
     // Settled each time the folder changes: the companion cleans up what overlaps its own folders.
     const QString masters = m_defaults.stringValue(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey),
                                                    AppPrefs::defaultFolderPath(QString::fromLatin1(AppPrefs::kOriginalVideosFolderKey)));
-    const bool companion = companionCleansMovies(masters, QuilPrintToFileSets::mainImagesFolderRoots());
+    m_retention.start([this, masters, domains = QuilPrintToFileSets::CompanionDomains::fromSettings(m_defaults)](
+                          CancelToken token) { return settleRetentionRows(masters, domains, token); });
+}
+
+QCoro::Task<> CameraSettingsSections::settleRetentionRows(QString masters, QuilPrintToFileSets::CompanionDomains domains,
+                                                          CancelToken token)
+{
+    // The companion's roots come from its settings files, with their links
+    // followed: disk work that a slow share would turn into a frozen window.
+    QCoro::Task<bool> resolving = runInBackground(
+        [masters, domains] { return companionCleansMovies(masters, QuilPrintToFileSets::mainImagesFolderRoots(domains)); });
+    const bool companion = co_await std::move(resolving);
+    if (token.isCancelled())
+        co_return;
     auto *form = qobject_cast<QFormLayout *>(m_keepMovies->parentWidget()->layout());
     if (form)
         form->setRowVisible(m_keepMovies, !companion);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Common/QuilPrintToFileSets.h"
+
 #include <QuilCaptureKit/CaptureDeviceInfo.h>
 #include <QuilCaptureKit/CaptureFormatInfo.h>
 #include <QuilPlatform/AsyncTask.h>
@@ -59,6 +61,7 @@ private:
     void fillDevicePicker(QComboBox *picker, const QList<CaptureDeviceInfo> &devices, const SettingKey<QString> &setting);
     void fillFormatPicker();
     void showRetentionRows();
+    QCoro::Task<> settleRetentionRows(QString masters, QuilPrintToFileSets::CompanionDomains domains, CancelToken token);
 
     UserDefaults &m_defaults;
     CaptureController *m_deviceLister;
@@ -71,6 +74,7 @@ private:
     CollapsibleDescription *m_keepMoviesHelp;
     QLabel *m_companionCleans;
     CaptureDeviceMonitor *m_hotPlug = nullptr;
+    AsyncTask m_retention; // last: cancelled before the rows it settles go
 };
 
 } // namespace quil

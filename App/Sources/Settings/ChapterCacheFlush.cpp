@@ -1,8 +1,12 @@
 #include "Settings/ChapterCacheFlush.h"
 
+#include "Common/AppPrefs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace quil {
 
@@ -22,25 +26,43 @@ void remove(const QFileInfo &entry, ChapterCacheFlush &flush)
         ++flush.failed;
 }
 
-} // namespace
+constexpr auto kEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
-ChapterCacheFlush ChapterCacheFlush::run(const QString &masterFolder, const QString &cacheFolder)
+// Removes the entries of `folder` (not of its subfolders) whose names begin with one of `prefixes`.
+void removeNamed(const QString &folder, std::initializer_list<QStringView> prefixes, ChapterCacheFlush &flush)
 {
-    ChapterCacheFlush flush;
-    const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    for (const QFileInfo &entry : QDir(masterFolder).entryInfoList(filters)) {
+    if (folder.isEmpty())
+        return;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(kEntries)) {
         const QString name = entry.fileName();
-        const bool scriptCopy = name.startsWith(u".intro.") || name.startsWith(u".outro.")
-            || name.startsWith(u".intermediate");
-        if (scriptCopy && removable(entry))
+        const bool named = std::any_of(prefixes.begin(), prefixes.end(),
+                                       [&name](QStringView prefix) { return name.startsWith(prefix); });
+        if (named && removable(entry))
             remove(entry, flush);
     }
-    if (!cacheFolder.isEmpty()) {
-        for (const QFileInfo &entry : QDir(cacheFolder).entryInfoList(filters)) {
+}
+
+} // namespace
+
+ChapterCacheFlush::Folders ChapterCacheFlush::folders(const UserDefaults &defaults)
+{
+    return Folders{AppPrefs::appSubfolder(QString::fromLatin1(AppPrefs::kRecordingFolderName), AppPrefs::Create::No),
+                   AppPrefs::folderURL(QString::fromLatin1(AppPrefs::kMasterDvdFolderKey), defaults),
+                   QDir(AppPrefs::appSupportFolder()).filePath(QString::fromLatin1(kCacheFolderName))};
+}
+
+ChapterCacheFlush ChapterCacheFlush::run(const Folders &folders)
+{
+    ChapterCacheFlush flush;
+    // The script names a copy after its chapter and output form: ".intro-<key>.mov".
+    removeNamed(folders.working, {u".intro-", u".outro-"}, flush);
+    removeNamed(folders.master, {u".intro.", u".outro.", u".intermediate"}, flush);
+    if (!folders.cache.isEmpty()) {
+        for (const QFileInfo &entry : QDir(folders.cache).entryInfoList(kEntries)) {
             if (removable(entry))
                 remove(entry, flush);
         }
-        QDir().rmdir(cacheFolder); // only once empty: something left inside stays where it is
+        QDir().rmdir(folders.cache); // only once empty: something left inside stays where it is
     }
     return flush;
 }

@@ -1,5 +1,6 @@
 #include "Settings/FilePreviewSheet.h"
 
+#include <QuilPlatform/Async.h>
 #include <QuilPlatform/SystemImage.h>
 #include <QuilPlatform/Workspace.h>
 #include <QuilVideoPlayerKit/QuilPlayerController.h>
@@ -115,19 +116,39 @@ QWidget *FilePreviewSheet::makeContent()
 {
     if (m_player)
         return new QuilPlayerView(m_player.get());
-    QImageReader reader(m_entry.path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    m_imageArea = new QWidget;
+    auto *area = new QVBoxLayout(m_imageArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    m_decode.start([this, path = m_entry.path](CancelToken token) { return decode(path, token); });
+    return m_imageArea;
+}
+
+QCoro::Task<> FilePreviewSheet::decode(QString path, CancelToken token)
+{
+    QCoro::Task<QImage> reading = runInBackground([path] {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        return reader.read();
+    });
+    QImage image = co_await std::move(reading);
+    if (token.isCancelled())
+        co_return;
+    showImage(std::move(image));
+}
+
+void FilePreviewSheet::showImage(QImage image)
+{
     if (image.isNull()) {
         m_cannotPreview = true;
-        return cannotPreviewView();
+        m_imageArea->layout()->addWidget(cannotPreviewView());
+        return;
     }
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(new FittedImage(std::move(image)));
-    return scroll;
+    m_imageArea->layout()->addWidget(scroll);
 }
 
 void FilePreviewSheet::showEvent(QShowEvent *event)

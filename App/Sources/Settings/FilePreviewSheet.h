@@ -5,7 +5,9 @@
 #include <QuilPlatform/AsyncTask.h>
 #include <QuilPlatform/MoviePlayer.h>
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QImage>
 
 #include <memory>
 
@@ -19,7 +21,9 @@ class QuilPlayerController;
 // "Done" over the content, a movie in the application's player (playing as
 // soon as it shows, unloaded when the sheet closes so its sound stops), any
 // other file as an image fitted into a scrolling view, or "Cannot preview"
-// when it cannot be read as one. Main thread.
+// when it cannot be read as one. An image is read and decoded on a worker (a
+// large picture on a slow disk would freeze the window) and shown once ready.
+// Main thread.
 class FilePreviewSheet : public QDialog {
     Q_OBJECT
 
@@ -35,6 +39,8 @@ public:
     QuilPlayerController *player() const { return m_player.get(); }
     // True when the content is the "Cannot preview" state.
     bool cannotPreview() const { return m_cannotPreview; }
+    // An image still being read; its content is empty until then.
+    bool isDecoding() const { return m_decode.isRunning(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -42,11 +48,15 @@ protected:
 
 private:
     QWidget *makeContent();
+    QCoro::Task<> decode(QString path, CancelToken token);
+    void showImage(QImage image);
 
     FolderEntry m_entry;
     std::unique_ptr<QuilPlayerController> m_player;
-    AsyncTask m_load;
+    QWidget *m_imageArea = nullptr;
     bool m_cannotPreview = false;
+    AsyncTask m_load;
+    AsyncTask m_decode; // last: cancelled before the views it fills go
 };
 
 } // namespace quil

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <cmath>
+
 namespace quil {
 
 namespace {
@@ -26,6 +28,7 @@ HeaderLinkButtonStyle *HeaderLinkButtonStyle::apply(QAbstractButton *button)
 HeaderLinkButtonStyle::HeaderLinkButtonStyle(QAbstractButton *button)
     : QObject(button)
     , m_button(button)
+    , m_fade(this)
 {
     QFont caption = button->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -106,6 +109,10 @@ const QPixmap &HeaderLinkButtonStyle::tintedIcon(const QColor &color)
     auto found = m_icons.find(key);
     if (found != m_icons.end())
         return *found;
+    // Only a change of screen scale or of colours brings new keys once every
+    // step was drawn: start afresh rather than grow.
+    if (m_icons.size() >= kMaxTintedIcons)
+        m_icons.clear();
     const int side = iconSide(*m_button);
     QPixmap pixmap = m_button->icon().pixmap(QSize(side, side), ratio);
     if (!pixmap.isNull()) {
@@ -120,7 +127,8 @@ void HeaderLinkButtonStyle::paint()
 {
     QPainter painter(m_button);
     painter.setOpacity(opacity(m_button->isDown()));
-    const QColor color = foreground(m_button->palette(), m_button->isEnabled(), m_hover);
+    const qreal step = std::round(m_hover * kFadeSteps) / kFadeSteps;
+    const QColor color = foreground(m_button->palette(), m_button->isEnabled(), step);
     QRect area = m_button->contentsRect();
     if (!m_button->icon().isNull()) {
         const QPixmap &icon = tintedIcon(color);

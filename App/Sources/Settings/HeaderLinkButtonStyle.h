@@ -29,6 +29,12 @@ public:
     // Where the hover fade stands, 0 … 1.
     qreal hoverAmount() const { return m_hover; }
 
+    // The fade is drawn in this many steps, so that a few tinted icons serve
+    // every fade; the cache never holds more than kMaxTintedIcons.
+    static constexpr int kFadeSteps = 12;
+    static constexpr int kMaxTintedIcons = 2 * (kFadeSteps + 2);
+    qsizetype tintedIconCount() const { return m_icons.size(); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

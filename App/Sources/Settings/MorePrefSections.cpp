@@ -11,6 +11,7 @@
 #include "Settings/SettingsCaption.h"
 #include "Settings/SettingsSection.h"
 #include "Common/AppPrefs.h"
+#include "Common/PipelineProvider.h"
 
 #include <QuilUIKit/CollapsibleDescription.h>
 
@@ -18,6 +19,15 @@
 #include <QVBoxLayout>
 
 namespace quil {
+
+QString MorePrefSections::chaptersCaption()
+{
+    const QString working = AppPrefs::appSubfolder(QString::fromLatin1(AppPrefs::kRecordingFolderName), AppPrefs::Create::No);
+    return QStringLiteral("%1 (the lead-in) and %2 (the lead-out), as .mov or .mp4, go at the top level of this folder. "
+                          "lumeWard.sh keeps its encoded copies as hidden .intro-… and .outro-… files beside the movies "
+                          "it composes, in %3.")
+        .arg(QLatin1String(PipelineProvider::kLeadInName), QLatin1String(PipelineProvider::kLeadOutName), working);
+}
 
 MorePrefSections::MorePrefSections(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
@@ -35,9 +45,7 @@ MorePrefSections::MorePrefSections(UserDefaults &defaults, QWidget *parent)
     auto *chapters = new SettingsSection(defaults, QStringLiteral("Lead-In / Lead-Out"), {}, this);
     chapters->form()->addRow(new FolderPrefRow(defaults, QStringLiteral("Master content folder (Chapter1/Chapter3)"),
                                                QString::fromLatin1(AppPrefs::kMasterDvdFolderKey), chapters));
-    chapters->form()->addRow(SettingsCaption::folded(QStringLiteral(
-        "intro.mp4 and outro.mp4 go at the top level of this folder. lumeWard.sh keeps its encoded copies here too, as "
-        "hidden .intro and .outro files."), chapters));
+    chapters->form()->addRow(SettingsCaption::folded(chaptersCaption(), chapters));
     chapters->form()->addRow(new ConvertNowButton(defaults, [] { return RecordingJobs::shared().pendingJobCount() > 0; },
                                                   chapters));
     layout->addWidget(chapters);

@@ -16,6 +16,10 @@ class MorePrefSections : public QWidget {
     Q_OBJECT
 public:
     explicit MorePrefSections(UserDefaults &defaults, QWidget *parent = nullptr);
+
+    // Where the chapters go, under the names the composing engines look for,
+    // and where the script keeps its copies of them.
+    static QString chaptersCaption();
 };
 
 } // namespace quil

@@ -64,7 +64,7 @@ QCoro::Task<> preprocess(UserDefaults &defaults, std::function<void(const QStrin
     const QSizeF size = AppPrefs::outputMovieSize(defaults).value_or(QSizeF(1920, 1080));
     QString outcome;
     try {
-        QList<QUrl> ready = co_await engine.preconvertChapters(chapter("Chapter1"), chapter("Chapter3"), size, 30, 28, token);
+        QList<QUrl> ready = co_await engine.preconvertChapters(chapter(PipelineProvider::kLeadInName), chapter(PipelineProvider::kLeadOutName), size, 30, 28, token);
         outcome = PipelineChoiceSection::preprocessStatusText(int(ready.size()), double(clock.elapsed()) / 1000.0);
     } catch (const std::exception &error) {
         outcome = QStringLiteral("Failed: ") + QString::fromUtf8(error.what());

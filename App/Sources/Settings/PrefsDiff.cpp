@@ -39,9 +39,10 @@ bool textReadsOn(const QString &text)
            first == QLatin1Char('t') || (first >= QLatin1Char('1') && first <= QLatin1Char('9'));
 }
 
+// \A and \z: "$" would also match before a final line feed, and "5\n" is not 5.
 std::optional<qlonglong> wholeText(const QString &text)
 {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression whole(QStringLiteral(R"(\A[+-]?[0-9]+\z)"));
     if (!whole.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
@@ -49,9 +50,13 @@ std::optional<qlonglong> wholeText(const QString &text)
     return ok ? std::optional(value) : std::nullopt;
 }
 
+// The whole text, in the C locale's form: the locale reader alone would pass
+// blanks around the number and group separators within it.
 std::optional<double> realText(const QString &text)
 {
-    if (text.isEmpty() || text.front().isSpace())
+    static const QRegularExpression decimal(
+        QStringLiteral(R"(\A[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][+-]?[0-9]+)?\z)"));
+    if (!decimal.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(text, &ok);

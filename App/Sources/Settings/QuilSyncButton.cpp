@@ -8,6 +8,7 @@
 #include "Common/DayFolderSettings.h"
 
 #include <QuilLog/Log.h>
+#include <QuilPlatform/Async.h>
 #include <QuilPlatform/SystemImage.h>
 #include <QuilPlatform/UserDefaults.h>
 
@@ -101,12 +102,23 @@ QuilSyncButton::Settings QuilSyncButton::readCompanion() const
 
 void QuilSyncButton::refreshAvailability()
 {
-    bool installed = true;
-    try {
-        readCompanion();
-    } catch (const QuilMorvanexSync::Failure &failure) {
-        installed = failure.kind() != QuilMorvanexSync::Failure::Kind::notInstalled;
-    }
+    m_availability.start([this, domains = QuilPrintToFileSets::CompanionDomains::fromSettings(m_defaults)](
+                             CancelToken token) { return lookForCompanion(domains, token); });
+}
+
+QCoro::Task<> QuilSyncButton::lookForCompanion(QuilPrintToFileSets::CompanionDomains domains, CancelToken token)
+{
+    QCoro::Task<bool> reading = runInBackground([domains] {
+        try {
+            QuilMorvanexSync::readSettings(domains);
+        } catch (const QuilMorvanexSync::Failure &failure) {
+            return failure.kind() != QuilMorvanexSync::Failure::Kind::notInstalled;
+        }
+        return true;
+    });
+    const bool installed = co_await std::move(reading);
+    if (token.isCancelled())
+        co_return;
     setEnabled(installed);
     setToolTip(installed ? availableToolTip()
                          : QuilMorvanexSync::Failure(QuilMorvanexSync::Failure::Kind::notInstalled).description());

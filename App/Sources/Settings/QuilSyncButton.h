@@ -2,6 +2,9 @@
 
 #include "Settings/QuilMorvanexSync.h"
 
+#include <QuilPlatform/AsyncTask.h>
+
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QToolButton>
@@ -20,7 +23,9 @@ class UserDefaults;
 // settings, after showing what would change. A read failure, or settings we
 // already use, are told in an alert instead. The companion's settings are read
 // when the button shows, when its window becomes active and at each press —
-// not at every paint, since the read parses property lists from the disk.
+// not at every paint, since the read parses property lists from the disk; the
+// reads on show and activation run on a worker, so a slow disk never holds
+// the window.
 // Stores only on "Use These", and logs what it changed under "settings".
 // Main thread; `defaults` must outlive the button.
 class QuilSyncButton : public QToolButton {
@@ -53,8 +58,10 @@ public:
     void sync();
     // Stores `companion` under the three keys and logs the change.
     void apply(const Settings &companion);
-    // Enabled unless the companion is not installed, with a tooltip that says which.
+    // Enabled unless the companion is not installed, with a tooltip that says
+    // which, once the companion's settings have been read on a worker.
     void refreshAvailability();
+    bool isRefreshing() const { return m_availability.isRunning(); }
 
     const std::optional<Settings> &pending() const { return m_pending; }
     const std::optional<QString> &syncError() const { return m_syncError; }
@@ -67,12 +74,14 @@ protected:
 
 private:
     Settings readCompanion() const;
+    QCoro::Task<> lookForCompanion(QuilPrintToFileSets::CompanionDomains domains, CancelToken token);
     void showAlert();
 
     UserDefaults &m_defaults;
     std::optional<Settings> m_pending;
     std::optional<QString> m_syncError;
     QPointer<QMessageBox> m_alert;
+    AsyncTask m_availability; // last: cancelled before the button's parts go
 };
 
 } // namespace quil

@@ -139,6 +139,7 @@ public:
     {
         window->installEventFilter(this);
     }
+    bool isWindowGone() const { return m_window.isNull(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -188,6 +189,9 @@ std::unordered_map<const QWidget *, Saved> &savedTable()
 std::unordered_map<const QWidget *, std::unique_ptr<FullScreenExitObserver>> &waitingTable()
 {
     static std::unordered_map<const QWidget *, std::unique_ptr<FullScreenExitObserver>> table;
+    // A window deleted while waiting is never entered; its entry would hold
+    // off a new window at the same address for good.
+    std::erase_if(table, [](const auto &entry) { return entry.second->isWindowGone(); });
     return table;
 }
 
@@ -219,9 +223,12 @@ void KioskWindowController::enter(QWidget *window, std::function<void()> onEscap
         QPointer<QWidget> weak(window);
         const QWidget *key = window;
         waitingTable()[key] = std::make_unique<FullScreenExitObserver>(window, [weak, key, onEscape, logCategory] {
-            waitingTable().erase(key);
-            if (weak)
-                enter(weak, onEscape, logCategory);
+            // Gone, its entry went with it, and the address may be another window's by now.
+            auto &table = waitingTable();
+            if (!weak)
+                return;
+            table.erase(key);
+            enter(weak, onEscape, logCategory);
         });
         window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
         return;

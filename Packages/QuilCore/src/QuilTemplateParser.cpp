@@ -66,7 +66,7 @@ QString QuilTemplateParser::QuilParseError::description() const
 }
 
 struct QuilTemplateParser::State {
-    QSizeF size;
+    QSizeF size{0, 0};
     QList<QuilLayer> layers;
     std::optional<QString> currentLayerType;
     QRectF currentLayerFrame;
@@ -91,7 +91,7 @@ struct QuilTemplateParser::State {
     double currentTextOpacity = 1.0;
     double pendingShadowBlur = 0;
     std::optional<QColor> pendingShadowColor;
-    QSizeF pendingShadowOffset;
+    QSizeF pendingShadowOffset{0, 0};
     std::optional<QuilShadowAttrs> currentShadow;
     bool pendingBorderClipsContent = false;
     std::optional<QColor> pendingBorderColor;
@@ -150,7 +150,7 @@ void QuilTemplateParser::State::start(const QString &name, const QXmlStreamAttri
     } else if (name == u"shadow") {
         pendingShadowBlur = parseNumber(attributes.value(QLatin1String("blur")).toString()).value_or(0);
         pendingShadowColor = parseColor(attributes.value(QLatin1String("color")).toString());
-        pendingShadowOffset = parseSize(attributes.value(QLatin1String("offset")).toString()).value_or(QSizeF());
+        pendingShadowOffset = parseSize(attributes.value(QLatin1String("offset")).toString()).value_or(QSizeF(0, 0));
     } else if (name == u"border") {
         pendingBorderClipsContent = parseFlag(attributes.hasAttribute(QLatin1String("clipsContent"))
                                                   ? attributes.value(QLatin1String("clipsContent")).toString()

@@ -175,7 +175,12 @@ QString QuilTemplateSerializer::backgroundElement(const QuilBackgroundAttrs &bac
 
 namespace {
 
-const QString kLayerBlock = QStringLiteral(R"(<layer\b[^>]*>[\s\S]*?</layer>)");
+// A self-closing layer tag is a block of its own: read as an open tag, it
+// would run on to the next layer's end tag and merge the two, so an edit by
+// position would hit the wrong layer and a removal would delete both. As its
+// own block it keeps the positions the template reader gives, has no children
+// to edit, and is removed alone.
+const QString kLayerBlock = QStringLiteral(R"(<layer\b[^>]*/>|<layer\b[^>]*>[\s\S]*?</layer>)");
 
 QString readSource(const QString &path)
 {

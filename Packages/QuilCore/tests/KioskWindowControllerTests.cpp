@@ -1,6 +1,7 @@
 #include <QuilCore/KioskFullScreen.h>
 #include <QuilCore/KioskWindowController.h>
 
+#include <QuilPlatform/ManualClock.h>
 #include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/WaitFor.h>
 
@@ -147,6 +148,23 @@ TEST(KioskWindowController, LeavesTheDesktopsFullScreenFirst)
     EXPECT_FALSE(window.isFullScreen());
 }
 
+TEST(KioskWindowController, AWindowDeletedWhileLeavingTheDesktopsFullScreenLeavesNoEntry)
+{
+    if (isX11())
+        GTEST_SKIP() << "the X11 run has its own test";
+    auto *window = new QWidget;
+    window->showFullScreen();
+    KioskWindowController::enter(window, {}, QStringLiteral("k"));
+    const QWidget *address = window;
+    ASSERT_TRUE(KioskWindowController::isLeavingFullScreen(address));
+    delete window;
+    // Nothing is left under its address to hold off a later window there.
+    EXPECT_FALSE(KioskWindowController::isLeavingFullScreen(address));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(KioskWindowController::isLeavingFullScreen(address));
+    EXPECT_FALSE(KioskWindowController::isKiosk(address));
+}
+
 TEST(KioskWindowController, EscapeLeavesOnlyWhenNothingElseWantsIt)
 {
     if (isX11())
@@ -241,6 +259,55 @@ TEST(KioskFullScreen, FollowsItsFlagAndTheWindowItIsShownIn)
     delete content;
     EXPECT_TRUE(test::waitFor([&] { return !KioskWindowController::isKiosk(&window); }, 10s));
     EXPECT_TRUE(test::waitFor([&] { return window.geometry() == QRect(10, 10, 300, 200); }, 10s));
+}
+
+TEST(KioskFullScreen, ContentThatDisappearsTakesTheKioskAfterAMomentUnlessItIsBack)
+{
+    if (isX11())
+        GTEST_SKIP() << "the X11 run has its own test";
+    ManualClock clock;
+    QWidget window;
+    window.setGeometry(10, 10, 300, 200);
+    auto *content = new QWidget(&window);
+    new KioskFullScreen(content, true, KioskFullScreen::Escape::Ignore, QStringLiteral("k"), clock);
+    showAndWait(window);
+    ASSERT_TRUE(test::waitFor([&] { return KioskWindowController::isKiosk(&window); }, 10s));
+
+    // Hidden and shown again in the same window within the moment: the kiosk stays.
+    content->hide();
+    clock.advance(200ms);
+    content->show();
+    QCoreApplication::processEvents();
+    clock.advance(200ms);
+    EXPECT_TRUE(KioskWindowController::isKiosk(&window));
+
+    // Hidden for good: the window leaves once the moment has passed, not before.
+    content->hide();
+    clock.advance(KioskFullScreen::kLeaveDelay - 1ms);
+    EXPECT_TRUE(KioskWindowController::isKiosk(&window));
+    clock.advance(1ms);
+    EXPECT_FALSE(KioskWindowController::isKiosk(&window));
+
+    // Shown there again, the flag still on: a kiosk again.
+    content->show();
+    ASSERT_TRUE(test::waitFor([&] { return KioskWindowController::isKiosk(&window); }, 10s));
+
+    // Moved to another window: the first leaves at once and the second is the kiosk.
+    QWidget other;
+    other.setGeometry(40, 40, 200, 100);
+    showAndWait(other);
+    content->setParent(&other);
+    content->show();
+    ASSERT_TRUE(test::waitFor([&] { return KioskWindowController::isKiosk(&other); }, 10s));
+    EXPECT_FALSE(KioskWindowController::isKiosk(&window));
+    clock.advance(KioskFullScreen::kLeaveDelay);
+    EXPECT_TRUE(KioskWindowController::isKiosk(&other)) << "the content sits in this window";
+
+    // Deleted: the window leaves after the moment.
+    delete content;
+    EXPECT_TRUE(KioskWindowController::isKiosk(&other));
+    clock.advance(KioskFullScreen::kLeaveDelay);
+    EXPECT_FALSE(KioskWindowController::isKiosk(&other));
 }
 
 // Under Xvfb with openbox: run-on-x11.sh.

@@ -80,8 +80,9 @@ TEST(QuilTemplatePair, FindsTheCounterpartInTheSameFolder)
         {"own orientation already wanted", {"Poster_L.xml", "Poster_ls.xml"}, "Poster_L.xml", O::Landscape, nullptr},
         {"only other designs", {"Poster_L.xml", "Card_P.xml", "Poster_P.txt"}, "Poster_L.xml", O::Portrait, nullptr},
         {"the neutral file itself is never its own counterpart", {"Poster.xml"}, "Poster.xml", O::Portrait, nullptr},
-        {"hidden files are listed", {"Poster_L.xml", ".x_P.xml", "Poster_prt.xml"}, "Poster_L.xml", O::Portrait,
-         "Poster_prt.xml"},
+        // The only counterpart is hidden: skipping hidden entries finds none.
+        {"hidden files are listed", {".Poster_L.xml", ".Poster_prt.xml", "Poster_P.xml"}, ".Poster_L.xml",
+         O::Portrait, ".Poster_prt.xml"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

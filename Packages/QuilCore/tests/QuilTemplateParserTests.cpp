@@ -181,7 +181,7 @@ TEST(QuilTemplateParser, FallsBackToItsDefaults)
     // Bare shadow and background elements take their default colours.
     textbox = only<QuilTextboxLayer>(
         readLayers(R"(<layer type="textbox"><shadow>yes</shadow><background>no</background><border/></layer>)"));
-    EXPECT_EQ(textbox.shadow, (QuilShadowAttrs{true, 0, rgba(0, 0, 0), QSizeF()}));
+    EXPECT_EQ(textbox.shadow, (QuilShadowAttrs{true, 0, rgba(0, 0, 0), QSizeF(0, 0)}));
     EXPECT_EQ(textbox.background, (QuilBackgroundAttrs{false, rgba(255, 255, 255)}));
     EXPECT_EQ(textbox.border, (QuilBorderAttrs{false, false, rgba(0, 0, 0), 0}));
 }
@@ -194,7 +194,7 @@ TEST(QuilTemplateParser, SkipsUnknownLayersAndReadsTextAsTheFileGivesIt)
 <layer type="textbox"><string>kept <![CDATA[lost]]> here</string><!-- c --></layer>
 <unknown><layer type="image"><key>deep</key></layer></unknown>)",
                                          "size=\"{800}\"");
-    EXPECT_EQ(read.size, QSizeF());
+    EXPECT_EQ(read.size, QSizeF(0, 0));
     ASSERT_EQ(read.layers.size(), 2);
     EXPECT_EQ(std::get<QuilTextboxLayer>(read.layers[0].value).string, u"kept  here");
     EXPECT_EQ(std::get<QuilImageLayer>(read.layers[1].value).key, u"deep");
@@ -302,4 +302,19 @@ TEST_F(SampleTemplate, LogsEachPlaceItLooksAt)
         << lines[1].toStdString();
     for (const auto &entry : log.entries())
         EXPECT_EQ(entry.level, LogLevel::Debug);
+}
+
+TEST(QuilTemplateParser, AMissingOrUnreadableSizeOrOffsetIsZero)
+{
+    const char *const attributes[] = {"", "size=\"\"", "size=\"{800}\"", "size=\"{a, b}\""};
+    for (const char *layout : attributes) {
+        SCOPED_TRACE(layout);
+        const QuilTemplate read = readLayers(QByteArray("<layer type=\"textbox\"><shadow ")
+                                                 + QByteArray(layout).replace("size", "offset") + ">yes</shadow></layer>",
+                                             layout);
+        EXPECT_EQ(read.size, QSizeF(0, 0));
+        EXPECT_EQ(only<QuilTextboxLayer>(read).shadow->offset, QSizeF(0, 0));
+    }
+    EXPECT_EQ(QuilTemplate().size, QSizeF(0, 0));
+    EXPECT_EQ(QuilShadowAttrs().offset, QSizeF(0, 0));
 }

@@ -439,3 +439,55 @@ TEST_F(TemplateFile, RemovingLeavesOtherLineEndsAlone)
     S::removeLayer(source, source, 1);
     EXPECT_EQ(test::readBytes(source), "<layout><layer type=\"a\"></layer></layout>");
 }
+
+TEST_F(TemplateFile, ASelfClosingLayerIsALayerOfItsOwn)
+{
+    const QString source = path("t.xml");
+    const QString out = path("out.xml");
+    const QByteArray original = "<layout>\n"
+                                "    <layer type=\"textbox\" zindex=\"0\">\n        <string>first</string>\n    </layer>\n"
+                                "    <layer type=\"image\" zindex=\"1\"/>\n"
+                                "    <layer type=\"textbox\" zindex=\"2\">\n        <string>third</string>\n    </layer>\n"
+                                "</layout>\n";
+    test::writeBytes(source, original);
+    // The reader sees three layers; the serializer's positions are the same.
+    ASSERT_EQ(read(source).layers.size(), 3);
+
+    S::TextboxEdits third;
+    third.string = QStringLiteral("changed");
+    S::apply(source, out, {}, {}, {}, {{2, third}}, {});
+    QByteArray want = original;
+    want.replace("<string>third</string>", "<string>changed</string>");
+    EXPECT_EQ(test::readBytes(out), want);
+
+    // An edit of the self-closing layer's children has nothing to change.
+    S::TextboxEdits empty;
+    empty.string = QStringLiteral("x");
+    empty.color = rgba(255, 0, 0);
+    S::apply(source, out, {}, {{1, QStringLiteral("p.jpg")}}, {}, {{1, empty}}, {{1, {}}});
+    EXPECT_EQ(test::readBytes(out), original);
+
+    // Removing it takes that one line, and the layers on both sides stay.
+    S::removeLayer(source, out, 1);
+    want = original;
+    want.replace("    <layer type=\"image\" zindex=\"1\"/>\n", "");
+    EXPECT_EQ(test::readBytes(out), want);
+    EXPECT_EQ(read(out).layers.size(), 2);
+    S::removeLayer(source, out, 2);
+    want = original;
+    want.replace("    <layer type=\"textbox\" zindex=\"2\">\n        <string>third</string>\n    </layer>\n", "");
+    EXPECT_EQ(test::readBytes(out), want);
+}
+
+TEST_F(TemplateFile, AShadowReadWithoutAnOffsetIsWrittenBackAtZero)
+{
+    const QString source = path("t.xml");
+    test::writeBytes(source, "<layout>\n<layer type=\"textbox\">\n<shadow blur=\"2\">yes</shadow>\n</layer>\n</layout>\n");
+    S::TextboxEdits edits;
+    edits.shadow = std::get<QuilTextboxLayer>(read(source).layers.at(0).value).shadow;
+    ASSERT_TRUE(edits.shadow);
+    S::apply(source, source, {}, {}, {}, {{0, edits}}, {});
+    EXPECT_EQ(test::readBytes(source), "<layout>\n<layer type=\"textbox\">\n"
+                                       "<shadow blur=\"2\" color=\"#000000FF\" offset=\"{0, 0}\">yes</shadow>\n"
+                                       "</layer>\n</layout>\n");
+}

@@ -10,7 +10,7 @@ struct QuilShadowAttrs {
     bool enabled = false;
     double blur = 0;
     QColor color;
-    QSizeF offset;
+    QSizeF offset{0, 0}; // a default QSizeF is -1 × -1, which a writer would put into the file
 
     friend bool operator==(const QuilShadowAttrs &, const QuilShadowAttrs &) = default;
 };

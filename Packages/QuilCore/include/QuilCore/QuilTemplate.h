@@ -12,7 +12,7 @@ namespace quil {
 // One print template of the photo system: a page size and its layers in file
 // order. A plain value; any thread.
 struct QuilTemplate {
-    QSizeF size; // zero when the file gives none
+    QSizeF size{0, 0}; // zero when the file gives none (a default QSizeF is -1 × -1)
     QList<QuilLayer> layers;
 
     // The sample template the package offers, searched once per process (on
