@@ -93,7 +93,7 @@ TEST(NetworkDetailsView, NamesTheInterfaceKindAndAddressAndCopiesTheReport)
     EXPECT_EQ(lines[4], QStringLiteral("Round trip: 25 ms"));
     EXPECT_TRUE(lines[5].startsWith(QStringLiteral("Checked: ")));
     EXPECT_EQ(lines[6], QStringLiteral("OK   Link: Ethernet (eth0), Wi-Fi (wlan0)"));
-    EXPECT_EQ(lines[7], QStringLiteral("FAIL DNS: www.apple.com: failed (12 ms)"));
+    EXPECT_EQ(lines[7], QStringLiteral("FAIL DNS: www.debian.org: failed (12 ms)"));
     EXPECT_EQ(lines[8], QStringLiteral("FAIL HTTPS: no reply"));
     EXPECT_EQ(lines[9], QStringLiteral("FAIL Ethernet (eth0): timed out after 5 s"));
     EXPECT_EQ(lines[10], QStringLiteral("OK   Wi-Fi (wlan0): Internet OK"));
