@@ -582,8 +582,9 @@ TEST_F(InternetProbeOnLoopback, AHostStoredEmptySwitchesThatProbeOff)
             const auto &step = result.steps[i + 1];
             SCOPED_TRACE(step.name.toStdString());
             EXPECT_EQ(step.ok, ran[i] ? std::optional(true) : std::nullopt) << step.detail.toStdString();
-            if (!ran[i])
+            if (!ran[i]) {
                 EXPECT_EQ(step.detail, QStringLiteral("switched off"));
+            }
         }
         EXPECT_EQ(result.verdict, Verdict::online) << "a probe switched off counts neither way";
     }
