@@ -15,10 +15,7 @@ using State = StatusLight::State;
 
 TEST(NetworkStatusLight, ShowsTheStatusLightOneToOne)
 {
-    NetworkStatus status;
-    InternetProbe::Configuration targets;
-    targets.configured = InternetProbe::Configuration::Targets::all();
-    status.setConfiguration(targets);
+    NetworkStatus status; // the default targets
     NetworkStatusLight light(status, 18);
     EXPECT_EQ(light.light()->state(), State::Problem) << "no network before the first snapshot";
     EXPECT_EQ(light.toolTip(), QStringLiteral("Offline"));
@@ -32,7 +29,9 @@ TEST(NetworkStatusLight, ShowsTheStatusLightOneToOne)
         QString summary;
     };
     const Step steps[] = {
+        // The first check: busy, whatever the kind.
         {PrimaryNetworkKind::wifi, std::nullopt, State::Busy, QStringLiteral("Checking Wi-Fi\u2026")},
+        {PrimaryNetworkKind::wiredEthernet, std::nullopt, State::Busy, QStringLiteral("Checking Ethernet\u2026")},
         {PrimaryNetworkKind::wifi, InternetCheckResult::Verdict::online, State::Ready, QStringLiteral("Online via Wi-Fi")},
         {PrimaryNetworkKind::wifi, InternetCheckResult::Verdict::noInternet, State::Problem,
          QStringLiteral("Connected, but no internet \u2014 Wi-Fi")},
@@ -45,8 +44,13 @@ TEST(NetworkStatusLight, ShowsTheStatusLightOneToOne)
         EXPECT_EQ(light.light()->state(), step.state) << step.summary.toStdString();
         EXPECT_EQ(light.toolTip(), step.summary);
     }
-    // With no target configured no check runs: the light shows the path alone.
-    status.setConfiguration(InternetProbe::Configuration());
+    // With every probe switched off no check runs: the light shows the path alone.
+    InternetProbe::Configuration everyProbeOff;
+    everyProbeOff.captiveHost.clear();
+    everyProbeOff.httpsHost.clear();
+    everyProbeOff.directIP.clear();
+    everyProbeOff.dnsHost.clear();
+    status.setConfiguration(everyProbeOff);
     status.setKind(PrimaryNetworkKind::wiredEthernet);
     EXPECT_EQ(light.light()->state(), State::Ready);
     EXPECT_EQ(light.toolTip(), QStringLiteral("Ethernet"));

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -21,16 +22,16 @@ namespace {
 using Verdict = InternetCheckResult::Verdict;
 using Kind = InternetCheckResult::InterfaceKind;
 
-QColor verdictColor(Verdict verdict)
+// The symbol in one colour, as the verdict's text beside it.
+QPixmap tinted(const QString &symbolName, const QColor &color, int size)
 {
-    switch (verdict) {
-    case Verdict::online: return QColor(0x28, 0xa7, 0x45);
-    case Verdict::captivePortal:
-    case Verdict::dnsFailure: return QColor(0xff, 0x95, 0x00);
-    case Verdict::noInternet:
-    case Verdict::offline: return QColor(0xff, 0x3b, 0x30);
-    }
-    return {};
+    QPixmap pixmap = SystemImage::icon(symbolName).pixmap(size, size);
+    if (pixmap.isNull())
+        return pixmap;
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
 }
 
 QString written(const InternetCheckResult::Interface &interface)
@@ -83,6 +84,18 @@ QWidget *checkRow(std::optional<bool> ok, const QString &title, std::optional<qi
 
 } // namespace
 
+QColor InternetCheckView::verdictColor(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::online: return QColor(0x28, 0xa7, 0x45);
+    case Verdict::captivePortal:
+    case Verdict::dnsFailure: return QColor(0xff, 0x95, 0x00);
+    case Verdict::noInternet:
+    case Verdict::offline: return QColor(0xff, 0x3b, 0x30);
+    }
+    return {};
+}
+
 InternetCheckView::Count InternetCheckView::count(const QList<std::optional<bool>> &outcomes)
 {
     Count counted;
@@ -100,6 +113,7 @@ InternetCheckView::InternetCheckView(InternetChecker *checker, QWidget *parent)
     : QWidget(parent)
     , m_own(new InternetChecker(InternetProbe::Configuration(), true, true, this))
     , m_shown(checker ? checker : m_own)
+    , m_verdictSymbol(new QLabel(this))
     , m_verdict(new QLabel(this))
     , m_spinner(new QProgressBar(this))
     , m_checkButton(new QPushButton(QStringLiteral("Check Again"), this))
@@ -108,6 +122,7 @@ InternetCheckView::InternetCheckView(InternetChecker *checker, QWidget *parent)
     , m_details(new QGroupBox(QStringLiteral("Details"), this))
 {
     setObjectName(QStringLiteral("internetCheck"));
+    m_verdictSymbol->setObjectName(QStringLiteral("verdictSymbol"));
     m_verdict->setObjectName(QStringLiteral("verdictLine"));
     m_footer->setObjectName(QStringLiteral("checkedFooter"));
     m_checkButton->setObjectName(QStringLiteral("checkAgainButton"));
@@ -122,6 +137,7 @@ InternetCheckView::InternetCheckView(InternetChecker *checker, QWidget *parent)
     auto *internet = new QGroupBox(QStringLiteral("Internet"), this);
     auto *internetLayout = new QVBoxLayout(internet);
     auto *line = new QHBoxLayout;
+    line->addWidget(m_verdictSymbol);
     line->addWidget(m_verdict);
     line->addStretch(1);
     line->addWidget(m_spinner);
@@ -140,7 +156,7 @@ InternetCheckView::InternetCheckView(InternetChecker *checker, QWidget *parent)
         m_run.start([shown](CancelToken) -> QCoro::Task<> { return [](InternetChecker *c) -> QCoro::Task<> { co_await c->run(); }(shown); });
     });
     for (auto signal : {&InternetChecker::resultChanged, &InternetChecker::isRunningChanged, &InternetChecker::ssidChanged,
-                        &InternetChecker::ssidNoteChanged})
+                        &InternetChecker::ssidNoteChanged, &InternetChecker::probedNothingChanged})
         connect(m_shown, signal, this, &InternetCheckView::rebuild);
     rebuild();
 }
@@ -157,14 +173,25 @@ void InternetCheckView::rebuild()
     const auto result = m_shown->result();
     m_spinner->setVisible(m_shown->isRunning());
     m_checkButton->setEnabled(!m_shown->isRunning());
+    QFont font = this->font();
+    m_verdictSymbol->setVisible(result.has_value());
     if (!result) {
-        m_verdict->setText(QStringLiteral("Checking\u2026"));
+        // A run that had nothing to probe tells nothing, and says so.
+        m_verdict->setText(m_shown->probedNothing() && !m_shown->isRunning()
+                               ? QStringLiteral("Not checked \u2014 every probe is switched off")
+                               : QStringLiteral("Checking\u2026"));
         m_verdict->setForegroundRole(QPalette::PlaceholderText);
     } else {
+        const QColor color = verdictColor(result->verdict);
+        m_verdictSymbol->setPixmap(tinted(InternetCheckResult::symbolName(result->verdict), color,
+                                          QFontMetrics(font).height()));
         m_verdict->setText(result->summary());
         m_verdict->setForegroundRole(QPalette::WindowText);
-        setColor(m_verdict, verdictColor(result->verdict));
+        setColor(m_verdict, color);
+        // The headline font: the verdict is the line the eye looks for first.
+        font.setBold(true);
     }
+    m_verdict->setFont(font);
     m_footer->setVisible(result.has_value());
     m_network->setVisible(result.has_value());
     m_details->setVisible(result.has_value());
@@ -223,11 +250,12 @@ void InternetCheckView::rebuild()
         toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         toggle->setText(title + QStringLiteral("    ") + QString::number(counted.passed) + QStringLiteral(" of ")
                         + QString::number(counted.total) + QStringLiteral(" passed"));
-        if (counted.passed != counted.total) {
-            QPalette palette = toggle->palette();
-            palette.setColor(QPalette::ButtonText, QColor(0xff, 0x3b, 0x30));
-            toggle->setPalette(palette);
-        }
+        // All passed reads quietly (secondary); any failure in red.
+        QPalette palette = toggle->palette();
+        palette.setColor(QPalette::ButtonText, counted.passed == counted.total
+                                                   ? palette.color(QPalette::PlaceholderText)
+                                                   : QColor(0xff, 0x3b, 0x30));
+        toggle->setPalette(palette);
         connect(toggle, &QToolButton::toggled, this, [this, &open](bool checked) {
             open = checked;
             QMetaObject::invokeMethod(this, &InternetCheckView::rebuild, Qt::QueuedConnection);

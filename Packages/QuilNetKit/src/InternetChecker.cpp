@@ -70,6 +70,27 @@ void InternetChecker::setRunning(bool running)
     Q_EMIT isRunningChanged();
 }
 
+void InternetChecker::setProbedNothing(bool nothing)
+{
+    if (m_probedNothing == nothing)
+        return;
+    m_probedNothing = nothing;
+    Q_EMIT probedNothingChanged();
+}
+
+void InternetChecker::finishRun(quint64 number, const std::optional<InternetCheckResult> &result)
+{
+    // Runs may end in any order: one started later has already told something newer.
+    if (number > m_storedRun) {
+        m_storedRun = number;
+        if (result)
+            setResult(*result);
+        setProbedNothing(!result);
+    }
+    --m_runsInFlight;
+    setRunning(m_runsInFlight > 0);
+}
+
 void InternetChecker::setSsid(const std::optional<QString> &ssid)
 {
     if (m_ssid == ssid)
@@ -86,20 +107,22 @@ void InternetChecker::setSsidNote(const std::optional<QString> &note)
     Q_EMIT ssidNoteChanged();
 }
 
-QCoro::Task<InternetCheckResult> InternetChecker::run()
+QCoro::Task<std::optional<InternetCheckResult>> InternetChecker::run()
 {
     co_return co_await runChecked(QPointer<InternetChecker>(this));
 }
 
-QCoro::Task<InternetCheckResult> InternetChecker::runChecked(QPointer<InternetChecker> self)
+QCoro::Task<std::optional<InternetCheckResult>> InternetChecker::runChecked(QPointer<InternetChecker> self)
 {
+    const quint64 number = ++self->m_runsStarted;
+    ++self->m_runsInFlight;
     self->setRunning(true);
     if (self->m_usesSharedStatus) {
         NetworkStatus &shared = self->status();
         shared.start();
         co_await shared.checkNow();
         if (!self)
-            co_return InternetCheckResult();
+            co_return std::nullopt;
         if (self->m_includeSSID) {
             LocalNetworkInfo &info = self->info();
             const LocalNetworkSnapshot current = info.snapshot();
@@ -110,12 +133,16 @@ QCoro::Task<InternetCheckResult> InternetChecker::runChecked(QPointer<InternetCh
                 self->setSsidNote(std::nullopt);
         }
         if (const auto outcome = shared.internet()) {
-            self->setResult(*outcome);
-            self->setRunning(false);
-            co_return *outcome;
+            self->finishRun(number, outcome);
+            co_return outcome;
         }
     }
-    // Its own probe, with its configuration as it stands now.
+    // Its own probe, with its configuration as it stands now. With nothing to
+    // probe there is nothing to tell: no verdict, least of all "no internet".
+    if (!self->m_configuration.probesTheInternet()) {
+        self->finishRun(number, std::nullopt);
+        co_return std::nullopt;
+    }
     InternetProbe probe(self->m_configuration);
     QCoro::Task<InternetCheckResult> probing = probe.run();
     if (self->m_includeSSID) {
@@ -130,10 +157,8 @@ QCoro::Task<InternetCheckResult> InternetChecker::runChecked(QPointer<InternetCh
         }
     }
     InternetCheckResult outcome = co_await std::move(probing);
-    if (self) {
-        self->setResult(outcome);
-        self->setRunning(false);
-    }
+    if (self)
+        self->finishRun(number, outcome);
     co_return outcome;
 }
 

@@ -155,17 +155,17 @@ InternetProbe::checkInterfaces(Configuration c, QList<NetworkInterface> interfac
     std::vector<QCoro::Task<HTTPProbe::Result>> captive;
     std::vector<QCoro::Task<HTTPProbe::Result>> https;
     for (const NetworkInterface &interface : interfaces) {
-        if (c.configured.captive)
+        if (c.probesCaptive())
             captive.push_back(captiveRequest(c, interface, clock));
-        if (c.configured.https)
+        if (c.probesHTTPS())
             https.push_back(httpsRequest(c, interface, clock));
     }
     QList<InternetCheckResult::InterfaceCheck> checks;
     for (qsizetype i = 0; i < interfaces.size(); ++i) {
         HTTPProbe::Result captiveResult, httpsResult;
-        if (c.configured.captive)
+        if (c.probesCaptive())
             captiveResult = co_await std::move(captive[i]);
-        if (c.configured.https)
+        if (c.probesHTTPS())
             httpsResult = co_await std::move(https[i]);
         checks.append(checkInterface(c, interfaces.at(i), captiveResult, httpsResult));
     }
@@ -179,18 +179,18 @@ InternetCheckResult::InterfaceCheck InternetProbe::checkInterface(const Configur
 {
     InternetCheckResult::InterfaceCheck check;
     check.interface = InternetProbe::interface(interface);
-    const bool httpsOK = c.configured.https && https.status && *https.status == c.httpsStatus;
-    const bool unchanged = c.configured.captive && captive.body && captive.body->contains(c.captiveExpected);
+    const bool httpsOK = c.probesHTTPS() && https.status && *https.status == c.httpsStatus;
+    const bool unchanged = c.probesCaptive() && captive.body && captive.body->contains(c.captiveExpected);
     if (httpsOK) {
         check.reachesInternet = true;
         check.detail = QStringLiteral("Internet OK");
         check.milliseconds = https.ms;
-    } else if (!c.configured.https && unchanged) {
-        // Without an HTTPS target the captive page is the only witness.
+    } else if (!c.probesHTTPS() && unchanged) {
+        // With the HTTPS probe off the captive page is the only witness.
         check.reachesInternet = true;
         check.detail = QStringLiteral("Internet OK");
         check.milliseconds = captive.ms;
-    } else if (c.configured.captive && captive.status && !unchanged) {
+    } else if (c.probesCaptive() && captive.status && !unchanged) {
         check.captivePortal = true;
         check.detail = QStringLiteral("Captive portal (HTTP ") + QString::number(*captive.status) + QStringLiteral(")");
     } else {
@@ -208,9 +208,9 @@ InternetCheckResult InternetProbe::offlineResult(const QDateTime &checkedAt)
     return result;
 }
 
-QString InternetProbe::notConfiguredText()
+QString InternetProbe::switchedOffText()
 {
-    return QStringLiteral("not configured");
+    return QStringLiteral("switched off");
 }
 
 std::optional<QString> InternetProbe::traceValue(const QString &body, const QString &key)
@@ -247,15 +247,15 @@ InternetCheckResult InternetProbe::assemble(const Configuration &c, const PathIn
     result.primary = result.interfaces.first();
     result.steps.append(Step{QStringLiteral("Link"), true, link.join(QStringLiteral(", ")), std::nullopt});
 
-    // A probe without a target did not run: its step says so and counts neither way.
-    const Step notConfigured{{}, std::nullopt, notConfiguredText(), std::nullopt};
+    // A probe switched off did not run: its step says so and counts neither way.
+    const Step switchedOff{{}, std::nullopt, switchedOffText(), std::nullopt};
     const auto unrun = [&](const QString &name) {
-        Step step = notConfigured;
+        Step step = switchedOff;
         step.name = name;
         return step;
     };
 
-    if (c.configured.dns)
+    if (c.probesDNS())
         result.steps.append(Step{QStringLiteral("DNS"), dns.ok,
                                  dns.ok ? c.dnsHost + kArrow + dns.address.value_or(QStringLiteral("?"))
                                         : c.dnsHost + QStringLiteral(": ") + dns.error.value_or(QStringLiteral("failed")),
@@ -263,31 +263,31 @@ InternetCheckResult InternetProbe::assemble(const Configuration &c, const PathIn
     else
         result.steps.append(unrun(QStringLiteral("DNS")));
 
-    const bool unchanged = c.configured.captive && captive.body && captive.body->contains(c.captiveExpected);
-    const bool intercepted = c.configured.captive && captive.status && !unchanged;
+    const bool unchanged = c.probesCaptive() && captive.body && captive.body->contains(c.captiveExpected);
+    const bool intercepted = c.probesCaptive() && captive.status && !unchanged;
     Step captiveStep{QStringLiteral("Captive portal"), false, {}, captive.ms};
     if (captive.status && unchanged) {
         captiveStep.ok = true;
-        captiveStep.detail = QStringLiteral("Apple's page came back unchanged");
+        captiveStep.detail = QStringLiteral("The check page came back unchanged");
     } else if (intercepted) {
         captiveStep.detail = QStringLiteral("Got HTTP ") + QString::number(*captive.status)
-            + QStringLiteral(" that is NOT Apple's page \u2014 something intercepts");
+            + QStringLiteral(" that is NOT the check page \u2014 something intercepts");
         if (captive.location)
             captiveStep.detail += QStringLiteral(" (\u2192 ") + *captive.location + QLatin1Char(')');
     } else {
         captiveStep.detail = captive.error.value_or(QStringLiteral("no reply"));
     }
-    result.steps.append(c.configured.captive ? captiveStep : unrun(captiveStep.name));
+    result.steps.append(c.probesCaptive() ? captiveStep : unrun(captiveStep.name));
 
-    const bool httpsOK = c.configured.https && https.status && *https.status == c.httpsStatus;
+    const bool httpsOK = c.probesHTTPS() && https.status && *https.status == c.httpsStatus;
     Step httpsStep{QStringLiteral("HTTPS"), httpsOK, {}, https.ms};
     httpsStep.detail = https.status
         ? c.httpsHost + QStringLiteral(" \u2192 HTTP ") + QString::number(*https.status)
         : c.httpsHost + QStringLiteral(": ") + https.error.value_or(QStringLiteral("no reply"));
-    result.steps.append(c.configured.https ? httpsStep : unrun(httpsStep.name));
+    result.steps.append(c.probesHTTPS() ? httpsStep : unrun(httpsStep.name));
 
-    const bool directOK = c.configured.direct && direct.status && *direct.status == 200;
-    if (c.configured.direct && direct.body)
+    const bool directOK = c.probesDirect() && direct.status && *direct.status == 200;
+    if (c.probesDirect() && direct.body)
         result.publicIP = traceValue(*direct.body, QStringLiteral("ip"));
     Step directStep{QStringLiteral("Direct (no DNS)"), directOK, {}, direct.ms};
     if (directOK) {
@@ -300,12 +300,12 @@ InternetCheckResult InternetProbe::assemble(const Configuration &c, const PathIn
                : !direct.status   ? QStringLiteral("no reply")
                                   : QStringLiteral("HTTP ") + QString::number(*direct.status));
     }
-    result.steps.append(c.configured.direct ? directStep : unrun(directStep.name));
+    result.steps.append(c.probesDirect() ? directStep : unrun(directStep.name));
 
     // The captive page and the direct answer vouch together; when only one of
-    // them has a target, that one alone (a failing lookup still tells).
-    const bool dnsFailed = c.configured.dns && !dns.ok;
-    const bool alone = c.configured.captive != c.configured.direct && !dnsFailed;
+    // them is on, that one alone (a failing lookup still tells).
+    const bool dnsFailed = c.probesDNS() && !dns.ok;
+    const bool alone = c.probesCaptive() != c.probesDirect() && !dnsFailed;
     if (httpsOK)
         result.verdict = Verdict::online;
     else if ((unchanged && directOK) || (alone && (unchanged || directOK)))
@@ -339,16 +339,16 @@ QCoro::Task<InternetCheckResult> InternetProbe::run() const
     if (!path.satisfied || path.interfaces.isEmpty())
         co_return offlineResult(clock.now());
 
-    // Only the probes with a target start (the tasks are eager).
+    // Only the probes switched on start (the tasks are eager).
     std::optional<QCoro::Task<DNSResult>> dnsTask;
     std::optional<QCoro::Task<HTTPProbe::Result>> captiveTask, httpsTask, directTask;
-    if (c.configured.dns)
+    if (c.probesDNS())
         dnsTask.emplace(resolve(c.dnsHost, c.timeout, clock));
-    if (c.configured.captive)
+    if (c.probesCaptive())
         captiveTask.emplace(captiveRequest(c, std::nullopt, clock));
-    if (c.configured.https)
+    if (c.probesHTTPS())
         httpsTask.emplace(httpsRequest(c, std::nullopt, clock));
-    if (c.configured.direct)
+    if (c.probesDirect())
         directTask.emplace(directRequest(c, clock));
     DNSResult dns;
     HTTPProbe::Result captive, https, direct;
@@ -362,7 +362,7 @@ QCoro::Task<InternetCheckResult> InternetProbe::run() const
         direct = co_await std::move(*directTask);
 
     QList<InternetCheckResult::InterfaceCheck> perInterface;
-    if (c.testEachInterface && (c.configured.captive || c.configured.https))
+    if (c.testEachInterface && (c.probesCaptive() || c.probesHTTPS()))
         perInterface = co_await checkInterfaces(c, path.interfaces, clock);
     co_return assemble(c, path, dns, captive, https, direct, std::move(perInterface), clock.now());
 }

@@ -20,6 +20,13 @@ QString text(const UserDefaults &defaults, const QString &key, const QString &fa
     return value.isEmpty() ? fallback : value;
 }
 
+// A probe's host: the default while the key is not stored; a stored empty
+// text switches the probe off.
+QString host(const UserDefaults &defaults, const QString &key, const QString &fallback)
+{
+    return defaults.stringValue(key, fallback).trimmed();
+}
+
 } // namespace
 
 InternetProbe::Configuration NetworkCheckSettings::read(const UserDefaults &defaults)
@@ -28,24 +35,19 @@ InternetProbe::Configuration NetworkCheckSettings::read(const UserDefaults &defa
     const double timeout = defaults.doubleValue(kTimeout, c.timeout);
     if (std::isfinite(timeout) && timeout > 0 && timeout <= 3600)
         c.timeout = timeout;
-    c.captiveHost = text(defaults, kCaptiveHost, c.captiveHost);
+    c.captiveHost = host(defaults, kCaptiveHost, c.captiveHost);
     c.captivePort = port(defaults, kCaptivePort, c.captivePort);
     c.captivePath = text(defaults, kCaptivePath, c.captivePath);
     c.captiveExpected = text(defaults, kCaptiveExpected, c.captiveExpected);
-    c.httpsHost = text(defaults, kHTTPSHost, c.httpsHost);
+    c.httpsHost = host(defaults, kHTTPSHost, c.httpsHost);
     c.httpsPort = port(defaults, kHTTPSPort, c.httpsPort);
     c.httpsPath = text(defaults, kHTTPSPath, c.httpsPath);
     c.httpsStatus = defaults.integerValue(kHTTPSStatus, c.httpsStatus);
-    c.directIP = text(defaults, kDirectIP, c.directIP);
+    c.directIP = host(defaults, kDirectIP, c.directIP);
     c.directPort = port(defaults, kDirectPort, c.directPort);
     c.directPath = text(defaults, kDirectPath, c.directPath);
-    c.dnsHost = text(defaults, kDNSHost, c.dnsHost);
+    c.dnsHost = host(defaults, kDNSHost, c.dnsHost);
     c.testEachInterface = defaults.boolValue(kTestEachInterface, c.testEachInterface);
-    // A probe goes out only to a target someone set; the defaults alone reach nothing.
-    c.configured.captive = defaults.hasStoredValue(kCaptiveHost);
-    c.configured.https = defaults.hasStoredValue(kHTTPSHost);
-    c.configured.direct = defaults.hasStoredValue(kDirectIP);
-    c.configured.dns = defaults.hasStoredValue(kDNSHost);
     return c;
 }
 

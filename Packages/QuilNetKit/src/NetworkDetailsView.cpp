@@ -151,8 +151,6 @@ std::optional<QString> NetworkDetailsView::advice() const
     }
     if (m_status.kind() == PrimaryNetworkKind::unavailable)
         return QStringLiteral("No Wi-Fi, Ethernet or cellular connection.");
-    if (!m_status.hasTargets())
-        return QStringLiteral("The internet check has no targets configured.");
     return std::nullopt;
 }
 
@@ -197,8 +195,7 @@ void NetworkDetailsView::rebuild()
     const auto advice = this->advice();
     m_advice->setVisible(advice.has_value());
     m_advice->setText(advice.value_or(QString()));
-    m_checkButton->setEnabled(!m_status.isChecking() && m_status.kind() != PrimaryNetworkKind::unavailable
-                              && m_status.hasTargets());
+    m_checkButton->setEnabled(!m_status.isChecking() && m_status.kind() != PrimaryNetworkKind::unavailable);
     m_copyButton->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy Details"));
 
     while (QLayoutItem *item = m_rows->takeAt(0)) {

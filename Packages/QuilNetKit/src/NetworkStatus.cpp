@@ -55,17 +55,16 @@ QCoro::Task<> NetworkStatus::checkNow()
 {
     if (m_info)
         QTimer::singleShot(0, m_info, [info = m_info] { info->refreshNow(); });
+    // The check starts at once and sets the flags itself.
     m_pendingCheck.cancel();
-    if (!hasTargets())
-        co_return;
-    setVisibleCheck(true);
-    co_await check(QPointer<NetworkStatus>(this));
+    m_settling = false;
+    co_await check(QPointer<NetworkStatus>(this), true);
 }
 
 void NetworkStatus::setConfiguration(const InternetProbe::Configuration &configuration)
 {
     m_configuration = configuration;
-    // Without targets the light tells only what the path shows.
+    // With every request probe off the light tells only what the path shows.
     updateDerived();
 }
 
@@ -125,20 +124,36 @@ void NetworkStatus::handleSnapshot(const LocalNetworkSnapshot &snapshot)
     if (!changed)
         return;
     if (next == PrimaryNetworkKind::unavailable) {
-        m_pendingCheck.cancel();
+        cancelPendingCheck();
         applyResult(std::nullopt);
     } else {
         scheduleCheck();
     }
 }
 
+void NetworkStatus::cancelPendingCheck()
+{
+    m_pendingCheck.cancel();
+    if (!m_settling)
+        return;
+    // Nothing is left to clear the flags of a check that never ran.
+    m_settling = false;
+    updateCheckFlags();
+}
+
+void NetworkStatus::updateCheckFlags()
+{
+    setIsChecking(m_settling || m_runningChecks > 0);
+    setVisibleCheck(m_settling || m_runningVisibleChecks > 0);
+}
+
 void NetworkStatus::scheduleCheck()
 {
     m_pendingCheck.cancel();
-    if (!hasTargets())
+    m_settling = checksInternet();
+    updateCheckFlags();
+    if (!m_settling)
         return;
-    setVisibleCheck(true);
-    setIsChecking(true);
     const auto delay = m_settleDelay;
     Clock *clock = m_clock;
     m_pendingCheck.start([this, delay, clock](CancelToken token) {
@@ -156,14 +171,23 @@ QCoro::Task<> NetworkStatus::settleThenCheck(QPointer<NetworkStatus> self, Cance
     }
     if (token.isCancelled() || !self)
         co_return;
-    co_await check(self);
+    self->m_settling = false;
+    co_await check(self, true);
 }
 
-QCoro::Task<> NetworkStatus::check(QPointer<NetworkStatus> self)
+QCoro::Task<> NetworkStatus::check(QPointer<NetworkStatus> self, bool visible)
 {
-    if (!self || !self->hasTargets())
+    if (!self)
         co_return;
-    self->setIsChecking(true);
+    if (!self->checksInternet()) {
+        self->updateCheckFlags();
+        co_return;
+    }
+    const quint64 number = ++self->m_checksStarted;
+    ++self->m_runningChecks;
+    if (visible)
+        ++self->m_runningVisibleChecks;
+    self->updateCheckFlags();
     InternetProbe probe(self->m_configuration, *self->m_clock);
     if (self->m_pathSource)
         probe.setPathSource(self->m_pathSource);
@@ -171,8 +195,15 @@ QCoro::Task<> NetworkStatus::check(QPointer<NetworkStatus> self)
     // Once begun, a check applies its result even if whoever asked for it is gone.
     if (!self)
         co_return;
-    self->setIsChecking(false);
-    self->setVisibleCheck(false);
+    --self->m_runningChecks;
+    if (visible)
+        --self->m_runningVisibleChecks;
+    self->updateCheckFlags();
+    // Checks may end in any order: one started after this one has already
+    // told something newer.
+    if (number < self->m_appliedCheck)
+        co_return;
+    self->m_appliedCheck = number;
     self->applyResult(result);
 }
 
@@ -224,10 +255,8 @@ QCoro::Task<> NetworkStatus::recheckLoop(QPointer<NetworkStatus> self, CancelTok
         if (token.isCancelled() || !self)
             co_return;
         // Never beside a running or settling check: that one counts.
-        if (self->m_kind != PrimaryNetworkKind::unavailable && !self->m_isChecking && self->hasTargets()) {
-            self->setVisibleCheck(false);
-            co_await check(self);
-        }
+        if (self->m_kind != PrimaryNetworkKind::unavailable && !self->m_isChecking && self->checksInternet())
+            co_await check(self, false);
     }
 }
 
@@ -309,7 +338,7 @@ NetworkStatus::Light NetworkStatus::light() const
     if (m_kind == PrimaryNetworkKind::unavailable)
         return Light::problem;
     if (!m_internet)
-        return hasTargets() ? Light::busy : Light::ready;
+        return checksInternet() ? Light::busy : Light::ready;
     if (m_isChecking && m_visibleCheck)
         return Light::busy;
     if (m_internet->verdict == InternetCheckResult::Verdict::online)

@@ -1,6 +1,7 @@
 #include "ProbeServer.h"
 
 #include <QuilNetKit/HTTPProbe.h>
+#include <QuilNetKit/InternetProbe.h>
 
 #include <QuilPlatform/ManualClock.h>
 #include <QuilPlatform/InterfaceAddresses.h>
@@ -8,6 +9,7 @@
 #include <QuilPlatform/NetworkPolicy.h>
 #include <QuilTestSupport/WaitFor.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -257,4 +259,29 @@ TEST(HTTPProbe, TestProcessesNeverLeaveThisMachine)
         EXPECT_EQ(NetworkPolicy::refusal(own.address), std::nullopt) << own.address.toStdString();
     EXPECT_EQ(NetworkPolicy::refusal(QStringLiteral("::1")), std::nullopt);
     EXPECT_EQ(NetworkPolicy::lookupRefusal(QStringLiteral("localhost")), std::nullopt);
+}
+
+TEST(HTTPProbe, EveryLookupAndTheBenchmarksMainStayOnThisMachine)
+{
+    ASSERT_TRUE(NetworkPolicy::isLocalOnly()) << "set by the test main";
+    // The blocking lookup, directly and behind the probe's own lookup.
+    const QString refused = QStringLiteral("name lookup of www.quil-guard.invalid refused (local-only mode)");
+    const NameResolver::Lookup lookup = NameResolver::lookup(QStringLiteral("www.quil-guard.invalid"));
+    EXPECT_FALSE(lookup.ok);
+    EXPECT_EQ(lookup.error, refused);
+    const InternetProbe::DNSResult probed = InternetProbe::lookupAddress(QStringLiteral("www.quil-guard.invalid"));
+    EXPECT_FALSE(probed.ok);
+    EXPECT_EQ(probed.error, refused);
+    EXPECT_TRUE(NameResolver::lookup(QStringLiteral("localhost")).ok);
+
+    // A benchmark executable, with the benchmarks' own main, tries the same.
+    QProcess bench;
+    bench.setProcessChannelMode(QProcess::MergedChannels);
+    bench.start(QStringLiteral(BENCH_MAIN_PROBE), {QStringLiteral("--benchmark_filter=TriesToLeaveThisMachine")});
+    ASSERT_TRUE(bench.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(bench.readAll());
+    EXPECT_TRUE(output.contains(QStringLiteral("lookup: name lookup of bench.quil-guard.invalid refused (local-only mode)")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("connect: address 192.0.2.1 is outside this machine (local-only mode)")))
+        << output.toStdString();
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 using namespace quil;
 using namespace quil::test;
 using Result = HTTPProbe::Result;
@@ -36,11 +38,41 @@ InternetProbe::PathInfo wiredPath()
     return {true, {NetworkInterface{QStringLiteral("eth0"), NetworkInterface::Type::wiredEthernet, 2}}, false, false};
 }
 
-InternetProbe::Configuration everyTarget()
+// The probes a configuration runs, in step order after "Link".
+struct Probes {
+    bool dns = true, captive = true, https = true, direct = true;
+    bool operator==(const Probes &) const = default;
+};
+
+Probes probes(const InternetProbe::Configuration &c)
 {
-    InternetProbe::Configuration c;
-    c.configured = InternetProbe::Configuration::Targets::all();
+    return {c.probesDNS(), c.probesCaptive(), c.probesHTTPS(), c.probesDirect()};
+}
+
+// `c` with the probes left out of `on` switched off (an empty host).
+InternetProbe::Configuration only(InternetProbe::Configuration c, Probes on)
+{
+    if (!on.dns)
+        c.dnsHost.clear();
+    if (!on.captive)
+        c.captiveHost.clear();
+    if (!on.https)
+        c.httpsHost.clear();
+    if (!on.direct)
+        c.directIP.clear();
     return c;
+}
+
+quint32 ipv4(const QString &text)
+{
+    in_addr address{};
+    return ::inet_pton(AF_INET, text.toLatin1().constData(), &address) == 1 ? ntohl(address.s_addr) : 0;
+}
+
+bool isIPv4(const QString &text)
+{
+    in_addr address{};
+    return ::inet_pton(AF_INET, text.toLatin1().constData(), &address) == 1;
 }
 
 const InternetProbe::DNSResult kResolved{true, QStringLiteral("192.0.2.10"), std::nullopt, 12};
@@ -113,7 +145,7 @@ TEST(InternetCheckResult, TitlesLabelsSymbolsAndSummariesAreExact)
 
 TEST(InternetProbe, DecidesTheVerdictByItsRules)
 {
-    const InternetProbe::Configuration c = everyTarget();
+    const InternetProbe::Configuration c;
     struct Row {
         const char *name;
         InternetProbe::DNSResult dns;
@@ -124,9 +156,9 @@ TEST(InternetProbe, DecidesTheVerdictByItsRules)
     const Row rows[] = {
         {"https passes over a sign-in page", kResolved, reply(302, QString(), 10, QStringLiteral("/login")), reply(204, {}, 40),
          failed("refused"), Verdict::online, 40},
-        {"captive unchanged and direct 200", kResolved, reply(200, QStringLiteral("<b>Success</b>")), failed("refused"),
+        {"captive unchanged and direct 200", kResolved, reply(200, QStringLiteral("<b>NetworkManager is online</b>")), failed("refused"),
          reply(200, QStringLiteral("ip=203.0.113.5"), 25), Verdict::online, 25},
-        {"captive unchanged, direct fails", kUnresolved, reply(200, QStringLiteral("Success")), failed("refused"),
+        {"captive unchanged, direct fails", kUnresolved, reply(200, QStringLiteral("NetworkManager is online")), failed("refused"),
          failed("refused"), Verdict::noInternet, std::nullopt},
         {"dns fails, direct answers", kUnresolved, failed("timed out after 5 s"), failed("refused"), reply(200, {}, 30),
          Verdict::dnsFailure, 30},
@@ -134,9 +166,9 @@ TEST(InternetProbe, DecidesTheVerdictByItsRules)
          Verdict::noInternet, 30},
         {"captive status without body", kResolved, reply(200, std::nullopt), failed("refused"), failed("refused"),
          Verdict::captivePortal, std::nullopt},
-        {"both pass", kResolved, reply(200, QStringLiteral("Success")), reply(204, {}, 40), reply(200, {}, 25),
+        {"both pass", kResolved, reply(200, QStringLiteral("NetworkManager is online")), reply(204, {}, 40), reply(200, {}, 25),
          Verdict::online, 25},
-        {"a pass without ms adds nothing", kResolved, reply(200, QStringLiteral("Success")), reply(204, {}, std::nullopt),
+        {"a pass without ms adds nothing", kResolved, reply(200, QStringLiteral("NetworkManager is online")), reply(204, {}, std::nullopt),
          reply(200, {}, 25), Verdict::online, 25},
     };
     for (const Row &row : rows) {
@@ -157,7 +189,7 @@ TEST(InternetProbe, DecidesTheVerdictByItsRules)
 
 TEST(InternetProbe, WritesItsStepsByteForByte)
 {
-    InternetProbe::Configuration c = everyTarget();
+    InternetProbe::Configuration c;
     c.httpsHost = QStringLiteral("example.test");
     c.directIP = QStringLiteral("198.51.100.1");
     InternetProbe::PathInfo path{true,
@@ -169,9 +201,9 @@ TEST(InternetProbe, WritesItsStepsByteForByte)
         {}, QDateTime::currentDateTime());
     EXPECT_EQ(intercepted.verdict, Verdict::captivePortal);
     EXPECT_EQ(intercepted.steps[0].detail.toUtf8(), QByteArray("Wi-Fi (wlan0), Ethernet (eth1)"));
-    EXPECT_EQ(intercepted.steps[1].detail.toUtf8(), QByteArray("www.apple.com \xE2\x86\x92 192.0.2.10"));
+    EXPECT_EQ(intercepted.steps[1].detail.toUtf8(), QByteArray("www.debian.org \xE2\x86\x92 192.0.2.10"));
     EXPECT_EQ(intercepted.steps[2].detail.toUtf8(),
-              QByteArray("Got HTTP 302 that is NOT Apple's page \xE2\x80\x94 something intercepts (\xE2\x86\x92 /login)"));
+              QByteArray("Got HTTP 302 that is NOT the check page \xE2\x80\x94 something intercepts (\xE2\x86\x92 /login)"));
     EXPECT_EQ(intercepted.steps[3].detail.toUtf8(), QByteArray("example.test \xE2\x86\x92 HTTP 503"));
     EXPECT_EQ(intercepted.steps[4].detail, QStringLiteral("198.51.100.1: HTTP 403"));
     EXPECT_EQ(intercepted.publicIP, QStringLiteral("203.0.113.9")) << "read from the body whatever the status";
@@ -181,15 +213,15 @@ TEST(InternetProbe, WritesItsStepsByteForByte)
     const auto quiet = InternetProbe::assemble(c, path, kUnresolved, failed("timed out after 5 s"), failed("Connection refused"),
                                                Result{std::nullopt, QStringLiteral("ip=1.2.3.4"), {}, QStringLiteral("not an HTTP reply"), 3},
                                                {}, QDateTime::currentDateTime());
-    EXPECT_EQ(quiet.steps[1].detail, QStringLiteral("www.apple.com: Name or service not known"));
+    EXPECT_EQ(quiet.steps[1].detail, QStringLiteral("www.debian.org: Name or service not known"));
     EXPECT_EQ(quiet.steps[2].detail, QStringLiteral("timed out after 5 s"));
     EXPECT_EQ(quiet.steps[3].detail, QStringLiteral("example.test: Connection refused"));
     EXPECT_EQ(quiet.steps[4].detail, QStringLiteral("198.51.100.1: not an HTTP reply"));
     EXPECT_EQ(quiet.publicIP, QStringLiteral("1.2.3.4"));
 
-    const auto answered = InternetProbe::assemble(c, path, kResolved, reply(200, QStringLiteral("Success")), reply(204),
+    const auto answered = InternetProbe::assemble(c, path, kResolved, reply(200, QStringLiteral("NetworkManager is online\n")), reply(204),
                                                   reply(200, QStringLiteral("ip=203.0.113.9")), {}, QDateTime::currentDateTime());
-    EXPECT_EQ(answered.steps[2].detail, QStringLiteral("Apple's page came back unchanged"));
+    EXPECT_EQ(answered.steps[2].detail, QStringLiteral("The check page came back unchanged"));
     EXPECT_EQ(answered.steps[4].detail.toUtf8(), QByteArray("198.51.100.1 answered \xC2\xB7 public IP 203.0.113.9"));
 
     for (const InternetProbe::PathInfo &offline : {InternetProbe::PathInfo{false, path.interfaces, true, true},
@@ -240,7 +272,7 @@ TEST(InternetProbe, ReadsTraceValuesAndFiltersThePath)
 
 TEST(InternetProbe, ChecksEachInterfaceByItsRules)
 {
-    const InternetProbe::Configuration c = everyTarget();
+    const InternetProbe::Configuration c;
     const NetworkInterface wlan{QStringLiteral("wlan0"), NetworkInterface::Type::wifi, 3};
     struct Row {
         Result captive, https;
@@ -253,7 +285,7 @@ TEST(InternetProbe, ChecksEachInterfaceByItsRules)
         {reply(302), failed("Network is unreachable"), false, true, "Captive portal (HTTP 302)", std::nullopt},
         {failed("captive error"), failed("https error"), false, false, "https error", std::nullopt},
         {failed("captive error"), reply(500), false, false, "captive error", std::nullopt},
-        {reply(200, QStringLiteral("Success")), reply(500), false, false, "No reply", std::nullopt},
+        {reply(200, QStringLiteral("NetworkManager is online")), reply(500), false, false, "No reply", std::nullopt},
     };
     for (const Row &row : rows) {
         const auto check = InternetProbe::checkInterface(c, wlan, row.captive, row.https);
@@ -273,7 +305,7 @@ protected:
         certificates = TestCertificates::make(folder.path(), QStringLiteral("good"), {QStringLiteral("localhost")},
                                               {QStringLiteral("127.0.0.1")});
         captive = std::make_unique<ProbeServer>([](const QByteArray &) {
-            return ProbeServer::reply("HTTP/1.1 200 OK\r\n\r\n<HTML><BODY>Success</BODY></HTML>");
+            return ProbeServer::reply("HTTP/1.1 200 OK\r\n\r\nNetworkManager is online\n");
         });
         https = std::make_unique<ProbeServer>(
             [](const QByteArray &) { return ProbeServer::reply("HTTP/1.1 204 No Content\r\n\r\n"); }, &certificates);
@@ -288,7 +320,6 @@ protected:
         configuration.directPort = direct->port();
         configuration.dnsHost = QStringLiteral("localhost");
         configuration.testEachInterface = false;
-        configuration.configured = InternetProbe::Configuration::Targets::all();
         configuration.trust = NetConnection::Trust{certificates.caFile};
     }
 
@@ -324,7 +355,7 @@ TEST_F(InternetProbeOnLoopback, ReachesTheLocalStandInsAndSaysOnline)
         EXPECT_EQ(step.ok, true) << step.name.toStdString() << ": " << step.detail.toStdString();
     EXPECT_EQ(result.interfaces.size(), 1) << "loopback left out";
     EXPECT_EQ(captive->requests().size(), 1);
-    EXPECT_TRUE(captive->requests().first().startsWith("GET /hotspot-detect.html HTTP/1.1\r\nHost: localhost\r\n"));
+    EXPECT_TRUE(captive->requests().first().startsWith("GET /nm HTTP/1.1\r\nHost: localhost\r\n"));
     EXPECT_EQ(https->requests().size(), 1);
     EXPECT_EQ(direct->requests().size(), 1);
 }
@@ -391,6 +422,95 @@ TEST_F(InternetProbeOnLoopback, ALookupThatCannotAnswerFailsTheDNSStepOnly)
     EXPECT_TRUE(result.steps[1].milliseconds);
 }
 
+TEST(InternetProbe, EveryProbeHasARealTargetByDefault)
+{
+    // What a new status, checker or view checks with, and what the settings
+    // give when nothing is stored: the probe must reach real servers.
+    UserDefaults untouched(QStringLiteral("org.quil.NetworkCheckFactory.") + QUuid::createUuid().toString(QUuid::Id128),
+                           UserDefaults::Access::ReadWrite, {QStringLiteral("test")});
+    for (const InternetProbe::Configuration &c : {InternetProbe::Configuration(), NetworkCheckSettings::read(untouched)}) {
+        EXPECT_EQ(probes(c), Probes()) << "every probe on";
+        EXPECT_TRUE(c.probesTheInternet());
+        for (const QString &host : {c.captiveHost, c.httpsHost, c.dnsHost}) {
+            EXPECT_FALSE(host.trimmed().isEmpty());
+            EXPECT_TRUE(host.contains(QLatin1Char('.'))) << host.toStdString() << " is a public name";
+            EXPECT_FALSE(isIPv4(host)) << host.toStdString() << " is a name";
+            EXPECT_NE(host.toLower(), QStringLiteral("localhost"));
+        }
+        // The direct request needs no lookup: a public literal address.
+        ASSERT_TRUE(isIPv4(c.directIP)) << c.directIP.toStdString();
+        const quint32 direct = ipv4(c.directIP);
+        for (const auto &[network, bits] : {std::pair{0x7F000000u, 8}, {0x0A000000u, 8}, {0xAC100000u, 12}, {0xC0A80000u, 16},
+                                            {0xA9FE0000u, 16}, {0x00000000u, 8}})
+            EXPECT_NE(direct >> (32 - bits), network >> (32 - bits)) << c.directIP.toStdString() << " is public";
+        for (const QString &path : {c.captivePath, c.httpsPath, c.directPath})
+            EXPECT_TRUE(path.startsWith(QLatin1Char('/'))) << path.toStdString();
+        EXPECT_FALSE(c.captiveExpected.isEmpty());
+        EXPECT_EQ(c.captivePort, 80);
+        EXPECT_EQ(c.httpsPort, 443);
+        EXPECT_EQ(c.directPort, 443);
+        EXPECT_EQ(c.httpsStatus, 204);
+        EXPECT_GT(c.timeout, 0);
+    }
+}
+
+TEST(InternetProbe, DecidesTheVerdictWithProbesSwitchedOff)
+{
+    const Result unchanged = reply(200, QStringLiteral("NetworkManager is online"), 11);
+    const Result intercepted = reply(302, QString(), 10, QStringLiteral("/login"));
+    const Result refused = failed("Connection refused");
+    struct Row {
+        const char *name;
+        Probes on;
+        InternetProbe::DNSResult dns;
+        Result captive, https, direct;
+        Verdict verdict;
+    };
+    const Row rows[] = {
+        {"all on, nothing answers", {}, kResolved, refused, refused, refused, Verdict::noInternet},
+        {"HTTPS off: captive and direct vouch together", {true, true, false, true}, kResolved, unchanged, refused,
+         reply(200), Verdict::online},
+        {"HTTPS off: the captive page alone is not enough", {true, true, false, true}, kResolved, unchanged, refused, refused,
+         Verdict::noInternet},
+        {"HTTPS and direct off: the captive page alone", {true, true, false, false}, kResolved, unchanged, refused, refused,
+         Verdict::online},
+        {"HTTPS and direct off, the lookup fails", {true, true, false, false}, kUnresolved, unchanged, refused, refused,
+         Verdict::noInternet},
+        {"HTTPS and direct off, a sign-in page", {true, true, false, false}, kResolved, intercepted, refused, refused,
+         Verdict::captivePortal},
+        {"captive off: the direct answer alone", {true, false, true, true}, kResolved, refused, refused, reply(200),
+         Verdict::online},
+        {"captive off, the lookup fails", {true, false, true, true}, kUnresolved, refused, refused, reply(200),
+         Verdict::dnsFailure},
+        {"captive and direct off: HTTPS alone", {true, false, true, false}, kResolved, refused, reply(204), refused,
+         Verdict::online},
+        {"captive and direct off, HTTPS fails", {true, false, true, false}, kResolved, refused, reply(503), refused,
+         Verdict::noInternet},
+        {"lookup off: captive and direct vouch", {false, true, true, true}, kUnresolved, unchanged, refused, reply(200),
+         Verdict::online},
+        {"lookup and captive off: the direct answer alone", {false, false, true, true}, kUnresolved, refused, refused,
+         reply(200), Verdict::online},
+        {"only the direct request", {false, false, false, true}, kUnresolved, refused, refused, reply(200), Verdict::online},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const InternetProbe::Configuration c = only(InternetProbe::Configuration(), row.on);
+        const auto result = InternetProbe::assemble(c, wiredPath(), row.dns, row.captive, row.https, row.direct, {},
+                                                    QDateTime::currentDateTime());
+        EXPECT_EQ(result.verdict, row.verdict);
+        ASSERT_EQ(result.steps.size(), 5);
+        const bool on[] = {row.on.dns, row.on.captive, row.on.https, row.on.direct};
+        for (int i = 0; i < 4; ++i) {
+            const auto &step = result.steps[i + 1];
+            if (on[i])
+                continue;
+            EXPECT_EQ(step.ok, std::nullopt) << step.name.toStdString() << ": not run is not failed";
+            EXPECT_EQ(step.detail, QStringLiteral("switched off"));
+            EXPECT_EQ(step.milliseconds, std::nullopt);
+        }
+    }
+}
+
 TEST(NetworkCheckSettings, ProbeTargetsComeFromTheSettingsWithTheProbesDefaults)
 {
     UserDefaults untouched(QStringLiteral("org.quil.NetworkCheckDefaults"), UserDefaults::Access::ReadWrite,
@@ -402,6 +522,7 @@ TEST(NetworkCheckSettings, ProbeTargetsComeFromTheSettingsWithTheProbesDefaults)
                        QStringLiteral("-prefNetworkCheckCaptivePort"), QStringLiteral("<integer>8080</integer>"),
                        QStringLiteral("-prefNetworkCheckDirectIP"), QStringLiteral("10.0.0.53"),
                        QStringLiteral("-prefNetworkCheckHTTPSPort"), QStringLiteral("<integer>70000</integer>"),
+                       QStringLiteral("-prefNetworkCheckCaptivePath"), QString(),
                        QStringLiteral("-prefNetworkCheckTimeout"), QStringLiteral("<real>2.5</real>"),
                        QStringLiteral("-prefNetworkCheckEachInterface"), QStringLiteral("NO")});
     const InternetProbe::Configuration c = NetworkCheckSettings::read(site);
@@ -409,51 +530,46 @@ TEST(NetworkCheckSettings, ProbeTargetsComeFromTheSettingsWithTheProbesDefaults)
     EXPECT_EQ(c.captivePort, 8080);
     EXPECT_EQ(c.directIP, QStringLiteral("10.0.0.53"));
     EXPECT_EQ(c.httpsPort, 443) << "a port out of range keeps the default";
+    EXPECT_EQ(c.captivePath, InternetProbe::Configuration().captivePath) << "an empty path keeps the default";
     EXPECT_EQ(c.timeout, 2.5);
     EXPECT_FALSE(c.testEachInterface);
     EXPECT_EQ(c.httpsHost, InternetProbe::Configuration().httpsHost);
 }
 
-TEST_F(InternetProbeOnLoopback, ProbesGoOnlyToTargetsSomeoneStored)
+TEST_F(InternetProbeOnLoopback, AHostStoredEmptySwitchesThatProbeOff)
 {
-    using Targets = InternetProbe::Configuration::Targets;
     const QString captiveHost = NetworkCheckSettings::kCaptiveHost, httpsHost = NetworkCheckSettings::kHTTPSHost,
                   directIP = NetworkCheckSettings::kDirectIP, dnsHost = NetworkCheckSettings::kDNSHost;
     struct Row {
         const char *name;
         QStringList arguments; // "-key value" pairs: the argument domain
-        QStringList saved;     // keys set in the persistent domain
-        QStringList registered; // keys given only as registered defaults
-        Targets runs;
+        QStringList savedEmpty; // keys saved as an empty text in the persistent domain
+        Probes runs;
     };
     const std::vector<Row> rows{
-        {"factory settings", {}, {}, {}, {}},
-        {"registered defaults and a port alone name no target", {QStringLiteral("-prefNetworkCheckCaptivePort"), QStringLiteral("<integer>80</integer>")},
-         {}, {captiveHost, httpsHost, directIP, dnsHost}, {}},
-        {"a saved captive host", {}, {captiveHost}, {}, {true, false, false, false}},
-        {"HTTPS host and direct address on the command line",
-         {QStringLiteral("-prefNetworkCheckHTTPSHost"), QStringLiteral("localhost"), QStringLiteral("-prefNetworkCheckDirectIP"),
-          QStringLiteral("127.0.0.1")},
-         {}, {}, {false, true, true, false}},
-        {"a saved lookup name", {}, {dnsHost}, {}, {false, false, false, true}},
-        {"everything, from both domains", {QStringLiteral("-prefNetworkCheckDNSHost"), QStringLiteral("localhost")},
-         {captiveHost, httpsHost, directIP}, {}, Targets::all()},
+        {"factory settings: every probe", {}, {}, {}},
+        {"a port alone changes no probe", {QStringLiteral("-prefNetworkCheckCaptivePort"), QStringLiteral("<integer>80</integer>")},
+         {}, {}},
+        {"a saved empty captive host", {}, {captiveHost}, {true, false, true, true}},
+        {"HTTPS host and direct address empty on the command line",
+         {QStringLiteral("-prefNetworkCheckHTTPSHost"), QString(), QStringLiteral("-prefNetworkCheckDirectIP"), QStringLiteral("  ")},
+         {}, {true, true, false, false}},
+        {"a saved empty lookup name", {}, {dnsHost}, {false, true, true, true}},
+        {"all but the direct request, from both domains", {QStringLiteral("-prefNetworkCheckDNSHost"), QString()},
+         {captiveHost, httpsHost}, {false, false, false, true}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         UserDefaults defaults(QStringLiteral("org.quil.NetworkCheck.") + QUuid::createUuid().toString(QUuid::Id128),
                               UserDefaults::Access::ReadWrite, QStringList{QStringLiteral("test")} + row.arguments);
-        for (const QString &key : row.registered)
-            defaults.registerDefaults({{key, QStringLiteral("localhost")}});
-        for (const QString &key : row.saved)
-            defaults.set(key, key == directIP ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost"));
+        for (const QString &key : row.savedEmpty)
+            defaults.set(key, QString());
         const InternetProbe::Configuration read = NetworkCheckSettings::read(defaults);
-        EXPECT_EQ(read.configured, row.runs);
+        EXPECT_EQ(probes(read), row.runs);
 
-        // Every target on this machine, whether configured or not, so a probe
-        // that should not run would show up here.
-        InternetProbe::Configuration c = configuration;
-        c.configured = read.configured;
+        // Every probe that stays on goes to this machine's stand-ins, so a
+        // probe that should not run would show up here.
+        const InternetProbe::Configuration c = only(configuration, probes(read));
         const qsizetype captiveBefore = captive->requests().size(), httpsBefore = https->requests().size(),
                         directBefore = direct->requests().size();
         const InternetCheckResult result = await(probe(c).run());
@@ -465,14 +581,11 @@ TEST_F(InternetProbeOnLoopback, ProbesGoOnlyToTargetsSomeoneStored)
         for (int i = 0; i < 4; ++i) {
             const auto &step = result.steps[i + 1];
             SCOPED_TRACE(step.name.toStdString());
-            if (ran[i]) {
-                EXPECT_EQ(step.ok, true) << step.detail.toStdString();
-            } else {
-                EXPECT_EQ(step.ok, std::nullopt) << "not run is not failed";
-                EXPECT_EQ(step.detail, QStringLiteral("not configured"));
+            EXPECT_EQ(step.ok, ran[i] ? std::optional(true) : std::nullopt) << step.detail.toStdString();
+            if (!ran[i]) {
+                EXPECT_EQ(step.detail, QStringLiteral("switched off"));
             }
         }
-        if (row.runs.captive || row.runs.https || row.runs.direct)
-            EXPECT_EQ(result.verdict, Verdict::online) << "targets not configured count neither way";
+        EXPECT_EQ(result.verdict, Verdict::online) << "a probe switched off counts neither way";
     }
 }

@@ -32,7 +32,7 @@ InternetCheckResult checked(Verdict verdict)
     result.primary = InternetCheckResult::Interface{QStringLiteral("eth0"), InternetCheckResult::InterfaceKind::wiredEthernet};
     result.interfaces = {*result.primary, {QStringLiteral("wlan0"), InternetCheckResult::InterfaceKind::wifi}};
     result.steps = {{QStringLiteral("Link"), true, QStringLiteral("Ethernet (eth0), Wi-Fi (wlan0)"), std::nullopt},
-                    {QStringLiteral("DNS"), false, QStringLiteral("www.apple.com: failed"), 12},
+                    {QStringLiteral("DNS"), false, QStringLiteral("www.debian.org: failed"), 12},
                     {QStringLiteral("HTTPS"), std::nullopt, QStringLiteral("no reply"), std::nullopt}};
     result.perInterface = {{*result.primary, false, false, QStringLiteral("timed out after 5 s"), std::nullopt},
                            {result.interfaces[1], true, false, QStringLiteral("Internet OK"), 31}};
@@ -63,9 +63,6 @@ TEST(NetworkDetailsView, NamesTheInterfaceKindAndAddressAndCopiesTheReport)
     ManualClock clock;
     LocalNetworkInfo info;
     NetworkStatus status(info, clock);
-    InternetProbe::Configuration targets;
-    targets.configured = InternetProbe::Configuration::Targets::all();
-    status.setConfiguration(targets);
     NetworkDetailsView view(status);
     status.setKind(PrimaryNetworkKind::wiredEthernet);
     status.setSsid(std::nullopt);
@@ -96,7 +93,7 @@ TEST(NetworkDetailsView, NamesTheInterfaceKindAndAddressAndCopiesTheReport)
     EXPECT_EQ(lines[4], QStringLiteral("Round trip: 25 ms"));
     EXPECT_TRUE(lines[5].startsWith(QStringLiteral("Checked: ")));
     EXPECT_EQ(lines[6], QStringLiteral("OK   Link: Ethernet (eth0), Wi-Fi (wlan0)"));
-    EXPECT_EQ(lines[7], QStringLiteral("FAIL DNS: www.apple.com: failed (12 ms)"));
+    EXPECT_EQ(lines[7], QStringLiteral("FAIL DNS: www.debian.org: failed (12 ms)"));
     EXPECT_EQ(lines[8], QStringLiteral("FAIL HTTPS: no reply"));
     EXPECT_EQ(lines[9], QStringLiteral("FAIL Ethernet (eth0): timed out after 5 s"));
     EXPECT_EQ(lines[10], QStringLiteral("OK   Wi-Fi (wlan0): Internet OK"));
@@ -118,9 +115,6 @@ TEST(NetworkDetailsView, WiFiLinesAndAdvicePerVerdict)
     ManualClock clock;
     LocalNetworkInfo info;
     NetworkStatus status(info, clock);
-    InternetProbe::Configuration targets;
-    targets.configured = InternetProbe::Configuration::Targets::all();
-    status.setConfiguration(targets);
     NetworkDetailsView view(status);
     status.setKind(PrimaryNetworkKind::wifi);
     status.setInternet(checked(Verdict::captivePortal));
@@ -137,17 +131,24 @@ TEST(NetworkDetailsView, WiFiLinesAndAdvicePerVerdict)
     EXPECT_EQ(view.advice(), std::nullopt) << "an offline verdict with a network gives no advice";
 }
 
-TEST(NetworkDetailsView, SaysInOneLineThatTheCheckHasNoTargets)
+TEST(NetworkDetailsView, WhileTheFirstCheckRunsAndAfter)
 {
     ManualClock clock;
     LocalNetworkInfo info;
-    NetworkStatus status(info, clock); // factory configuration: no target set
+    NetworkStatus status(info, clock); // the default targets
     NetworkDetailsView view(status);
+    auto *checkAgain = view.findChild<QPushButton *>(QStringLiteral("checkAgainButton"));
     status.setKind(PrimaryNetworkKind::wiredEthernet);
     status.setInterfaceName(QStringLiteral("eth0"));
-    EXPECT_EQ(row(view, "networkSummary"), QStringLiteral("Ethernet"));
-    EXPECT_EQ(view.advice(), QStringLiteral("The internet check has no targets configured."));
-    EXPECT_EQ(row(view, "networkAdvice"), QStringLiteral("The internet check has no targets configured."));
-    EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("checkAgainButton"))->isEnabled());
+    status.setChecking(true, NetworkStatus::CheckVisibility::visible);
+    EXPECT_EQ(row(view, "networkSummary").toUtf8(), QByteArray("Checking Ethernet\xE2\x80\xA6"));
+    EXPECT_EQ(view.advice(), std::nullopt);
+    EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("networkAdvice"))->isVisibleTo(&view));
+    EXPECT_FALSE(checkAgain->isEnabled()) << "a check runs";
     EXPECT_EQ(row(view, "interfaceRow"), QStringLiteral("Ethernet (eth0)"));
+
+    status.setChecking(false, NetworkStatus::CheckVisibility::visible);
+    status.setInternet(checked(Verdict::noInternet));
+    EXPECT_TRUE(checkAgain->isEnabled());
+    EXPECT_EQ(view.advice(), QStringLiteral("Connected to the network, but nothing beyond it answers."));
 }

@@ -64,7 +64,7 @@ struct StandIns {
     QTemporaryDir folder;
     TestCertificates certificates = TestCertificates::make(folder.path(), QStringLiteral("ca"), {QStringLiteral("localhost")},
                                                            {QStringLiteral("127.0.0.1")});
-    ProbeServer captive{[](const QByteArray &) { return ProbeServer::reply("HTTP/1.1 200 OK\r\n\r\nSuccess"); }};
+    ProbeServer captive{[](const QByteArray &) { return ProbeServer::reply("HTTP/1.1 200 OK\r\n\r\nNetworkManager is online\n"); }};
     ProbeServer https{[](const QByteArray &) { return ProbeServer::reply("HTTP/1.1 204 No Content\r\n\r\n"); }, &certificates};
     ProbeServer direct{[](const QByteArray &) { return ProbeServer::reply("HTTP/1.1 200 OK\r\n\r\nip=203.0.113.7\n"); },
                        &certificates};
@@ -80,7 +80,6 @@ struct StandIns {
         c.directPort = direct.port();
         c.dnsHost = QStringLiteral("localhost");
         c.testEachInterface = false;
-        c.configured = InternetProbe::Configuration::Targets::all();
         c.trust = NetConnection::Trust{certificates.caFile};
         return c;
     }
@@ -150,10 +149,13 @@ TEST_F(Monitoring, LosingTheNetworkCancelsTheSettlingCheck)
     EXPECT_EQ(status.internet(), std::nullopt);
     EXPECT_EQ(status.light(), Light::problem);
     EXPECT_EQ(status.summary(), QStringLiteral("Offline"));
-    EXPECT_TRUE(status.isChecking()) << "a cancelled check leaves the flag for the next to clear";
+    // The check was cancelled before it ran: nothing is left to clear the
+    // flags, so the cancel does, and no spinner turns while offline.
+    EXPECT_FALSE(status.isChecking());
     clock.advance(10s);
     QCoreApplication::processEvents();
     EXPECT_EQ(standIns.requests(), 0);
+    EXPECT_FALSE(status.isChecking());
 
     status.handleSnapshot(snapshot(PrimaryNetworkKind::wifi, QStringLiteral("Lobby")));
     EXPECT_EQ(events(status), (QList<NetworkEvent>{NetworkEvent::internetVerified(PrimaryNetworkKind::wifi),
@@ -313,8 +315,56 @@ TEST(NetworkNamespaceInside, MovesTheDefaultRoute)
     ::close(tun);
 }
 
-TEST(NetworkMonitoringWithFactorySettings, NoCheckStartsAndTheLightShowsThePath)
+TEST_F(Monitoring, TheNewestCheckStartedWinsWhateverEndsLast)
 {
+    // Only the captive probe, whose server holds the first request until the
+    // test lets it go: the older check then ends after the newer one.
+    HeldFirstServer captive("HTTP/1.1 302 Found\r\nLocation: /login\r\n\r\n",
+                            "HTTP/1.1 200 OK\r\n\r\nNetworkManager is online\n");
+    InternetProbe::Configuration c = standIns.configuration();
+    c.captiveHost = QStringLiteral("127.0.0.1");
+    c.captivePort = captive.port();
+    c.httpsHost.clear();
+    c.directIP.clear();
+    c.dnsHost.clear();
+    c.timeout = 120; // the held request, not a time-out, ends the older check
+    status.setConfiguration(c);
+    status.handleSnapshot(snapshot(PrimaryNetworkKind::wiredEthernet));
+
+    bool olderDone = false, newerDone = false;
+    AsyncTask older, newer;
+    older.start([&](CancelToken) -> QCoro::Task<> {
+        return [](NetworkStatus *s, bool *done) -> QCoro::Task<> {
+            co_await s->checkNow();
+            *done = true;
+        }(&status, &olderDone);
+    });
+    ASSERT_TRUE(waitFor([&] { return captive.served() == 1; }));
+    newer.start([&](CancelToken) -> QCoro::Task<> {
+        return [](NetworkStatus *s, bool *done) -> QCoro::Task<> {
+            co_await s->checkNow();
+            *done = true;
+        }(&status, &newerDone);
+    });
+    ASSERT_TRUE(waitFor([&] { return newerDone; }));
+    ASSERT_TRUE(status.internet());
+    EXPECT_EQ(status.internet()->verdict, Verdict::online);
+    EXPECT_TRUE(status.isChecking()) << "the older check still runs";
+    EXPECT_EQ(status.light(), Light::busy);
+
+    captive.release();
+    ASSERT_TRUE(waitFor([&] { return olderDone; }));
+    EXPECT_EQ(status.internet()->verdict, Verdict::online) << "the older check's sign-in page came too late";
+    EXPECT_FALSE(status.isChecking());
+    EXPECT_EQ(status.light(), Light::ready);
+    EXPECT_EQ(events(status), (QList<NetworkEvent>{NetworkEvent::internetVerified(PrimaryNetworkKind::wiredEthernet)}));
+}
+
+TEST(NetworkMonitoringWithFactorySettings, TheFirstCheckShowsBusyThenEveryProbeOffShowsThePath)
+{
+    // Factory settings: the default targets, so the first snapshot starts a
+    // visible check. The clock stands still, so it never leaves its settle
+    // delay and nothing is sent.
     UserDefaults factory(QStringLiteral("org.quil.NetworkFactory.") + QUuid::createUuid().toString(QUuid::Id128),
                          UserDefaults::Access::ReadWrite, {QStringLiteral("test")});
     ManualClock clock;
@@ -322,14 +372,27 @@ TEST(NetworkMonitoringWithFactorySettings, NoCheckStartsAndTheLightShowsThePath)
     NetworkStatus status{info, clock};
     status.setConfiguration(NetworkCheckSettings::read(factory));
     status.setPathSource(wiredPath);
-    EXPECT_FALSE(status.hasTargets());
-    QSignalSpy checking(&status, &NetworkStatus::isCheckingChanged);
-
+    status.setRecheckInterval(std::nullopt);
     status.start();
     status.handleSnapshot(snapshot(PrimaryNetworkKind::wiredEthernet));
+    EXPECT_TRUE(status.checksInternet());
+    EXPECT_TRUE(status.isChecking());
+    EXPECT_EQ(status.light(), Light::busy);
+    EXPECT_EQ(status.summary().toUtf8(), QByteArray("Checking Ethernet\xE2\x80\xA6"));
+    EXPECT_EQ(status.symbolName(), QStringLiteral("point.3.connected.trianglepath.dotted"));
+    status.handleSnapshot(snapshot(PrimaryNetworkKind::unavailable, std::nullopt, std::nullopt));
+    EXPECT_FALSE(status.isChecking());
+
+    // A site that stored every host empty: no check at all, the path alone.
+    for (const QString &key : {NetworkCheckSettings::kCaptiveHost, NetworkCheckSettings::kHTTPSHost,
+                               NetworkCheckSettings::kDirectIP, NetworkCheckSettings::kDNSHost})
+        factory.set(key, QString());
+    status.setConfiguration(NetworkCheckSettings::read(factory));
+    EXPECT_FALSE(status.checksInternet());
+    QSignalSpy checking(&status, &NetworkStatus::isCheckingChanged);
+    status.handleSnapshot(snapshot(PrimaryNetworkKind::wiredEthernet));
     EXPECT_EQ(status.light(), Light::ready);
-    EXPECT_EQ(status.summary(), QStringLiteral("Ethernet"));
-    // Past the settle delay and several rechecks, and an explicit check.
+    EXPECT_EQ(status.summary(), QStringLiteral("Ethernet")) << "neither \"no internet\" nor \"Offline\"";
     for (int i = 0; i < 4; ++i) {
         clock.advance(60s);
         QCoreApplication::processEvents();
@@ -345,11 +408,5 @@ TEST(NetworkMonitoringWithFactorySettings, NoCheckStartsAndTheLightShowsThePath)
     ASSERT_TRUE(waitFor([&] { return asked; }));
     EXPECT_EQ(checking.count(), 0) << "no check started";
     EXPECT_FALSE(status.internet());
-    EXPECT_EQ(status.light(), Light::ready);
-    EXPECT_EQ(status.summary(), QStringLiteral("Ethernet")) << "neither \"no internet\" nor \"Offline\"";
-    EXPECT_TRUE(status.isConnected());
-
-    status.handleSnapshot(snapshot(PrimaryNetworkKind::unavailable));
-    EXPECT_EQ(status.summary(), QStringLiteral("Offline"));
-    EXPECT_EQ(checking.count(), 0);
+    EXPECT_EQ(status.summary(), QStringLiteral("Ethernet"));
 }

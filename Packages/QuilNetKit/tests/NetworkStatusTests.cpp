@@ -1,3 +1,5 @@
+#include "ProbeServer.h"
+
 #include <QuilNetKit/NetworkStatus.h>
 
 #include <QSignalSpy>
@@ -5,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace quil;
+using quil::test::everyProbeOff;
 
 namespace {
 
@@ -30,15 +33,9 @@ struct StatusCase {
     Light light;
     QString summary;
     QString symbol;
-    bool targets = true;
+    bool probesOff = false;
 };
 
-InternetProbe::Configuration everyTarget()
-{
-    InternetProbe::Configuration c;
-    c.configured = InternetProbe::Configuration::Targets::all();
-    return c;
-}
 
 } // namespace
 
@@ -48,8 +45,17 @@ TEST(NetworkStatus, LightSummaryAndSymbolFollowTheState)
     const std::vector<StatusCase> cases{
         {"before the first snapshot", PrimaryNetworkKind::unavailable, {}, {}, false, Visibility::quiet,
          Light::problem, QStringLiteral("Offline"), QStringLiteral("wifi.slash")},
+        // The first check, with the targets a new status starts from.
         {"wifi, no result yet", PrimaryNetworkKind::wifi, {}, {}, false, Visibility::quiet,
          Light::busy, QStringLiteral("Checking Wi-Fi\u2026"), QStringLiteral("wifi")},
+        {"named wifi, first check running", PrimaryNetworkKind::wifi, lobby, {}, true, Visibility::visible,
+         Light::busy, QStringLiteral("Checking Wi-Fi\u2026"), QStringLiteral("wifi")},
+        {"ethernet, first check running", PrimaryNetworkKind::wiredEthernet, {}, {}, true, Visibility::visible,
+         Light::busy, QStringLiteral("Checking Ethernet\u2026"), QStringLiteral("point.3.connected.trianglepath.dotted")},
+        {"cellular, first check settling", PrimaryNetworkKind::cellular, {}, {}, true, Visibility::visible,
+         Light::busy, QStringLiteral("Checking Cellular\u2026"), QStringLiteral("antenna.radiowaves.left.and.right")},
+        {"other network, first check quiet", PrimaryNetworkKind::other, {}, {}, true, Visibility::quiet,
+         Light::busy, QStringLiteral("Checking Other network\u2026"), QStringLiteral("network")},
         {"ethernet without internet", PrimaryNetworkKind::wiredEthernet, {}, Verdict::noInternet, false, Visibility::quiet,
          Light::problem, QStringLiteral("Connected, but no internet \u2014 Ethernet"),
          QStringLiteral("point.3.connected.trianglepath.dotted")},
@@ -66,16 +72,17 @@ TEST(NetworkStatus, LightSummaryAndSymbolFollowTheState)
          Light::problem, QStringLiteral("Offline \u2014 Cellular"), QStringLiteral("antenna.radiowaves.left.and.right")},
         {"other network", PrimaryNetworkKind::other, {}, Verdict::dnsFailure, false, Visibility::quiet,
          Light::problem, QStringLiteral("DNS not working \u2014 Other network"), QStringLiteral("network")},
-        {"ethernet with no targets configured", PrimaryNetworkKind::wiredEthernet, {}, {}, false, Visibility::quiet,
-         Light::ready, QStringLiteral("Ethernet"), QStringLiteral("point.3.connected.trianglepath.dotted"), false},
-        {"offline with no targets configured", PrimaryNetworkKind::unavailable, {}, {}, false, Visibility::quiet,
-         Light::problem, QStringLiteral("Offline"), QStringLiteral("wifi.slash"), false},
+        // A site that switched every probe off gets no check: the path alone.
+        {"ethernet with every probe off", PrimaryNetworkKind::wiredEthernet, {}, {}, false, Visibility::quiet,
+         Light::ready, QStringLiteral("Ethernet"), QStringLiteral("point.3.connected.trianglepath.dotted"), true},
+        {"offline with every probe off", PrimaryNetworkKind::unavailable, {}, {}, false, Visibility::quiet,
+         Light::problem, QStringLiteral("Offline"), QStringLiteral("wifi.slash"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         NetworkStatus status;
-        if (c.targets)
-            status.setConfiguration(everyTarget());
+        if (c.probesOff)
+            status.setConfiguration(everyProbeOff());
         status.setKind(c.kind);
         status.setSsid(c.ssid);
         if (c.verdict)
@@ -91,7 +98,6 @@ TEST(NetworkStatus, LightSummaryAndSymbolFollowTheState)
 TEST(NetworkStatus, DerivedSignalsFireOnlyOnARealChange)
 {
     NetworkStatus status;
-    status.setConfiguration(everyTarget());
     QSignalSpy light(&status, &NetworkStatus::lightChanged);
     QSignalSpy summary(&status, &NetworkStatus::summaryChanged);
     QSignalSpy symbol(&status, &NetworkStatus::symbolNameChanged);

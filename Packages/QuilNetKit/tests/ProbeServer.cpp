@@ -290,4 +290,40 @@ int ProbeServer::connectionCount() const
     return m_impl->connectionCount;
 }
 
+HeldFirstServer::HeldFirstServer(QByteArray first, QByteArray later)
+{
+    m_server = std::make_unique<ProbeServer>([this, first, later](const QByteArray &) {
+        if (m_served++ > 0)
+            return ProbeServer::reply(later);
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_isReleased; });
+        return ProbeServer::reply(first);
+    });
+}
+
+HeldFirstServer::~HeldFirstServer()
+{
+    release();
+    m_server.reset();
+}
+
+void HeldFirstServer::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_isReleased = true;
+    }
+    m_released.notify_all();
+}
+
+InternetProbe::Configuration everyProbeOff()
+{
+    InternetProbe::Configuration c;
+    c.captiveHost.clear();
+    c.httpsHost.clear();
+    c.directIP.clear();
+    c.dnsHost.clear();
+    return c;
+}
+
 } // namespace quil::test

@@ -4,8 +4,13 @@
 #include <QList>
 #include <QString>
 
+#include <QuilNetKit/InternetProbe.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace quil::test {
 
@@ -47,5 +52,31 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// A plain HTTP server that holds its first request until release() and then
+// answers it with `first`; every later request gets `later` at once. So a
+// check started first ends after one started later. Destruction releases
+// the held request before the server joins its threads.
+class HeldFirstServer {
+public:
+    HeldFirstServer(QByteArray first, QByteArray later);
+    ~HeldFirstServer();
+    HeldFirstServer(const HeldFirstServer &) = delete;
+    HeldFirstServer &operator=(const HeldFirstServer &) = delete;
+
+    void release();
+    int served() const { return m_served.load(); }
+    quint16 port() const { return m_server->port(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_isReleased = false;
+    std::atomic<int> m_served{0};
+    std::unique_ptr<ProbeServer> m_server;
+};
+
+// The default configuration with every probe switched off (each host empty).
+InternetProbe::Configuration everyProbeOff();
 
 } // namespace quil::test

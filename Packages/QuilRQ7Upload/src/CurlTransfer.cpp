@@ -2,6 +2,8 @@
 
 #include "QuilRQ7Upload/RQ7UploadError.h"
 
+#include <QuilPlatform/NetworkPolicy.h>
+
 #include <QFile>
 #include <QUrl>
 
@@ -11,6 +13,7 @@
 #include <mutex>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +74,27 @@ int transferInfo(void *user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_of
     return 0;
 }
 
+// libcurl asks here for each socket it connects: under NetworkPolicy's
+// local-only mode an address beyond this machine gets none.
+curl_socket_t openSocket(void *user, curlsocktype, curl_sockaddr *address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    const void *bytes = nullptr;
+    if (address->family == AF_INET)
+        bytes = &reinterpret_cast<const sockaddr_in *>(&address->addr)->sin_addr;
+    else if (address->family == AF_INET6)
+        bytes = &reinterpret_cast<const sockaddr_in6 *>(&address->addr)->sin6_addr;
+    if (!bytes || !::inet_ntop(address->family, bytes, text, sizeof text)) {
+        *static_cast<QString *>(user) = QStringLiteral("not an internet address (local-only mode)");
+        return CURL_SOCKET_BAD;
+    }
+    if (const auto refused = NetworkPolicy::refusal(QString::fromLatin1(text))) {
+        *static_cast<QString *>(user) = *refused;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 void initCurlOnce()
 {
     static std::once_flag once;
@@ -124,6 +148,10 @@ public:
     {
         if (const auto problem = insecureSchemeProblem(url))
             throw RQ7UploadError::transport(*problem);
+        // A test process looks up no name and reaches no address beyond this
+        // machine (the test main sets the policy; the application never does).
+        if (const auto refused = NetworkPolicy::lookupRefusal(url.host()))
+            throw RQ7UploadError::transport(*refused);
         initCurlOnce();
         m_handle.reset(curl_easy_init());
         if (!m_handle)
@@ -143,6 +171,12 @@ public:
         setOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!m_caBundle.isEmpty())
             setOption(h, CURLOPT_CAINFO, m_caBundle.constData());
+        if (NetworkPolicy::isLocalOnly()) {
+            // No proxy from the environment either: its name would be looked up.
+            setOption(h, CURLOPT_PROXY, "");
+            setOption(h, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+            setOption(h, CURLOPT_OPENSOCKETDATA, &m_refusal);
+        }
     }
 
     CURL *handle() const { return m_handle.get(); }
@@ -157,6 +191,8 @@ public:
                 throw RQ7UploadError::transport(QStringLiteral("cancelled"));
             if (m_state.readFailed)
                 throw RQ7UploadError::io(QStringLiteral("cannot read body file"));
+            if (!m_refusal.isEmpty())
+                throw RQ7UploadError::transport(m_refusal);
             const QString detail = QString::fromUtf8(m_errorText);
             throw RQ7UploadError::transport(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
         }
@@ -173,6 +209,8 @@ private:
     TransferState &m_state;
     const CancelToken &m_token;
     char m_errorText[CURL_ERROR_SIZE] = {};
+    // Why the local-only guard refused a connection, when it did.
+    QString m_refusal;
 };
 
 } // namespace

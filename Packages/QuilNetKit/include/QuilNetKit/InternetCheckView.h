@@ -1,7 +1,10 @@
 #pragma once
 
+#include "QuilNetKit/InternetCheckResult.h"
+
 #include <QuilPlatform/AsyncTask.h>
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -35,6 +38,8 @@ public:
         int total = 0;
     };
     static Count count(const QList<std::optional<bool>> &outcomes);
+    // Green when online; orange for a sign-in page or broken names; red otherwise.
+    static QColor verdictColor(InternetCheckResult::Verdict verdict);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -44,6 +49,7 @@ private:
 
     InternetChecker *m_own;
     InternetChecker *m_shown;
+    QLabel *m_verdictSymbol;
     QLabel *m_verdict;
     QProgressBar *m_spinner;
     QPushButton *m_checkButton;

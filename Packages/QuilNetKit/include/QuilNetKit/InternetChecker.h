@@ -18,8 +18,10 @@ class NetworkStatus;
 // Runs one internet check on demand and keeps its outcome for a view: the
 // result, whether a check runs, and the Wi-Fi name or a note standing in for
 // it. Goes through the shared network status (the same outcome as the rest
-// of the application) or runs its own probe. Runs may overlap: the one that
-// ends last decides the result. Main thread; owned by its creator.
+// of the application) or runs its own probe. Runs may overlap: the result of
+// the newest one started stands, and isRunning holds until the last one ends.
+// A run that probes nothing (every request probe switched off) stores no
+// result. Main thread; owned by its creator.
 class InternetChecker : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool includeSSID READ includeSSID WRITE setIncludeSSID NOTIFY includeSSIDChanged)
@@ -42,9 +44,12 @@ public:
     bool isRunning() const { return m_isRunning; }
     std::optional<QString> ssid() const { return m_ssid; }
     std::optional<QString> ssidNote() const { return m_ssidNote; }
+    // The last run that ended found nothing to probe, so it told nothing.
+    bool probedNothing() const { return m_probedNothing; }
 
-    // One check; returns the result it stored. Never throws.
-    QCoro::Task<InternetCheckResult> run();
+    // One check; returns its result, or none when it had nothing to probe.
+    // Never throws.
+    QCoro::Task<std::optional<InternetCheckResult>> run();
 
 Q_SIGNALS:
     void configurationChanged();
@@ -54,11 +59,15 @@ Q_SIGNALS:
     void isRunningChanged();
     void ssidChanged();
     void ssidNoteChanged();
+    void probedNothingChanged();
 
 private:
-    static QCoro::Task<InternetCheckResult> runChecked(QPointer<InternetChecker> self);
+    static QCoro::Task<std::optional<InternetCheckResult>> runChecked(QPointer<InternetChecker> self);
+    // Stores the outcome of run `number` unless a newer run already stored one.
+    void finishRun(quint64 number, const std::optional<InternetCheckResult> &result);
     void setResult(const InternetCheckResult &result);
     void setRunning(bool running);
+    void setProbedNothing(bool nothing);
     void setSsid(const std::optional<QString> &ssid);
     void setSsidNote(const std::optional<QString> &note);
     NetworkStatus &status() const;
@@ -71,6 +80,10 @@ private:
     bool m_usesSharedStatus;
     std::optional<InternetCheckResult> m_result;
     bool m_isRunning = false;
+    bool m_probedNothing = false;
+    int m_runsInFlight = 0;
+    quint64 m_runsStarted = 0;
+    quint64 m_storedRun = 0;
     std::optional<QString> m_ssid;
     std::optional<QString> m_ssidNote;
 };

@@ -21,38 +21,37 @@ namespace quil {
 // thread with an event loop (the main thread).
 class InternetProbe {
 public:
-    // The settings of a check. The target defaults name public servers, but a
-    // probe only goes out when its target is marked configured: nothing
-    // leaves the machine unless someone pointed it somewhere.
+    // The settings of a check. The defaults are public servers that Linux
+    // desktops already use for the same purpose: the distribution's
+    // connectivity page (plain HTTP, a known body), a 204 endpoint over HTTPS,
+    // a public resolver's address over HTTPS (its certificate names the
+    // address, so no lookup is needed) and the distribution's web host for the
+    // lookup. An empty host (or address) switches that one probe off.
     struct Configuration {
-        // Which probes have a target someone chose; the others are not run.
-        struct Targets {
-            bool captive = false;
-            bool https = false;
-            bool direct = false;
-            bool dns = false;
-            bool any() const { return captive || https || direct || dns; }
-            static Targets all() { return {true, true, true, true}; }
-            bool operator==(const Targets &) const = default;
-        };
-
         double timeout = 5.0;
-        QString captiveHost = QStringLiteral("captive.apple.com");
+        QString captiveHost = QStringLiteral("network-test.debian.org");
         quint16 captivePort = 80;
-        QString captivePath = QStringLiteral("/hotspot-detect.html");
-        QString captiveExpected = QStringLiteral("Success");
-        QString httpsHost = QStringLiteral("www.google.com");
+        QString captivePath = QStringLiteral("/nm");
+        QString captiveExpected = QStringLiteral("NetworkManager is online");
+        QString httpsHost = QStringLiteral("www.gstatic.com");
         quint16 httpsPort = 443;
         QString httpsPath = QStringLiteral("/generate_204");
         qint64 httpsStatus = 204;
         QString directIP = QStringLiteral("1.1.1.1");
         quint16 directPort = 443;
         QString directPath = QStringLiteral("/cdn-cgi/trace");
-        QString dnsHost = QStringLiteral("www.apple.com");
+        QString dnsHost = QStringLiteral("www.debian.org");
         bool testEachInterface = true;
-        Targets configured;
         // Which certificates the HTTPS and direct requests trust (tests: their own CA).
         NetConnection::Trust trust;
+
+        bool probesCaptive() const { return !captiveHost.isEmpty(); }
+        bool probesHTTPS() const { return !httpsHost.isEmpty(); }
+        bool probesDirect() const { return !directIP.isEmpty(); }
+        bool probesDNS() const { return !dnsHost.isEmpty(); }
+        // Whether a check can tell anything of the internet: one of the three
+        // requests is on (a lookup alone proves nothing). Without one no check runs.
+        bool probesTheInternet() const { return probesCaptive() || probesHTTPS() || probesDirect(); }
 
         bool operator==(const Configuration &) const = default;
     };
@@ -113,8 +112,8 @@ public:
                                         QList<InternetCheckResult::InterfaceCheck> perInterface,
                                         const QDateTime &checkedAt);
     static InternetCheckResult offlineResult(const QDateTime &checkedAt);
-    // The detail of a step whose probe has no target.
-    static QString notConfiguredText();
+    // The detail of a step whose probe is switched off.
+    static QString switchedOffText();
 
     // The value of the first "key=" line of a trace body.
     static std::optional<QString> traceValue(const QString &body, const QString &key);

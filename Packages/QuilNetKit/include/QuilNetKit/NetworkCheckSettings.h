@@ -30,8 +30,9 @@ public:
 
     // The configuration the settings give; a missing or unusable value (a
     // port outside 1-65535, a time-out that is not a positive number up to an
-    // hour) keeps the default. A probe's target counts as configured only when
-    // its host (or address) key is stored, in the file or on the command line.
+    // hour, an empty path) keeps the default. A host (or address) key stored
+    // as an empty text, in the file or on the command line, switches that
+    // probe off: the one way to say "don't probe here".
     static InternetProbe::Configuration read(const UserDefaults &defaults);
 };
 

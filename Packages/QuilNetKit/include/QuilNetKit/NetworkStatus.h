@@ -34,8 +34,10 @@ class LocalNetworkInfo;
 // Monitoring (start()): every local network snapshot becomes the fields and
 // events; a change of network is followed, once the network has had
 // settleDelay to settle, by a visible internet check (the light turns busy),
-// and every recheckInterval by a quiet one (the light stays as it is). Only
-// a configuration with a probe target (hasTargets()) runs checks at all.
+// and every recheckInterval by a quiet one (the light stays as it is).
+// Checks may overlap; the result of the newest one started stands. With
+// every request probe switched off no check runs, and the light and summary
+// show the path alone.
 class NetworkStatus : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isStarted READ isStarted NOTIFY isStartedChanged)
@@ -69,9 +71,9 @@ public:
     // The settings of every internet check (the probe targets among them).
     InternetProbe::Configuration configuration() const { return m_configuration; }
     void setConfiguration(const InternetProbe::Configuration &configuration);
-    // Whether any probe has a target; without one no check runs and the
-    // light and summary show the path alone (its kind, or offline).
-    bool hasTargets() const { return m_configuration.configured.any(); }
+    // Whether checks run at all: some request probe is switched on. Without
+    // one the light and summary show the path alone (its kind, or offline).
+    bool checksInternet() const { return m_configuration.probesTheInternet(); }
     // None switches the quiet rechecks off. Every assignment after start()
     // begins the schedule afresh.
     std::optional<std::chrono::milliseconds> recheckInterval() const { return m_recheckInterval; }
@@ -141,9 +143,13 @@ private:
     void updateDerived();
     void setIsChecking(bool checking);
     void setVisibleCheck(bool visible);
+    // Cancels the settling check; with no check running the flags fall back.
+    void cancelPendingCheck();
+    // isChecking and the visible flag from the settling and running checks.
+    void updateCheckFlags();
     void scheduleCheck();
     void schedulePeriodic();
-    static QCoro::Task<> check(QPointer<NetworkStatus> self);
+    static QCoro::Task<> check(QPointer<NetworkStatus> self, bool visible);
     static QCoro::Task<> settleThenCheck(QPointer<NetworkStatus> self, CancelToken token,
                                          std::chrono::milliseconds delay, Clock *clock);
     static QCoro::Task<> recheckLoop(QPointer<NetworkStatus> self, CancelToken token,
@@ -167,6 +173,14 @@ private:
     std::optional<InternetCheckResult> m_internet;
     bool m_isChecking = false;
     bool m_visibleCheck = false;
+    // Checks in flight (visible ones among them), the number given to the
+    // newest started and that of the newest whose result was applied: an
+    // older check that ends later drops its result.
+    bool m_settling = false;
+    int m_runningChecks = 0;
+    int m_runningVisibleChecks = 0;
+    quint64 m_checksStarted = 0;
+    quint64 m_appliedCheck = 0;
     QList<NetworkEventRecord> m_recentEvents;
 
     Light m_shownLight;

@@ -27,6 +27,10 @@ struct Meeting {
 
 NameResolver::Lookup NameResolver::lookup(const QString &host)
 {
+    // Every lookup passes here, the blocking one too: a test process asks no
+    // DNS server anything.
+    if (const auto refused = NetworkPolicy::lookupRefusal(host))
+        return Lookup{false, {}, *refused};
     Lookup result;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

@@ -36,6 +36,8 @@ QString SystemImage::themeName(const QString &symbolName)
         {QStringLiteral("record.circle"), QStringLiteral("media-record-symbolic")},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop-symbolic")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("hand.raised.circle.fill"), QStringLiteral("dialog-password-symbolic")},
+        {QStringLiteral("questionmark.circle.fill"), QStringLiteral("dialog-question-symbolic")},
         {QStringLiteral("wifi"), QStringLiteral("network-wireless-symbolic")},
         {QStringLiteral("wifi.exclamationmark"), QStringLiteral("network-wireless-no-route-symbolic")},
         {QStringLiteral("wifi.slash"), QStringLiteral("network-wireless-offline-symbolic")},

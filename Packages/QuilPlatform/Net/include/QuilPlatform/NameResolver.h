@@ -27,7 +27,8 @@ public:
     };
 
     // The resolver's answer (blocking; getaddrinfo with AF_UNSPEC and
-    // SOCK_STREAM, each address as getnameinfo's NI_NUMERICHOST text).
+    // SOCK_STREAM, each address as getnameinfo's NI_NUMERICHOST text). A
+    // lookup NetworkPolicy refuses is an answer with its error.
     static Lookup lookup(const QString &host);
 
     // lookup() on a thread of its own; returns the answer, or none when
