@@ -81,8 +81,8 @@ TEST(RQ7Thumbnails, PicturesAreMadeAtTheShownPixelSizeAndCachedByPathSizeAndPixe
 
     EXPECT_EQ(RQ7Thumbnails::thumbnail(photo, 32, 2).size(), QSize(64, 48));
     EXPECT_EQ(RQ7Thumbnails::thumbnail(photo, 32, 1).size(), QSize(32, 24));
-    EXPECT_TRUE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(photo, size, 64)).has_value());
-    EXPECT_TRUE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(photo, size, 32)).has_value());
+    EXPECT_TRUE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(photo, size, QFileInfo(photo).lastModified().toMSecsSinceEpoch(), 64)).has_value());
+    EXPECT_TRUE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(photo, size, QFileInfo(photo).lastModified().toMSecsSinceEpoch(), 32)).has_value());
 
     // Replaced by a file of the same path and size: the cached picture stays.
     const QString bitmap = folder.filePath(QStringLiteral("D_1.bmp"));
@@ -99,13 +99,13 @@ TEST(RQ7Thumbnails, PicturesAreMadeAtTheShownPixelSizeAndCachedByPathSizeAndPixe
     EXPECT_TRUE(RQ7Thumbnails::thumbnail(empty, 32, 2).isNull());
     EXPECT_TRUE(RQ7Thumbnails::thumbnail(folder.filePath(QStringLiteral("gone.jpg")), 32, 2).isNull());
     EXPECT_TRUE(RQ7Thumbnails::thumbnail(junk, 32, 2).isNull());
-    EXPECT_FALSE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(junk, 11, 64)).has_value());
+    EXPECT_FALSE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(junk, 11, QFileInfo(junk).lastModified().toMSecsSinceEpoch(), 64)).has_value());
     const QString fresh = folder.filePath(QStringLiteral("B_1.png"));
     ASSERT_TRUE(picture(100, 100).save(fresh, "png"));
     CancelToken cancelled;
     cancelled.cancel();
     EXPECT_TRUE(RQ7Thumbnails::thumbnail(fresh, 32, 2, cancelled).isNull());
-    EXPECT_FALSE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(fresh, QFileInfo(fresh).size(), 64)).has_value());
+    EXPECT_FALSE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(fresh, QFileInfo(fresh).size(), QFileInfo(fresh).lastModified().toMSecsSinceEpoch(), 64)).has_value());
 
     // A movie shows a frame, turned upright.
     MovieRecipe recipe = MovieRecipe::sized(160, 120, 0.2, false);
