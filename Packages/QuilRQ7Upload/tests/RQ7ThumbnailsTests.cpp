@@ -4,6 +4,7 @@
 #include <QuilTestSupport/MediaFixtures.h>
 #include <QuilTestSupport/TestFiles.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -72,7 +73,7 @@ TEST(RQ7Thumbnails, TheCacheTakesManyThreadsAtOnce)
     EXPECT_EQ(cache.totalCost(), qint64(cache.count()) * 20000);
 }
 
-TEST(RQ7Thumbnails, PicturesAreMadeAtTheShownPixelSizeAndCachedByPathSizeAndPixels)
+TEST(RQ7Thumbnails, PicturesAreMadeAtTheShownPixelSizeAndCachedByPathSizeTimeAndPixels)
 {
     QTemporaryDir folder;
     const QString photo = folder.filePath(QStringLiteral("A_1.jpg"));
@@ -84,14 +85,23 @@ TEST(RQ7Thumbnails, PicturesAreMadeAtTheShownPixelSizeAndCachedByPathSizeAndPixe
     EXPECT_TRUE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(photo, size, QFileInfo(photo).lastModified().toMSecsSinceEpoch(), 64)).has_value());
     EXPECT_TRUE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(photo, size, QFileInfo(photo).lastModified().toMSecsSinceEpoch(), 32)).has_value());
 
-    // Replaced by a file of the same path and size: the cached picture stays.
+    // Replaced by another picture of the same path and size: its own picture, not the cached one.
     const QString bitmap = folder.filePath(QStringLiteral("D_1.bmp"));
     ASSERT_TRUE(picture(40, 30).save(bitmap, "bmp"));
     const QImage before = RQ7Thumbnails::thumbnail(bitmap, 20, 1);
+    const qint64 bitmapSize = QFileInfo(bitmap).size();
     QImage red = picture(40, 30);
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(bitmap, "bmp"));
-    EXPECT_EQ(RQ7Thumbnails::thumbnail(bitmap, 20, 1), before);
+    {
+        QFile replaced(bitmap);
+        ASSERT_TRUE(replaced.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(replaced.setFileTime(QFileInfo(bitmap).lastModified().addSecs(10), QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(QFileInfo(bitmap).size(), bitmapSize);
+    const QImage after = RQ7Thumbnails::thumbnail(bitmap, 20, 1);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.pixelColor(10, 7), QColor(Qt::red));
 
     // Empty, missing, unreadable, or asked for by a row that went: no picture, nothing cached.
     const QString empty = writeFile(folder.filePath(QStringLiteral("empty.jpg")), {});

@@ -307,7 +307,7 @@ TEST(RQ7AccountCheckRow, SpinsWhileCheckingShowsItsSymbolInColourAndTintsTheButt
     options.transport = [](const QUrl &, CancelToken) {
         return RQ7AccountCheck::Answer{200, "<r><event>Fair</event></r>"};
     };
-    RQ7AccountCheck check([config] { return config; }, {}, options);
+    RQ7AccountCheck check([config] { return config; }, [](RQ7UploadLogLevel, const QString &) {}, options);
     RQ7AccountCheckRow row(check);
     row.show();
     auto *button = row.findChild<QToolButton *>(QStringLiteral("checkAccountAgain"));
@@ -476,28 +476,33 @@ TEST(RQ7UploadFolderRow, LooksAtItsFolderOffTheMainThreadAndNeverWaitsForIt)
 {
     QTemporaryDir root;
     const QString missing = root.filePath(QStringLiteral("missing"));
-    // A look that stalls as on a hung network mount, until the test lets it go.
-    std::mutex mutex;
-    std::condition_variable released;
-    bool free = false;
-    std::atomic<int> looks{0};
-    std::atomic<bool> lookedOnMain{false};
+    // A look that stalls as on a hung network mount, until the test lets it
+    // go; shared, as a look may still run when the row is gone.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool free = false;
+        std::atomic<int> looks{0};
+        std::atomic<bool> lookedOnMain{false};
+    };
+    const auto gate = std::make_shared<Gate>();
     RQ7UploadFolderRow row(QStringLiteral("forUpload"), missing, [](const QString &) {});
-    row.setFolderCheck([&](const QString &path) {
-        lookedOnMain = lookedOnMain || QThread::currentThread() == QCoreApplication::instance()->thread();
-        ++looks;
-        std::unique_lock lock(mutex);
-        released.wait_for(lock, 20s, [&] { return free; });
+    row.setFolderCheck([gate](const QString &path) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            gate->lookedOnMain = true;
+        ++gate->looks;
+        std::unique_lock lock(gate->mutex);
+        gate->released.wait_for(lock, 20s, [&] { return gate->free; });
         return RQ7UploadFolderRow::namesFolder(path);
     });
     row.show();
     row.repaint();
-    ASSERT_TRUE(test::waitFor([&] { return looks.load() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return gate->looks.load() == 1; }));
     // Draws go on while the look stalls, without a second look piling up.
     row.repaint();
     row.repaint();
-    EXPECT_EQ(looks.load(), 1);
-    EXPECT_FALSE(lookedOnMain.load());
+    EXPECT_EQ(gate->looks.load(), 1);
+    EXPECT_FALSE(gate->lookedOnMain.load());
     EXPECT_EQ(row.shownNamesFolder(), std::nullopt);
     QLabel *shown = nullptr;
     for (auto *label : row.findChildren<QLabel *>()) {
@@ -507,21 +512,21 @@ TEST(RQ7UploadFolderRow, LooksAtItsFolderOffTheMainThreadAndNeverWaitsForIt)
     ASSERT_TRUE(shown);
     EXPECT_FALSE(shown->styleSheet().contains(styleColour(RQ7Tint::Red)));
     {
-        const std::lock_guard lock(mutex);
-        free = true;
+        const std::lock_guard lock(gate->mutex);
+        gate->free = true;
     }
-    released.notify_all();
+    gate->released.notify_all();
     ASSERT_TRUE(test::waitFor([&] { return row.shownNamesFolder() == false; }));
     EXPECT_TRUE(shown->styleSheet().contains(styleColour(RQ7Tint::Red)));
 
-    // The folder appears: the next draw's look turns the path back.
+    // The folder appears: a later draw's look turns the path back.
     QDir().mkpath(missing);
     ASSERT_TRUE(test::waitFor([&] {
         row.repaint();
         return row.shownNamesFolder() == true;
     }));
     EXPECT_FALSE(shown->styleSheet().contains(styleColour(RQ7Tint::Red)));
-    EXPECT_FALSE(lookedOnMain.load());
+    EXPECT_FALSE(gate->lookedOnMain.load());
 }
 
 TEST(RQ7UploadFoldersSection, AChosenFolderIsStoredAndAppliedOnce)
