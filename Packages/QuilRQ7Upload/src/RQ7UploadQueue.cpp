@@ -1595,8 +1595,9 @@ QCoro::Task<RQ7ImportResult> RQ7UploadQueue::importFiles(QStringList sources)
         throw RQ7ImportError();
     const QString root = forUploadRoot();
     const CancelToken life = m_lifeToken;
-    // Under way from here: a second import is refused while this one plans.
-    setImportProgress(RQ7ImportProgress{0, 0, std::nullopt});
+    // Under way from here: a second import is refused while this one plans,
+    // and until the plan is in every file asked for counts.
+    setImportProgress(RQ7ImportProgress{int(sources.size()), 0, std::nullopt});
     m_importCancelRequested = false;
     RQ7ImportResult result;
     QList<PlannedUnit> plan;
