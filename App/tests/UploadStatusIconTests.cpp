@@ -33,7 +33,7 @@ TEST(UploadStatusIcon, ShownOnlyForDirectUploadAndAStationWithSomethingToSay)
 {
     struct Case {
         bool prepare;
-        std::optional<UploadCopySource> source;
+        UploadCopySource source;
         Health health;
         bool shown;
     };
@@ -41,7 +41,6 @@ TEST(UploadStatusIcon, ShownOnlyForDirectUploadAndAStationWithSomethingToSay)
     const std::vector<Case> cases = {
         {false, direct, Health::waitingRows(3), false},
         {true, UploadCopySource::webUploadFolder, Health::waitingRows(3), false},
-        {true, std::nullopt, Health::idle(), false},
         {true, direct, Health::paused(0), false},
         {true, direct, Health::paused(1), true},
         {true, direct, Health::idle(), true},
@@ -141,6 +140,21 @@ TEST(UploadStatusIcon, FollowsTheSettingsAndTheStationLive)
     f.defaults.set(CameraStationSettings::copyToUploadFolderSource.key(), QStringLiteral("directUpload"));
     EXPECT_TRUE(f.icon->isShown());
     EXPECT_EQ(shown, (QList<bool>{true, false, true}));
+}
+
+TEST(UploadStatusIcon, AnEmptyOrUnknownStoredSourceCountsAsDirectUpload)
+{
+    IconFixture f;
+    f.defaults.set(CameraStationSettings::enablePrepareForUpload.key(), true);
+    f.station->setRunning(true);
+    f.settleHealth();
+    for (const char *raw : {"", "ftpFolder", "DirectUpload", "webUploadFolder"}) {
+        SCOPED_TRACE(raw);
+        f.defaults.set(CameraStationSettings::copyToUploadFolderSource.key(), QString::fromUtf8(raw));
+        const bool direct = storedUploadCopySource(QString::fromUtf8(raw)) == UploadCopySource::directUpload;
+        EXPECT_EQ(direct, QByteArray(raw) != "webUploadFolder");
+        EXPECT_EQ(f.icon->isShown(), direct);
+    }
 }
 
 TEST(UploadStatusIcon, OpenUploadsSettingsClosesThePopoverFirst)

@@ -21,6 +21,7 @@
 #include <QuilRQ7UploadUIKit/RQ7ForUploadsModel.h>
 #include <QuilRQ7Upload/DoneUploadsModel.h>
 #include <QuilTestSupport/HttpServer.h>
+#include <QuilTestSupport/LogCapture.h>
 #include <QuilTestSupport/MediaFixtures.h>
 #include <QuilTestSupport/WaitFor.h>
 #include <QuilUIKit/DisclosureGroup.h>
@@ -227,6 +228,34 @@ TEST(DoneUploadRetentionRows, MeasuresAsksAndEmptiesDoneUpload)
     EXPECT_TRUE(rows.deleteNowButton()->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(f.doneFolder() + QStringLiteral("/a.jpg")));
     EXPECT_FALSE(QFileInfo::exists(f.doneFolder() + QStringLiteral("/day/b.mp4")));
+}
+
+TEST(DoneUploadRetentionRows, ADeletionWhoseTabClosedStillLogsAndReloadsDoneUpload)
+{
+    test::LogCapture log;
+    TabFixture f;
+    QFile file(f.doneFolder() + QStringLiteral("/a.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+    ASSERT_TRUE(test::waitFor([&] { return f.station->done().isLoaded() && !f.station->done().isScanning(); }));
+    const int scans = f.station->done().scanCount();
+
+    auto rows = std::make_unique<DoneUploadRetentionRows>(f.defaults, *f.station);
+    rows->deleteNowButton()->click();
+    ASSERT_TRUE(test::waitFor([&] { return rows->confirmation() != nullptr; }));
+    rows->confirmation()->findChild<QAbstractButton *>(QStringLiteral("delete"))->click();
+    ASSERT_TRUE(rows->isDeleting());
+    rows.reset(); // the settings window closes before the deletion ends
+
+    const QString line = QStringLiteral("Delete uploaded now: deleted 1");
+    ASSERT_TRUE(test::waitFor([&] {
+        const QStringList lines = log.messages(QStringLiteral("upload"));
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.startsWith(line); });
+    }));
+    ASSERT_TRUE(test::waitFor([&] { return f.station->done().scanCount() > scans && !f.station->done().isScanning(); }));
+    EXPECT_FALSE(QFileInfo::exists(f.doneFolder() + QStringLiteral("/a.jpg")));
+    EXPECT_EQ(f.station->done().totalCount(), 0);
 }
 
 } // namespace

@@ -124,21 +124,33 @@ void DoneUploadRetentionRows::deleteAll()
     auto context = RetentionSweeps::context(RetentionSweeps::Kept::AppDataAndMasters);
     const QString recording = AppPrefs::appSubfolder(QLatin1String(AppPrefs::kRecordingFolderName), AppPrefs::Create::No);
     context.workingFolders = RetentionSweeps::foldersBesideDoneUpload(recording);
-    m_deleteTask.start(
-        [this, folder, context](CancelToken token) { return deleteFlow(folder, context, std::move(token)); });
+    // Started and left to run: it holds the station and the rows weakly.
+    [[maybe_unused]] const QCoro::Task<> running =
+        deleteFlow(folder, context, QPointer<RQ7UploadStation>(&m_station), QPointer<DoneUploadRetentionRows>(this));
 }
 
 QCoro::Task<> DoneUploadRetentionRows::deleteFlow(QString folder, WorkingFolderSweep::Context context,
-                                                  CancelToken token)
+                                                  QPointer<RQ7UploadStation> station,
+                                                  QPointer<DoneUploadRetentionRows> rows)
 {
     auto job = [folder, context] { return RetentionSweeps::emptyFolderNow(folder, context); };
-    const auto outcome = co_await runInBackground(std::move(job));
-    if (token.isCancelled())
-        co_return;
+    try {
+        const auto outcome = co_await runInBackground(std::move(job));
+        Log::shared().info("upload", outcomeLine(outcome, folder));
+    } catch (const std::exception &error) {
+        // Nobody awaits this flow: its failure is told here or nowhere.
+        Log::shared().error("upload", QStringLiteral("Delete uploaded now failed: ") + QString::fromUtf8(error.what()));
+    }
+    if (station)
+        station->reloadDoneList(true);
+    if (rows)
+        rows->deletionDone();
+}
+
+void DoneUploadRetentionRows::deletionDone()
+{
     m_deleting = false;
     m_deleteNow->setEnabled(true);
-    Log::shared().info("upload", outcomeLine(outcome, folder));
-    m_station.reloadDoneList(true);
     Q_EMIT deletionFinished();
 }
 

@@ -19,7 +19,9 @@ class UserDefaults;
 
 // How long uploaded files stay in doneUpload, and "Delete uploaded now…",
 // which measures doneUpload off the main thread, asks, and empties it off the
-// main thread. The folder is read afresh at each press. Main thread.
+// main thread. The folder is read afresh at each press. A deletion outlives
+// the rows: its log line and the doneUpload reload follow even when the tab
+// closed meanwhile. Main thread.
 class DoneUploadRetentionRows : public QWidget {
     Q_OBJECT
 
@@ -46,7 +48,10 @@ private:
     void ask(const RetentionSweeps::Measure &totals);
     void deleteAll();
     QCoro::Task<> measureFlow(QString folder, CancelToken token);
-    QCoro::Task<> deleteFlow(QString folder, WorkingFolderSweep::Context context, CancelToken token);
+    // Not owned by the rows: it reports the deletion whether or not they still exist.
+    static QCoro::Task<> deleteFlow(QString folder, WorkingFolderSweep::Context context,
+                                    QPointer<RQ7UploadStation> station, QPointer<DoneUploadRetentionRows> rows);
+    void deletionDone();
 
     UserDefaults &m_defaults;
     RQ7UploadStation &m_station;
@@ -54,7 +59,6 @@ private:
     QPointer<QMessageBox> m_confirmation;
     bool m_deleting = false;
     AsyncTask m_measureTask;
-    AsyncTask m_deleteTask;
 };
 
 } // namespace quil

@@ -38,8 +38,7 @@ QString webUploadPath(const UserDefaults &defaults)
 
 UploadCopySource currentSource(const UserDefaults &defaults)
 {
-    return uploadCopySourceFromRaw(CameraStationSettings::copyToUploadFolderSource.read(defaults))
-        .value_or(UploadCopySource::directUpload);
+    return storedUploadCopySource(CameraStationSettings::copyToUploadFolderSource.read(defaults));
 }
 
 QWidget *area(QWidget *content)

@@ -30,7 +30,11 @@ UploadsSettingsSections::UploadsSettingsSections(UserDefaults &defaults, RQ7Uplo
     layout->addWidget(new RQ7UploadAccountSection(station, RQ7UploadAccountSection::RunningToggle::Shown, this));
     layout->addWidget(new RQ7UploadFoldersSection(station, new DoneUploadRetentionRows(defaults, station), this));
     layout->addWidget(new RQ7UploadAddFilesSection(station, this));
-    layout->addWidget(new RQ7UploadQueueSection(station, Clock::system(), this));
+    // The application's station keeps no done index: titled, no accounts, no fill mode.
+    RQ7UploadQueueSection::Options queue;
+    queue.showsAccount = false;
+    queue.showsTitle = true;
+    layout->addWidget(new RQ7UploadQueueSection(station, queue, Clock::system(), this));
     layout->addWidget(
         new RQ7UploadAdvancedSection(station, new KeyPasswordRow(defaults, station, std::move(credentials)), this));
     layout->addStretch();

@@ -57,4 +57,9 @@ std::optional<UploadCopySource> uploadCopySourceFromRaw(const QString &raw)
     return choiceFromRawValue(allUploadCopySources(), raw);
 }
 
+UploadCopySource storedUploadCopySource(const QString &raw)
+{
+    return uploadCopySourceFromRaw(raw).value_or(UploadCopySource::directUpload);
+}
+
 } // namespace quil

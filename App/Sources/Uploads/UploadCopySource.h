@@ -26,5 +26,8 @@ QString rawValue(UploadCopySource source);
 QString displayTitle(UploadCopySource source);
 // The case whose raw value is exactly `raw`, letter case included.
 std::optional<UploadCopySource> uploadCopySourceFromRaw(const QString &raw);
+// The stored choice as the application follows it: an empty or unknown text
+// sends the copy to direct upload, as the copy destination does.
+UploadCopySource storedUploadCopySource(const QString &raw);
 
 } // namespace quil

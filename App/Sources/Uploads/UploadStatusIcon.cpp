@@ -40,7 +40,7 @@ UploadStatusIcon::UploadStatusIcon(double diameter, std::function<void()> onOpen
     });
 }
 
-bool UploadStatusIcon::isShown(bool prepare, std::optional<UploadCopySource> source, const RQ7UploadHealth &health)
+bool UploadStatusIcon::isShown(bool prepare, UploadCopySource source, const RQ7UploadHealth &health)
 {
     if (!prepare || source != UploadCopySource::directUpload)
         return false;
@@ -65,8 +65,7 @@ void UploadStatusIcon::setDiameter(double diameter)
 void UploadStatusIcon::refresh()
 {
     const bool prepare = CameraStationSettings::enablePrepareForUpload.read(m_defaults);
-    const std::optional<UploadCopySource> source
-        = uploadCopySourceFromRaw(CameraStationSettings::copyToUploadFolderSource.read(m_defaults));
+    const UploadCopySource source = storedUploadCopySource(CameraStationSettings::copyToUploadFolderSource.read(m_defaults));
     // The station is reached only once the settings let the icon show.
     if (!m_light && isShown(prepare, source, RQ7UploadHealth::idle())) {
         RQ7UploadStation &station = m_station();

@@ -19,7 +19,7 @@ class UserDefaults;
 // The small upload light of the station windows: the upload station's light,
 // in the application's colours, shown only while finished movies get an upload
 // copy that goes to direct upload ("prefEnablePrepareForUpload" on,
-// "prefCopyToUploadFolderSource" "directUpload") and the station is not
+// "prefCopyToUploadFolderSource" "directUpload", empty or unknown) and the station is not
 // stopped with nothing waiting. Both settings and the station's health are
 // followed live; its host shows or hides it on shownChanged (a tool bar hides
 // its widgets through their actions). Its popover adds "Open Uploads
@@ -36,7 +36,7 @@ public:
                      QWidget *parent = nullptr);
 
     // The visibility rules; `health` is read only when the settings allow the icon.
-    static bool isShown(bool prepare, std::optional<UploadCopySource> source, const RQ7UploadHealth &health);
+    static bool isShown(bool prepare, UploadCopySource source, const RQ7UploadHealth &health);
     bool isShown() const { return m_shown; }
     // The look of the light and everything in it.
     static StatusLightStyle style();

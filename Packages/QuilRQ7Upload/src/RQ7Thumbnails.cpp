@@ -67,9 +67,10 @@ RQ7Thumbnails::Cache &RQ7Thumbnails::cache()
     return shared;
 }
 
-QString RQ7Thumbnails::key(const QString &path, qint64 fileSize, int pixelSize)
+QString RQ7Thumbnails::key(const QString &path, qint64 fileSize, qint64 modifiedMs, int pixelSize)
 {
-    return path + QLatin1Char('#') + QString::number(fileSize) + QLatin1Char('#') + QString::number(pixelSize);
+    return path + QLatin1Char('#') + QString::number(fileSize) + QLatin1Char('#') + QString::number(modifiedMs)
+        + QLatin1Char('#') + QString::number(pixelSize);
 }
 
 QImage RQ7Thumbnails::thumbnail(const QString &path, double side, double scale, const CancelToken &token)
@@ -80,7 +81,7 @@ QImage RQ7Thumbnails::thumbnail(const QString &path, double side, double scale, 
     const int pixels = int(side * scale);
     if (pixels < 1)
         return {};
-    const QString cacheKey = key(path, info.size(), pixels);
+    const QString cacheKey = key(path, info.size(), info.lastModified().toMSecsSinceEpoch(), pixels);
     if (std::optional<QImage> cached = cache().find(cacheKey))
         return *cached;
 

@@ -92,8 +92,37 @@ RQ7UploadQueue::RQ7UploadQueue(RQ7UploadConfig config, Log log, Options options,
     if (m_transport.bodyFolder.isEmpty())
         m_transport.bodyFolder = RQ7Wire::bodyFolder();
     // Nothing of this process runs yet, so whatever lies there was left by a
-    // process that died: a ".part" of an import or a body of an upload.
-    sweepLeftovers(forUploadRoot(), m_transport.bodyFolder, m_config.movieExtensions);
+    // process that died: a ".part" of an import or a body of an upload. Off
+    // the main thread: forUpload may be a stalled share.
+    m_sweepTask.start([this, root = forUploadRoot(), bodies = m_transport.bodyFolder,
+                       extensions = m_config.movieExtensions](CancelToken token) {
+        return sweepFlow(root, bodies, extensions, std::move(token));
+    });
+}
+
+QCoro::Task<> RQ7UploadQueue::sweepFlow(QString forUploadFolder, QString bodyFolder, QStringList movieExtensions,
+                                        CancelToken token)
+{
+    auto sweep = [forUploadFolder, bodyFolder, movieExtensions] {
+        sweepLeftovers(forUploadFolder, bodyFolder, movieExtensions);
+    };
+    co_await runInBackground(std::move(sweep));
+    if (token.isCancelled())
+        co_return;
+    m_swept = true;
+    const QList<Completion<void>> waiters = std::exchange(m_sweepWaiters, {});
+    for (const auto &waiter : waiters)
+        waiter.resolve();
+}
+
+QCoro::Task<> RQ7UploadQueue::afterSweep(CancelToken token)
+{
+    if (m_swept)
+        co_return;
+    Completion<void> swept;
+    m_sweepWaiters << swept;
+    const auto registration = token.onCancel([swept] { swept.fail(std::make_exception_ptr(CancellationError())); });
+    co_await swept;
 }
 
 RQ7UploadQueue::~RQ7UploadQueue()
@@ -201,6 +230,7 @@ QCoro::Task<> RQ7UploadQueue::runPass(bool relistFirst, CancelToken token)
         co_return;
     m_processing = true;
     m_attemptedThisPass.clear();
+    co_await afterSweep(token);
     if (relistFirst || !m_hasListed)
         m_needsRelist = true;
     if (m_needsRelist)
@@ -484,6 +514,7 @@ void RQ7UploadQueue::applyListing(ListingResult result, const QString &root)
         else
             it = m_failedAt.erase(it);
     }
+    Q_EMIT listingApplied();
 }
 
 RQ7UploadQueue::Entry RQ7UploadQueue::makeEntry(const QString &path, qint64 size, qint64 mdate) const
@@ -1176,9 +1207,18 @@ void RQ7UploadQueue::sweepLeftovers(const QString &forUploadFolder, const QStrin
     }
 }
 
-RQ7UploadQueue::ImportNameSnapshot RQ7UploadQueue::nameSnapshot() const
+QCoro::Task<RQ7UploadQueue::ImportNameSnapshot> RQ7UploadQueue::nameSnapshot(CancelToken life)
 {
-    ImportNameSnapshot snapshot;
+    auto listing = [forUpload = forUploadRoot(), done = cleanPathOf(m_config.doneFolder)] {
+        ImportNameSnapshot listed;
+        listed.forUploadNames = lowerNamesIn(forUpload);
+        listed.doneNames = lowerNamesIn(done);
+        return listed;
+    };
+    ImportNameSnapshot snapshot = co_await runInBackground(std::move(listing));
+    life.throwIfCancelled();
+    // What is being sent is read once the listing is in, so nothing starts
+    // between this and the plan or commit that follows on the main thread.
     for (const QStringList &files : m_inFlightRows) {
         for (const QString &file : files) {
             const QString name = RQ7Naming::lastPathComponent(file);
@@ -1188,9 +1228,7 @@ RQ7UploadQueue::ImportNameSnapshot RQ7UploadQueue::nameSnapshot() const
                 snapshot.inFlightPairKeys.insert(pairKeyOfName(*kind, name));
         }
     }
-    snapshot.forUploadNames = lowerNamesIn(forUploadRoot());
-    snapshot.doneNames = lowerNamesIn(cleanPathOf(m_config.doneFolder));
-    return snapshot;
+    co_return snapshot;
 }
 
 qint64 RQ7UploadQueue::duplicateNumber(const QList<std::pair<QString, RQ7ItemKind>> &files,
@@ -1223,7 +1261,8 @@ qint64 RQ7UploadQueue::duplicateNumber(const QList<std::pair<QString, RQ7ItemKin
     }
 }
 
-QList<RQ7UploadQueue::PlannedUnit> RQ7UploadQueue::planImport(const QStringList &sources, RQ7ImportResult &result)
+QList<RQ7UploadQueue::PlannedUnit> RQ7UploadQueue::planImport(const QStringList &sources, ImportNameSnapshot snapshot,
+                                                              RQ7ImportResult &result)
 {
     const RQ7ImportCollision policy = m_config.importCollision;
     struct Item {
@@ -1265,7 +1304,6 @@ QList<RQ7UploadQueue::PlannedUnit> RQ7UploadQueue::planImport(const QStringList 
         }
     }
 
-    ImportNameSnapshot snapshot = nameSnapshot();
     QList<PlannedUnit> plan;
     auto addUnit = [&](PlannedUnit unit) {
         for (const PlannedFile &file : std::as_const(unit.files))
@@ -1358,7 +1396,14 @@ QList<RQ7UploadQueue::PlannedUnit> RQ7UploadQueue::planImport(const QStringList 
     return plan;
 }
 
-void RQ7UploadQueue::commitUnit(PlannedUnit unit, const QStringList &temporariesIn, RQ7ImportResult &result)
+bool RQ7UploadQueue::needsSnapshotAtCommit(const PlannedUnit &unit)
+{
+    return unit.renumberIfBusy
+        && std::any_of(unit.files.cbegin(), unit.files.cend(), [](const PlannedFile &file) { return file.replacing; });
+}
+
+void RQ7UploadQueue::commitUnit(PlannedUnit unit, const QStringList &temporariesIn,
+                                std::optional<ImportNameSnapshot> atCommit, RQ7ImportResult &result)
 {
     const QString root = forUploadRoot();
     QStringList temporaries = temporariesIn;
@@ -1368,8 +1413,8 @@ void RQ7UploadQueue::commitUnit(PlannedUnit unit, const QStringList &temporaries
 
     const bool anyReplacing =
         std::any_of(unit.files.cbegin(), unit.files.cend(), [](const PlannedFile &file) { return file.replacing; });
-    if (unit.renumberIfBusy && anyReplacing) {
-        ImportNameSnapshot snapshot = nameSnapshot();
+    if (unit.renumberIfBusy && anyReplacing && atCommit) {
+        ImportNameSnapshot &snapshot = *atCommit;
         const bool busy = std::any_of(unit.files.cbegin(), unit.files.cend(), [&](const PlannedFile &file) {
             return snapshot.inFlightNames.contains(file.name.toLower())
                 || (file.kind != RQ7ItemKind::Photo
@@ -1501,16 +1546,30 @@ QCoro::Task<RQ7ImportResult> RQ7UploadQueue::importFiles(QStringList sources)
     if (m_importProgress)
         throw RQ7ImportError();
     const QString root = forUploadRoot();
-    FileSystem::createFolder(root);
+    const CancelToken life = m_lifeToken;
+    // Under way from here: a second import is refused while this one plans,
+    // and until the plan is in every file asked for counts.
+    setImportProgress(RQ7ImportProgress{int(sources.size()), 0, std::nullopt});
     m_importCancelRequested = false;
     RQ7ImportResult result;
-    const QList<PlannedUnit> plan = planImport(sources, result);
+    QList<PlannedUnit> plan;
+    try {
+        co_await afterSweep(life);
+        auto createFolder = [root] { FileSystem::createFolder(root); };
+        co_await runInBackground(std::move(createFolder));
+        life.throwIfCancelled();
+        plan = planImport(sources, co_await nameSnapshot(life), result);
+    } catch (const CancellationError &) {
+        throw; // the queue is gone: touch nothing of it
+    } catch (...) {
+        setImportProgress(std::nullopt);
+        throw;
+    }
     int total = 0;
     for (const PlannedUnit &unit : plan)
         total += int(unit.files.size());
     RQ7ImportProgress progress{total, 0, std::nullopt};
     setImportProgress(progress);
-    const CancelToken life = m_lifeToken;
 
     int position = 0;
     int filesThroughUnit = 0;
@@ -1553,8 +1612,12 @@ QCoro::Task<RQ7ImportResult> RQ7UploadQueue::importFiles(QStringList sources)
             copied = false;
             break;
         }
-        if (copied)
-            commitUnit(unit, temporaries, result);
+        if (copied) {
+            std::optional<ImportNameSnapshot> atCommit;
+            if (needsSnapshotAtCommit(unit))
+                atCommit = co_await nameSnapshot(life);
+            commitUnit(unit, temporaries, std::move(atCommit), result);
+        }
         if (position % 25 == 0)
             nudge();
     }

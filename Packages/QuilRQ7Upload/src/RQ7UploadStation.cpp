@@ -1,6 +1,7 @@
 #include "QuilRQ7Upload/RQ7UploadStation.h"
 
 #include "QuilRQ7Upload/DoneUploadsModel.h"
+#include "QuilRQ7Upload/RQ7DoneIndex.h"
 #include "QuilRQ7Upload/RQ7HalfPairWatch.h"
 #include "QuilRQ7Upload/RQ7UploadQueue.h"
 #include "QuilRQ7Upload/RefusalRelay.h"
@@ -50,6 +51,13 @@ RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool che
 
 RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool checksAccount, Log log,
                                    Options options, QObject *parent)
+    : RQ7UploadStation(std::move(prefs), std::move(setID), nullptr, checksAccount, std::move(log),
+                       std::move(options), parent)
+{
+}
+
+RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, std::unique_ptr<RQ7DoneIndex> doneIndex,
+                                   bool checksAccount, Log log, Options options, QObject *parent)
     : QObject(parent)
     , m_prefs(std::move(prefs))
     , m_setID(std::move(setID))
@@ -57,6 +65,7 @@ RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool che
     , m_log(std::move(log))
     , m_clock(clockOf(options))
     , m_done(new DoneUploadsModel(m_clock, this))
+    , m_doneIndex(std::move(doneIndex))
 {
     const RQ7UploadConfig config = m_prefs.makeConfig();
     ensureFolders();
@@ -111,6 +120,11 @@ RQ7UploadStation::RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool che
     startWatchers(config);
     m_queue->requestRelist();
     reloadDoneList(true);
+    if (m_doneIndex) {
+        if (!m_queue->recentlyDone().isEmpty())
+            m_lastRecordedDone = m_queue->recentlyDone().first();
+        connect(m_queue, &RQ7UploadQueue::recentlyDoneChanged, this, &RQ7UploadStation::recordFinishedUploads);
+    }
     m_halfPairs->start();
 
     m_account->setOnResult([self = QPointer<RQ7UploadStation>(this)](const RQ7AccountCheck::State &state) {
@@ -301,12 +315,58 @@ void RQ7UploadStation::startWatchers(const RQ7UploadConfig &config)
 void RQ7UploadStation::reloadDoneList(bool force)
 {
     m_done->requestRescan(folderPath(m_queue->config().doneFolder), doneListLimit(), force);
+    // The rescan just asked for ends later: this prunes by the one before it.
+    if (m_doneIndex && m_done->isLoaded())
+        m_doneIndex->prune(m_done->fileNames(), kDoneIndexGrace);
 }
 
 QStringList RQ7UploadStation::accountLabels() const
 {
     const RQ7UploadConfig &config = m_queue->config();
-    return {config.account + QStringLiteral(" / ") + config.locationID};
+    QStringList labels = m_doneIndex ? m_doneIndex->accountLabels() : QStringList();
+    labels << config.account + QStringLiteral(" / ") + config.locationID;
+    labels.removeDuplicates();
+    labels.sort();
+    return labels;
+}
+
+std::optional<RQ7DoneRecord> RQ7UploadStation::doneRecord(const DoneUploadEntry &entry) const
+{
+    if (!m_doneIndex)
+        return std::nullopt;
+    return m_doneIndex->record(entry.fileName);
+}
+
+std::optional<QString> RQ7UploadStation::lastRecordedDoneID() const
+{
+    if (!m_lastRecordedDone)
+        return std::nullopt;
+    return m_lastRecordedDone->id;
+}
+
+void RQ7UploadStation::recordFinishedUploads()
+{
+    const RQ7UploadConfig &config = m_queue->config();
+    const QString doneRoot = folderPath(config.doneFolder);
+    const QList<RQ7UploadItem> &recent = m_queue->recentlyDone();
+    QList<RQ7UploadItem> fresh;
+    for (const RQ7UploadItem &item : recent) {
+        if (m_lastRecordedDone && item == *m_lastRecordedDone)
+            break;
+        fresh << item;
+    }
+    m_lastRecordedDone = recent.isEmpty() ? std::nullopt : std::optional(recent.first());
+    if (fresh.isEmpty())
+        return;
+    const QDateTime now = m_clock.now();
+    const QString prefix = doneRoot + u'/';
+    for (const RQ7UploadItem &item : std::as_const(fresh)) {
+        const QString path = QDir::cleanPath(item.id);
+        const QString key = path.startsWith(prefix) ? path.mid(prefix.size()) : item.fileName;
+        m_doneIndex->set(RQ7DoneRecord{m_setID, config.account, config.locationID, now}, key);
+    }
+    ++m_doneIndexRevision;
+    Q_EMIT doneIndexRevisionChanged(m_doneIndexRevision);
 }
 
 void RQ7UploadStation::refresh()

@@ -215,7 +215,9 @@ TEST(RQ7Import, TheSweepRemovesTemporariesAndPutsBackWhatWasMovedAside)
     writeBytes(f.forUpload + QStringLiteral("/.other.mp4.part"), "another writer's temporary");
     writeBytes(f.forUpload + QStringLiteral("/notes.part"), "not ours");
     writeBytes(f.bodies + QStringLiteral("/rq7-1234.body"), "keypw");
-    f.make(f.config());
+    const auto &queue = f.make(f.config());
+    // Off the main thread, and before anything else of the queue.
+    ASSERT_TRUE(waitFor([&] { return queue.hasSweptLeftovers(); }));
     EXPECT_EQ(namesIn(f.forUpload), (QStringList{QStringLiteral(".other.mp4.part"), QStringLiteral("notes.part"),
                                                  QStringLiteral("v.mp4"), QStringLiteral("w.mp4")}));
     EXPECT_EQ(readBytes(f.forUpload + QStringLiteral("/w.mp4")), "waiting movie moved aside");

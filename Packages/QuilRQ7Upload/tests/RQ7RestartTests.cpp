@@ -140,7 +140,8 @@ TEST(RQ7Restart, AKillDuringAnImportLosesNothing)
         child.killHard();
     }
     // The next start sweeps; every name is there once, whole, old or new.
-    f.make(f.config());
+    const auto &swept = f.make(f.config());
+    ASSERT_TRUE(waitFor([&] { return swept.hasSweptLeftovers(); }));
     QStringList expected;
     for (int i = 0; i < kFiles; ++i)
         expected << QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
@@ -182,6 +183,7 @@ TEST(RQ7Restart, AKillDuringUploadsLosesAndDoublesNothing)
     service.respond(QStringLiteral("POST"), QStringLiteral("/upload"), ok);
     service.respond(QStringLiteral("POST"), QStringLiteral("/upload/video"), ok);
     auto &queue = f.make(f.config(service.baseUrl()));
+    ASSERT_TRUE(waitFor([&] { return queue.hasSweptLeftovers(); }));
     EXPECT_TRUE(filesUnder(f.bodies).isEmpty()) << "the sweep at start removes it";
     queue.setRunning(true);
     ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == names.size(); }));

@@ -4,6 +4,7 @@
 #include <QuilTestSupport/MediaFixtures.h>
 #include <QuilTestSupport/TestFiles.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -72,7 +73,7 @@ TEST(RQ7Thumbnails, TheCacheTakesManyThreadsAtOnce)
     EXPECT_EQ(cache.totalCost(), qint64(cache.count()) * 20000);
 }
 
-TEST(RQ7Thumbnails, PicturesAreMadeAtTheShownPixelSizeAndCachedByPathSizeAndPixels)
+TEST(RQ7Thumbnails, PicturesAreMadeAtTheShownPixelSizeAndCachedByPathSizeTimeAndPixels)
 {
     QTemporaryDir folder;
     const QString photo = folder.filePath(QStringLiteral("A_1.jpg"));
@@ -81,17 +82,26 @@ TEST(RQ7Thumbnails, PicturesAreMadeAtTheShownPixelSizeAndCachedByPathSizeAndPixe
 
     EXPECT_EQ(RQ7Thumbnails::thumbnail(photo, 32, 2).size(), QSize(64, 48));
     EXPECT_EQ(RQ7Thumbnails::thumbnail(photo, 32, 1).size(), QSize(32, 24));
-    EXPECT_TRUE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(photo, size, 64)).has_value());
-    EXPECT_TRUE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(photo, size, 32)).has_value());
+    EXPECT_TRUE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(photo, size, QFileInfo(photo).lastModified().toMSecsSinceEpoch(), 64)).has_value());
+    EXPECT_TRUE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(photo, size, QFileInfo(photo).lastModified().toMSecsSinceEpoch(), 32)).has_value());
 
-    // Replaced by a file of the same path and size: the cached picture stays.
+    // Replaced by another picture of the same path and size: its own picture, not the cached one.
     const QString bitmap = folder.filePath(QStringLiteral("D_1.bmp"));
     ASSERT_TRUE(picture(40, 30).save(bitmap, "bmp"));
     const QImage before = RQ7Thumbnails::thumbnail(bitmap, 20, 1);
+    const qint64 bitmapSize = QFileInfo(bitmap).size();
     QImage red = picture(40, 30);
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(bitmap, "bmp"));
-    EXPECT_EQ(RQ7Thumbnails::thumbnail(bitmap, 20, 1), before);
+    {
+        QFile replaced(bitmap);
+        ASSERT_TRUE(replaced.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(replaced.setFileTime(QFileInfo(bitmap).lastModified().addSecs(10), QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(QFileInfo(bitmap).size(), bitmapSize);
+    const QImage after = RQ7Thumbnails::thumbnail(bitmap, 20, 1);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.pixelColor(10, 7), QColor(Qt::red));
 
     // Empty, missing, unreadable, or asked for by a row that went: no picture, nothing cached.
     const QString empty = writeFile(folder.filePath(QStringLiteral("empty.jpg")), {});
@@ -99,13 +109,13 @@ TEST(RQ7Thumbnails, PicturesAreMadeAtTheShownPixelSizeAndCachedByPathSizeAndPixe
     EXPECT_TRUE(RQ7Thumbnails::thumbnail(empty, 32, 2).isNull());
     EXPECT_TRUE(RQ7Thumbnails::thumbnail(folder.filePath(QStringLiteral("gone.jpg")), 32, 2).isNull());
     EXPECT_TRUE(RQ7Thumbnails::thumbnail(junk, 32, 2).isNull());
-    EXPECT_FALSE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(junk, 11, 64)).has_value());
+    EXPECT_FALSE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(junk, 11, QFileInfo(junk).lastModified().toMSecsSinceEpoch(), 64)).has_value());
     const QString fresh = folder.filePath(QStringLiteral("B_1.png"));
     ASSERT_TRUE(picture(100, 100).save(fresh, "png"));
     CancelToken cancelled;
     cancelled.cancel();
     EXPECT_TRUE(RQ7Thumbnails::thumbnail(fresh, 32, 2, cancelled).isNull());
-    EXPECT_FALSE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(fresh, QFileInfo(fresh).size(), 64)).has_value());
+    EXPECT_FALSE(RQ7Thumbnails::cache().find(RQ7Thumbnails::key(fresh, QFileInfo(fresh).size(), QFileInfo(fresh).lastModified().toMSecsSinceEpoch(), 64)).has_value());
 
     // A movie shows a frame, turned upright.
     MovieRecipe recipe = MovieRecipe::sized(160, 120, 0.2, false);

@@ -1,6 +1,7 @@
 #include "QuilRQ7Upload/RQ7UploadStation.h"
 
 #include "QuilRQ7Upload/DoneUploadsModel.h"
+#include "QuilRQ7Upload/RQ7DoneIndex.h"
 #include "QuilRQ7Upload/RQ7UploadQueue.h"
 #include "QuilRQ7Upload/RefusalRelay.h"
 #include "QuilRQ7Upload/UploadFolderWatcher.h"
@@ -29,6 +30,12 @@ using Health = RQ7UploadHealth;
 using AccountState = RQ7AccountCheck::State;
 
 namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void writeFile(const QString &path, const QByteArray &content = "x")
 {
@@ -589,6 +596,120 @@ TEST(RQ7UploadStationLive, QuittingDuringAnUploadEndsItsThreadBeforeTheLoopRetur
     EXPECT_FALSE(station.queue().isRunning());
     EXPECT_EQ(f.linesStartingWith(QStringLiteral("Quit: ")),
               QStringList{QStringLiteral("Quit: stopped 1 upload(s); their files wait in forUpload")});
+}
+
+DoneUploadEntry doneEntry(const QString &name)
+{
+    DoneUploadEntry entry;
+    entry.id = name;
+    entry.fileName = name;
+    return entry;
+}
+
+// A station given a done index in the fixture's temporary folder.
+std::unique_ptr<RQ7UploadStation> makeIndexed(StationFixture &f, Clock &clock, const QString &indexPath,
+                                              bool checksAccount = false)
+{
+    RQ7UploadStation::Options options;
+    options.clock = &clock;
+    return std::make_unique<RQ7UploadStation>(
+        f.settings.prefs, QStringLiteral("rq7"), std::make_unique<RQ7DoneIndex>(indexPath, clock), checksAccount,
+        [&f](RQ7UploadLogLevel level, const QString &line) { f.lines.append({level, line}); }, options);
+}
+
+TEST(RQ7UploadStationLive, FinishedUploadsAreRecordedInTheDoneIndexUnderTheAccountTheyWentUpWith)
+{
+    LiveFixture f;
+    f.settings.set(Key::DoneCollision, QStringLiteral("replace"));
+    const QString indexPath = f.settings.root.filePath(QStringLiteral("index/done.json"));
+    f.station = makeIndexed(f, Clock::system(), indexPath);
+    RQ7UploadStation &station = *f.station;
+    QSignalSpy revisions(&station, &RQ7UploadStation::doneIndexRevisionChanged);
+    EXPECT_EQ(station.lastRecordedDoneID(), std::nullopt);
+    EXPECT_EQ(station.accountLabels(), QStringList{QStringLiteral("factory / LOC00001")});
+    ASSERT_TRUE(test::waitFor([&] { return station.forUploadWatcher()->isArmed(); }));
+
+    const QString forUpload = f.folder(Key::ForUploadFolder);
+    const QString done = f.folder(Key::DoneFolder);
+    writeFile(forUpload + QStringLiteral("/12345_a.jpg"), "photo a");
+    writeFile(forUpload + QStringLiteral("/12345_b.jpg"), "photo b");
+    const auto record = [&](const char *name) { return station.doneIndex()->record(QString::fromUtf8(name)); };
+    ASSERT_TRUE(test::waitFor([&] { return record("12345_a.jpg") && record("12345_b.jpg"); }, 30s));
+    for (const char *name : {"12345_a.jpg", "12345_b.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(record(name)->setID, QStringLiteral("rq7"));
+        EXPECT_EQ(record(name)->accountLabel(), QStringLiteral("factory / LOC00001"));
+        EXPECT_LE(qAbs(record(name)->uploadedAt.secsTo(QDateTime::currentDateTimeUtc())), 60);
+    }
+    EXPECT_GE(station.doneIndexRevision(), 1);
+    EXPECT_EQ(station.doneIndexRevision(), revisions.size());
+    EXPECT_EQ(station.lastRecordedDoneID(), station.queue().recentlyDone().first().id);
+    const DoneUploadEntry entry = doneEntry(QStringLiteral("12345_a.jpg"));
+    EXPECT_EQ(station.doneRecord(entry), record("12345_a.jpg"));
+    // Saved within about a second.
+    ASSERT_TRUE(test::waitFor([&] { return QFile::exists(indexPath) && !station.doneIndex()->isSaveScheduled(); }));
+    EXPECT_EQ(RQ7DoneIndex::decode(readAll(indexPath)).value_or(QMap<QString, RQ7DoneRecord>()).size(), 2);
+
+    // Another account, and a new photo goes up under it.
+    f.settings.set(Key::Account, QStringLiteral("shop12"));
+    station.applyPrefs();
+    const int before = station.doneIndexRevision();
+    writeFile(forUpload + QStringLiteral("/12345_c.jpg"), "photo c");
+    ASSERT_TRUE(test::waitFor([&] { return record("12345_c.jpg").has_value(); }, 30s));
+    EXPECT_EQ(record("12345_c.jpg")->accountLabel(), QStringLiteral("shop12 / LOC00001"));
+    EXPECT_EQ(record("12345_b.jpg")->accountLabel(), QStringLiteral("factory / LOC00001"));
+    EXPECT_GT(station.doneIndexRevision(), before);
+    EXPECT_EQ(station.lastRecordedDoneID(), QDir::cleanPath(done + QStringLiteral("/12345_c.jpg")));
+
+    // The newest upload sent again under yet another account: it comes back
+    // to doneUpload with the same path, and its record follows.
+    f.settings.set(Key::Account, QStringLiteral("shop13"));
+    station.applyPrefs();
+    ASSERT_TRUE(QFile::rename(done + QStringLiteral("/12345_c.jpg"), forUpload + QStringLiteral("/12345_c.jpg")));
+    ASSERT_TRUE(test::waitFor([&] { return record("12345_c.jpg")->account == u"shop13"; }, 30s));
+    EXPECT_EQ(station.accountLabels(),
+              (QStringList{QStringLiteral("factory / LOC00001"), QStringLiteral("shop13 / LOC00001")}));
+}
+
+TEST(RQ7UploadStation, TheDoneIndexIsPrunedByTheLastFinishedListing)
+{
+    StationFixture f;
+    const QString indexPath = f.settings.root.filePath(QStringLiteral("done.json"));
+    const QDateTime now = f.clock.now().toUTC();
+    QMap<QString, RQ7DoneRecord> records;
+    const auto recordAt = [](const char *account, QDateTime at) {
+        at.setTime(QTime(at.time().hour(), at.time().minute(), at.time().second()));
+        return RQ7DoneRecord{QStringLiteral("rq7"), QString::fromUtf8(account), QStringLiteral("3"), at};
+    };
+    records.insert(QStringLiteral("kept.jpg"), recordAt("shop12", now.addDays(-30)));
+    records.insert(QStringLiteral("young.jpg"), recordAt("shop12", now.addSecs(-10)));
+    records.insert(QStringLiteral("gone.jpg"), recordAt("shop9", now.addSecs(-301)));
+    writeFile(indexPath, RQ7DoneIndex::encode(records));
+    writeFile(f.folder(Key::DoneFolder) + QStringLiteral("/kept.jpg"));
+
+    f.station = makeIndexed(f, f.clock, indexPath);
+    RQ7UploadStation &station = *f.station;
+    // Nothing is pruned before a listing finished.
+    EXPECT_EQ(station.doneIndex()->records().size(), 3);
+    EXPECT_EQ(station.accountLabels(), (QStringList{QStringLiteral("factory / LOC00001"),
+                                                    QStringLiteral("shop12 / 3"), QStringLiteral("shop9 / 3")}));
+    ASSERT_TRUE(test::waitFor([&] { return station.done().isLoaded(); }));
+    station.reloadDoneList(true);
+    EXPECT_EQ(station.doneIndex()->records().keys(), (QStringList{QStringLiteral("kept.jpg"), QStringLiteral("young.jpg")}));
+    EXPECT_EQ(station.accountLabels(), (QStringList{QStringLiteral("factory / LOC00001"), QStringLiteral("shop12 / 3")}));
+    EXPECT_EQ(station.doneRecord(doneEntry(QStringLiteral("kept.jpg")))->account,
+              QStringLiteral("shop12"));
+    EXPECT_EQ(station.doneRecord(doneEntry(QStringLiteral("gone.jpg"))),
+              std::nullopt);
+    f.clock.advance(RQ7DoneIndex::kSaveDelay);
+    EXPECT_EQ(RQ7DoneIndex::decode(readAll(indexPath))->size(), 2);
+
+    // Without an index: only the current label, and no records.
+    StationFixture bare;
+    RQ7UploadStation &plain = bare.make();
+    EXPECT_EQ(plain.doneIndex(), nullptr);
+    EXPECT_EQ(plain.accountLabels(), QStringList{QStringLiteral("factory / LOC00001")});
+    EXPECT_EQ(plain.doneRecord(doneEntry(QStringLiteral("kept.jpg"))), std::nullopt);
 }
 
 TEST(DoneUploadsModel, UnforcedRequestsAreSpacedAndForcedOnesAreNot)

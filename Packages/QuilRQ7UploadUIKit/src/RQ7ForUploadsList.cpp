@@ -73,16 +73,8 @@ public:
         row.title = RQ7UploadItemRow::name(item, shown.row.thumbnail);
         row.symbol = DoneUploadRow::kindSymbol(item.kind);
         row.status = RQ7UploadItemRow::status(item, m_model.flag(item.id), progress, m_model.now());
-        RQ7RowPictures::Request request;
-        request.key = item.id + QLatin1Char('|') + shown.row.thumbnail.value_or(QString());
-        request.sizePaths = {item.id};
-        if (shown.row.thumbnail)
-            request.sizePaths.append(*shown.row.thumbnail);
-        request.side = RQ7UploadItemRow::kThumbnailSide;
-        request.scale = painter->device()->devicePixelRatioF();
-        if (showThumbnails)
-            request.picturePath = RQ7UploadItemRow::picturePath(item, shown.row.thumbnail);
-        const RQ7RowPictures::Extras *extras = m_pictures.find(request);
+        const RQ7RowPictures::Extras *extras = m_pictures.find(
+            RQ7ForUploadsList::pictureRequest(shown.row, showThumbnails, painter->device()->devicePixelRatioF()));
         row.subtitle = RQ7UploadItemRow::codeLine(item.code, extras ? extras->size : std::nullopt);
         if (showThumbnails) {
             row.picture = RQ7RowPainter::Picture::Thumbnail;
@@ -218,6 +210,8 @@ RQ7ForUploadsList::RQ7ForUploadsList(RQ7UploadStation &station, bool showThumbna
     connect(m_model, &QAbstractItemModel::modelReset, this, &RQ7ForUploadsList::refresh);
     connect(m_model, &RQ7ForUploadsModel::itemsChanged, this, &RQ7ForUploadsList::refresh);
     connect(m_pictures, &RQ7RowPictures::ready, m_view->viewport(), qOverload<>(&QWidget::update));
+    // A file replaced under its name keeps its row: measure and picture it again.
+    connect(&station.queue(), &RQ7UploadQueue::listingApplied, m_pictures, &RQ7RowPictures::refresh);
     connect(m_model, &RQ7ForUploadsModel::progressMoved, this, [this](int first, int last) {
         const QRect moved = m_view->visualRect(m_model->index(first)).united(m_view->visualRect(m_model->index(last)));
         const QRect shown = moved.intersected(m_view->viewport()->rect());
@@ -228,6 +222,20 @@ RQ7ForUploadsList::RQ7ForUploadsList(RQ7UploadStation &station, bool showThumbna
 }
 
 RQ7ForUploadsList::~RQ7ForUploadsList() = default;
+
+RQ7RowPictures::Request RQ7ForUploadsList::pictureRequest(const RQ7QueueRow &row, bool showThumbnails, double scale)
+{
+    RQ7RowPictures::Request request;
+    request.key = row.item.id + QLatin1Char('|') + row.thumbnail.value_or(QString());
+    request.sizePaths = {row.item.id};
+    if (row.thumbnail)
+        request.sizePaths.append(*row.thumbnail);
+    request.side = RQ7UploadItemRow::kThumbnailSide;
+    request.scale = scale;
+    if (showThumbnails)
+        request.picturePath = RQ7UploadItemRow::picturePath(row.item, row.thumbnail);
+    return request;
+}
 
 void RQ7ForUploadsList::setShowThumbnails(bool show)
 {

@@ -2,7 +2,6 @@
 
 #include <QuilRQ7Upload/RQ7UploadQueue.h>
 #include <QuilRQ7Upload/RQ7UploadStation.h>
-#include <QuilPlatform/SystemImage.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +32,7 @@ RQ7ForUploadsStatus::RQ7ForUploadsStatus(RQ7UploadStation &station, QWidget *par
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     setFont(small);
+    m_icon->setObjectName(QStringLiteral("statusSymbol"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -101,8 +101,7 @@ void RQ7ForUploadsStatus::refresh()
     m_status = status;
     m_icon->setVisible(!status.icon.isEmpty());
     if (!status.icon.isEmpty()) {
-        m_icon->setPixmap(SystemImage::icon(status.icon).pixmap(12, 12));
-        m_icon->setStyleSheet(QStringLiteral("color: %1").arg(styleColour(status.tint)));
+        m_icon->setPixmap(tintedSymbol(status.icon, 12, tintColour(status.tint, palette()), devicePixelRatioF()));
     }
     m_text->setText(status.text);
     m_text->setToolTip(status.help.value_or(status.text));

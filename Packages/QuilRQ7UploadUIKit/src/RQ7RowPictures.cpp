@@ -18,7 +18,7 @@ const RQ7RowPictures::Extras *RQ7RowPictures::find(const Request &request)
 {
     const auto found = m_known.constFind(request.key);
     if (found != m_known.constEnd())
-        return &*found;
+        return &found->extras;
     if (m_asked.contains(request.key))
         return nullptr;
     m_asked.insert(request.key);
@@ -29,6 +29,20 @@ const RQ7RowPictures::Extras *RQ7RowPictures::find(const Request &request)
     if (!m_task.isRunning())
         m_task.start([this](CancelToken token) { return drain(std::move(token)); });
     return nullptr;
+}
+
+void RQ7RowPictures::refresh()
+{
+    for (auto it = m_known.cbegin(); it != m_known.cend(); ++it) {
+        if (m_asked.contains(it.key()))
+            continue;
+        m_asked.insert(it.key());
+        m_asks.prepend(it->request); // after the rows asked for the first time
+    }
+    while (m_asks.size() > kWaitingAsks)
+        m_asked.remove(m_asks.takeFirst().key);
+    if (!m_asks.isEmpty() && !m_task.isRunning())
+        m_task.start([this](CancelToken token) { return drain(std::move(token)); });
 }
 
 void RQ7RowPictures::clear()
@@ -66,9 +80,12 @@ QCoro::Task<> RQ7RowPictures::drain(CancelToken token)
         if (token.isCancelled())
             co_return;
         m_asked.remove(request.key);
+        const auto known = m_known.constFind(request.key);
+        if (known != m_known.constEnd() && known->extras.size == extras.size && known->extras.image == extras.image)
+            continue; // read again and unchanged: nothing to repaint
         if (m_known.size() >= kKeptRows)
             m_known.clear(); // the rows on screen ask again
-        m_known.insert(request.key, std::move(extras));
+        m_known.insert(request.key, Known{request, std::move(extras)});
         Q_EMIT ready(request.key);
     }
 }

@@ -1,22 +1,63 @@
 #include "QuilRQ7UploadUIKit/RQ7Tint.h"
 
+#include <QuilPlatform/SystemImage.h>
+
+#include <QPainter>
+#include <QPalette>
+
+#include <optional>
+
 namespace quil {
 
-QString styleColour(RQ7Tint tint)
+namespace {
+
+std::optional<QColor> fixedColour(RQ7Tint tint)
 {
     switch (tint) {
     case RQ7Tint::Green:
-        return QStringLiteral("#2e9e44");
+        return QColor(0x2e, 0x9e, 0x44);
     case RQ7Tint::Red:
-        return QStringLiteral("#d0312d");
+        return QColor(0xd0, 0x31, 0x2d);
     case RQ7Tint::Orange:
-        return QStringLiteral("#e07b00");
+        return QColor(0xe0, 0x7b, 0x00);
     case RQ7Tint::Yellow:
-        return QStringLiteral("#d6a800");
+        return QColor(0xd6, 0xa8, 0x00);
     case RQ7Tint::Secondary:
+    case RQ7Tint::Accent:
         break;
     }
-    return QStringLiteral("palette(placeholder-text)");
+    return std::nullopt;
+}
+
+} // namespace
+
+QString styleColour(RQ7Tint tint)
+{
+    if (const auto fixed = fixedColour(tint))
+        return fixed->name();
+    return tint == RQ7Tint::Accent ? QStringLiteral("palette(highlight)") : QStringLiteral("palette(placeholder-text)");
+}
+
+QColor tintColour(RQ7Tint tint, const QPalette &palette)
+{
+    if (const auto fixed = fixedColour(tint))
+        return *fixed;
+    return palette.color(tint == RQ7Tint::Accent ? QPalette::Highlight : QPalette::PlaceholderText);
+}
+
+QPixmap tintedSymbol(const QString &symbol, int side, const QColor &colour, qreal devicePixelRatio)
+{
+    const QIcon icon = SystemImage::icon(symbol);
+    if (icon.isNull())
+        return {};
+    QPixmap pixmap = icon.pixmap(QSize(side, side), devicePixelRatio);
+    if (pixmap.isNull())
+        return pixmap;
+    // Keep the symbol's shape, take the colour.
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(), pixmap.size()), colour);
+    return pixmap;
 }
 
 } // namespace quil

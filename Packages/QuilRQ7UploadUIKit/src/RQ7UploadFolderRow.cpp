@@ -3,6 +3,7 @@
 #include "QuilRQ7UploadUIKit/RQ7Reveal.h"
 #include "QuilRQ7UploadUIKit/RQ7Tint.h"
 
+#include <QuilPlatform/Async.h>
 #include <QuilPlatform/SystemImage.h>
 
 #include <QFileDialog>
@@ -52,6 +53,10 @@ RQ7UploadFolderRow::RQ7UploadFolderRow(QString title, QString path, Store store,
 
 void RQ7UploadFolderRow::setPath(const QString &path)
 {
+    if (path != m_path) {
+        m_lookTask.cancel(); // an answer for the old path must not colour the new one
+        m_namesFolder.reset();
+    }
     m_path = path;
     m_shown->setToolTip(path);
     update();
@@ -72,15 +77,42 @@ bool RQ7UploadFolderRow::namesFolder(const QString &path)
 
 void RQ7UploadFolderRow::paintEvent(QPaintEvent *event)
 {
-    // The folder is not watched: each draw looks again (and restyles only on a change).
-    const QString style =
-        QStringLiteral("color: %1").arg(styleColour(namesFolder(m_path) ? RQ7Tint::Secondary : RQ7Tint::Red));
-    if (m_shown->styleSheet() != style)
-        m_shown->setStyleSheet(style);
+    restyle();
     const QString elided = m_shown->fontMetrics().elidedText(m_path, Qt::ElideMiddle, std::max(40, m_shown->width()));
     if (m_shown->text() != elided)
         m_shown->setText(elided);
     QWidget::paintEvent(event);
+    // The folder is not watched: each draw has it looked at again.
+    lookAgain();
+}
+
+void RQ7UploadFolderRow::restyle()
+{
+    // Until the first answer the path is not called missing.
+    const bool missing = m_namesFolder == false;
+    const QString style = QStringLiteral("color: %1").arg(styleColour(missing ? RQ7Tint::Red : RQ7Tint::Secondary));
+    if (m_shown->styleSheet() != style)
+        m_shown->setStyleSheet(style);
+}
+
+void RQ7UploadFolderRow::lookAgain()
+{
+    // One look at a time: draws during a slow one wait for its answer.
+    if (m_lookTask.isRunning())
+        return;
+    m_lookTask.start([this](CancelToken token) { return lookFlow(m_path, std::move(token)); });
+}
+
+QCoro::Task<> RQ7UploadFolderRow::lookFlow(QString path, CancelToken token)
+{
+    auto look = [check = m_check, path] { return check(path); };
+    const bool names = co_await runInBackground(std::move(look));
+    if (token.isCancelled())
+        co_return;
+    if (m_namesFolder == names)
+        co_return;
+    m_namesFolder = names;
+    restyle();
 }
 
 void RQ7UploadFolderRow::openChooser()

@@ -4,12 +4,14 @@
 #include "QuilRQ7UploadUIKit/DoneUploadRow.h"
 #include "QuilRQ7UploadUIKit/RQ7ForUploadsList.h"
 #include "QuilRQ7UploadUIKit/RQ7ForUploadsModel.h"
+#include "QuilRQ7UploadUIKit/RQ7PillMenu.h"
 #include "QuilRQ7UploadUIKit/RQ7QueueRow.h"
 #include "QuilRQ7UploadUIKit/RQ7Reveal.h"
 #include "QuilRQ7UploadUIKit/RQ7RowPainter.h"
 #include "QuilRQ7UploadUIKit/RQ7RowPictures.h"
 
 #include <QuilRQ7Upload/DoneUploadsModel.h>
+#include <QuilRQ7Upload/RQ7DoneIndex.h>
 #include <QuilRQ7Upload/RQ7UploadQueue.h>
 #include <QuilRQ7Upload/RQ7UploadStation.h>
 #include <QuilPlatform/SystemImage.h>
@@ -17,6 +19,7 @@
 #include <QuilUIKit/PillTabs.h>
 
 #include <QAbstractListModel>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -92,7 +95,7 @@ public:
         RQ7RowPainter::Row row;
         row.symbol = DoneUploadRow::kindSymbol(entry.kind);
         row.title = DoneUploadRow::title(entry);
-        row.subtitle = DoneUploadRow::codeLine(entry.code, std::nullopt);
+        row.subtitle = DoneUploadRow::codeLine(entry.code, m_section.accountLabelOf(entry));
         row.trailingTop = DoneUploadRow::dateText(entry.date, QDateTime::currentDateTime());
         row.trailingBottom = DoneUploadRow::sizeText(entry.size);
         if (m_section.isSelecting())
@@ -145,9 +148,13 @@ void forget(const QList<DoneUploadEntry> &entries, QSet<QString> &selection)
 
 } // namespace
 
-RQ7UploadQueueSection::RQ7UploadQueueSection(RQ7UploadStation &station, Clock &clock, QWidget *parent)
-    : RQ7Section(QStringLiteral("Queue"), new QWidget, nullptr, parent)
+RQ7UploadQueueSection::RQ7UploadQueueSection(RQ7UploadStation &station, Options options, Clock &clock,
+                                             QWidget *parent)
+    : RQ7Section(options.showsTitle ? QStringLiteral("Queue") : QString(), new QWidget, nullptr, parent)
     , m_station(station)
+    , m_showsAccount(options.showsAccount)
+    , m_accountFilter(std::move(options.accountFilter))
+    , m_accountSelection(std::move(options.accountSelection))
 {
     setObjectName(QStringLiteral("rq7UploadQueueSection"));
     using Key = RQ7UploadPrefs::Key;
@@ -189,6 +196,13 @@ RQ7UploadQueueSection::RQ7UploadQueueSection(RQ7UploadStation &station, Clock &c
     m_rate->setMinimumWidth(m_rate->fontMetrics().horizontalAdvance(QStringLiteral("999.9 MB/s")) + 2);
     m_rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(m_rate);
+    if (m_accountSelection) {
+        m_accountMenu = new RQ7PillMenu(QStringLiteral("All accounts"), station.accountLabels(), *m_accountSelection,
+                                        rows());
+        m_accountMenu->setObjectName(QStringLiteral("accountMenu"));
+        connect(m_accountMenu, &RQ7PillMenu::selectionChanged, this, &RQ7UploadQueueSection::setAccountSelection);
+        header->addWidget(m_accountMenu);
+    }
     header->addSpacing(16);
     column->addLayout(header);
 
@@ -298,12 +312,22 @@ RQ7UploadQueueSection::RQ7UploadQueueSection(RQ7UploadStation &station, Clock &c
     connect(&station, &RQ7UploadStation::importProgressChanged, this, &RQ7UploadQueueSection::refreshDone);
     connect(&station.queue(), &RQ7UploadQueue::recentlyDoneChanged, this, &RQ7UploadQueueSection::recentlyDoneChanged);
     connect(&station.queue(), &RQ7UploadQueue::bytesPerSecondChanged, this, &RQ7UploadQueueSection::refreshRate);
+    // Rows, filter and account choices follow the done index and the current account.
+    connect(&station, &RQ7UploadStation::doneIndexRevisionChanged, this, &RQ7UploadQueueSection::entriesChanged);
+    connect(&station.queue(), &RQ7UploadQueue::configChanged, this, &RQ7UploadQueueSection::refreshAccountMenu);
     if (!station.queue().recentlyDone().isEmpty())
         m_newestDone = station.queue().recentlyDone().first().id;
 
     doneModel->setEntries(visibleEntries());
     applyTab(false);
     refreshRate();
+    if (options.fillBottom)
+        setFillBottom(options.fillBottom);
+}
+
+RQ7UploadQueueSection::RQ7UploadQueueSection(RQ7UploadStation &station, Clock &clock, QWidget *parent)
+    : RQ7UploadQueueSection(station, Options(), clock, parent)
+{
 }
 
 RQ7UploadQueueSection::~RQ7UploadQueueSection() = default;
@@ -320,8 +344,54 @@ QString RQ7UploadQueueSection::doneFolder() const
 
 QList<DoneUploadEntry> RQ7UploadQueueSection::visibleEntries() const
 {
-    // The application keeps no done index, so no account filter applies.
-    return m_station.done().entries();
+    // A choice in the header, even "all accounts", replaces the fixed filter.
+    std::optional<QString> account = m_accountFilter;
+    if (m_accountSelection)
+        account = m_accountSelection->isEmpty() ? std::nullopt : m_accountSelection;
+    return filteredEntries(m_station.done().entries(), account, [this](const QString &fileName) {
+        const auto record = m_station.doneIndex() ? m_station.doneIndex()->record(fileName) : std::nullopt;
+        return record ? std::optional(record->accountLabel()) : std::nullopt;
+    });
+}
+
+QList<DoneUploadEntry> RQ7UploadQueueSection::filteredEntries(
+    const QList<DoneUploadEntry> &entries, const std::optional<QString> &account,
+    const std::function<std::optional<QString>(const QString &)> &labelOf)
+{
+    if (!account)
+        return entries;
+    QList<DoneUploadEntry> kept;
+    for (const DoneUploadEntry &entry : entries) {
+        // A file nobody recorded may be anyone's: it stays.
+        const std::optional<QString> label = labelOf(entry.fileName);
+        if (!label || *label == *account)
+            kept << entry;
+    }
+    return kept;
+}
+
+std::optional<QString> RQ7UploadQueueSection::accountLabelOf(const DoneUploadEntry &entry) const
+{
+    if (!m_showsAccount)
+        return std::nullopt;
+    const auto record = m_station.doneRecord(entry);
+    return record ? std::optional(record->accountLabel()) : std::nullopt;
+}
+
+void RQ7UploadQueueSection::setAccountSelection(const QString &account)
+{
+    if (!m_accountSelection || *m_accountSelection == account)
+        return;
+    m_accountSelection = account;
+    m_accountMenu->setSelection(account);
+    entriesChanged();
+    Q_EMIT accountSelectionChanged(account);
+}
+
+void RQ7UploadQueueSection::refreshAccountMenu()
+{
+    if (m_accountMenu)
+        m_accountMenu->setOptions(m_station.accountLabels());
 }
 
 QList<DoneUploadEntry> RQ7UploadQueueSection::selectedEntries() const
@@ -412,6 +482,8 @@ void RQ7UploadQueueSection::applyTab(bool reacting)
     }
     m_shownTab = tab;
     m_tabs->setSelection(tab);
+    if (m_accountMenu)
+        m_accountMenu->setVisible(done);
     m_forUploads->setVisible(!done);
     m_done->setVisible(done);
     refreshTabs();
@@ -445,6 +517,7 @@ void RQ7UploadQueueSection::entriesChanged()
             kept.insert(entry.id);
     }
     m_selection = kept;
+    refreshAccountMenu();
     refreshDone();
 }
 
@@ -498,7 +571,23 @@ void RQ7UploadQueueSection::refreshDone()
     m_trash->setText(QStringLiteral("Move to Trash (%1)\u2026").arg(QLocale().toString(selected.size())));
     m_trash->setEnabled(!selected.isEmpty() && !busy);
     doneHeight();
+    syncViewSelection();
     m_doneView->viewport()->update();
+}
+
+void RQ7UploadQueueSection::syncViewSelection()
+{
+    // The view's selection carries the chosen rows to assistive technology;
+    // the view itself never changes it (its selection mode is none).
+    QItemSelection chosen;
+    const auto &entries = static_cast<DoneModel *>(m_doneModel)->entries;
+    for (qsizetype row = 0; row < entries.size(); ++row) {
+        if (m_isSelecting && m_selection.contains(entries.at(row).id)) {
+            const QModelIndex index = m_doneModel->index(int(row), 0);
+            chosen.select(index, index);
+        }
+    }
+    m_doneView->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
 }
 
 void RQ7UploadQueueSection::doneHeight()

@@ -1,16 +1,22 @@
 #include "QuilRQ7UploadUIKit/RQ7ForUploadsList.h"
 #include "QuilRQ7UploadUIKit/RQ7ForUploadsModel.h"
+#include "QuilRQ7UploadUIKit/RQ7PillMenu.h"
 #include "QuilRQ7UploadUIKit/RQ7UploadQueueSection.h"
 #include "StationFixture.h"
 
 #include <QuilRQ7Upload/DoneUploadsModel.h>
+#include <QuilRQ7Upload/RQ7DoneIndex.h>
 #include <QuilRQ7Upload/RQ7ItemProgress.h>
 #include <QuilTestSupport/TestFiles.h>
 #include <QuilTestSupport/WaitFor.h>
 #include <QuilUIKit/PillTabs.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QMenu>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
@@ -136,6 +142,162 @@ TEST(RQ7UploadQueueSection, ShowsBothFoldersAndRunsSelectModeThroughTheStation)
     EXPECT_FALSE(section.isSelecting());
     EXPECT_TRUE(forUploads->isVisible());
     QLocale::setDefault(QLocale::c());
+}
+
+QStringList fileNames(const QList<DoneUploadEntry> &entries)
+{
+    QStringList names;
+    for (const DoneUploadEntry &entry : entries)
+        names << entry.fileName;
+    names.sort();
+    return names;
+}
+
+TEST(RQ7UploadQueueSection, AHostWithADoneIndexShowsAccountsAndChoosesOne)
+{
+    QueueFixture f;
+    f.put(f.done(), {"S_1.jpg", "T_1.jpg", "U_1.jpg"});
+    const QDateTime at = QDateTime(QDate(2026, 1, 14), QTime(9, 0), Qt::UTC);
+    QMap<QString, RQ7DoneRecord> records;
+    records.insert(QStringLiteral("S_1.jpg"), {QStringLiteral("rq7"), QStringLiteral("shop12"), QStringLiteral("3"), at});
+    records.insert(QStringLiteral("T_1.jpg"), {QStringLiteral("rq7"), QStringLiteral("shop9"), QStringLiteral("3"), at});
+    const QString indexPath = f.root.filePath(QStringLiteral("done.json"));
+    writeFile(indexPath, RQ7DoneIndex::encode(records));
+    f.station.reset();
+    RQ7UploadStation::Options stationOptions;
+    stationOptions.clock = &f.clock;
+    f.station = std::make_unique<RQ7UploadStation>(f.prefs, QStringLiteral("rq7"),
+                                                   std::make_unique<RQ7DoneIndex>(indexPath, f.clock), false,
+                                                   [](RQ7UploadLogLevel, const QString &) {}, stationOptions);
+    f.defaults.set(QStringLiteral("uiRQ7UploadListTab"), QStringLiteral("doneUploads"));
+
+    RQ7UploadQueueSection::Options options;
+    options.showsAccount = true;
+    options.accountSelection = QString();
+    RQ7UploadQueueSection section(*f.station, options, f.clock);
+    QSignalSpy chosen(&section, &RQ7UploadQueueSection::accountSelectionChanged);
+    section.resize(640, 480);
+    section.show();
+    ASSERT_TRUE(f.scanned());
+    EXPECT_EQ(section.title(), QStringLiteral("Queue"));
+    RQ7PillMenu *menu = section.accountMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->text(), QStringLiteral("All accounts"));
+    EXPECT_EQ(menu->options(), (QStringList{QStringLiteral("factory / LOC00001"), QStringLiteral("shop12 / 3"),
+                                            QStringLiteral("shop9 / 3")}));
+    EXPECT_EQ(fileNames(section.visibleEntries()), (QStringList{"S_1.jpg", "T_1.jpg", "U_1.jpg"}));
+    const auto entryNamed = [&](const char *name) {
+        for (const DoneUploadEntry &entry : section.visibleEntries()) {
+            if (entry.fileName == QLatin1String(name))
+                return entry;
+        }
+        return DoneUploadEntry{};
+    };
+    EXPECT_EQ(section.accountLabelOf(entryNamed("S_1.jpg")), QStringLiteral("shop12 / 3"));
+    EXPECT_EQ(section.accountLabelOf(entryNamed("U_1.jpg")), std::nullopt);
+
+    // The user picks an account in the menu: its files and the unrecorded one stay.
+    QList<QAction *> actions = menu->menu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions.first()->text(), QStringLiteral("All accounts"));
+    EXPECT_TRUE(actions.first()->isChecked());
+    actions.at(2)->trigger();
+    EXPECT_EQ(section.accountSelection(), QStringLiteral("shop12 / 3"));
+    EXPECT_EQ(chosen.size(), 1);
+    EXPECT_EQ(menu->text(), QStringLiteral("shop12 / 3"));
+    EXPECT_TRUE(actions.at(2)->isChecked());
+    EXPECT_EQ(fileNames(section.visibleEntries()), (QStringList{"S_1.jpg", "U_1.jpg"}));
+
+    // Chosen rows are selected for assistive technology too.
+    section.setSelecting(true);
+    section.toggle(QStringLiteral("S_1.jpg"));
+    auto *view = section.findChild<QListView *>(QStringLiteral("doneUploadsView"));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        QAccessibleInterface *cell = list->child(row);
+        ASSERT_TRUE(cell);
+        SCOPED_TRACE(cell->text(QAccessible::Name).toStdString());
+        EXPECT_EQ(bool(cell->state().selected), cell->text(QAccessible::Name).startsWith(QStringLiteral("S_1")));
+    }
+    section.setSelecting(false);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    EXPECT_FALSE(list->child(1)->state().selected);
+
+    // The first entry is all accounts again.
+    actions.first()->trigger();
+    EXPECT_EQ(section.accountSelection(), QString());
+    EXPECT_EQ(menu->text(), QStringLiteral("All accounts"));
+    EXPECT_EQ(section.visibleEntries().size(), 3);
+    // The host's own choice shows in the menu too; the menu hides off the doneUploads tab.
+    section.setAccountSelection(QStringLiteral("shop9 / 3"));
+    EXPECT_EQ(menu->text(), QStringLiteral("shop9 / 3"));
+    EXPECT_EQ(fileNames(section.visibleEntries()), (QStringList{"T_1.jpg", "U_1.jpg"}));
+    EXPECT_EQ(chosen.size(), 3);
+    section.setAccountSelection(QString());
+    section.setListTab(QStringLiteral("forUploads"));
+    EXPECT_FALSE(menu->isVisible());
+
+    // A host with a fixed account and no title.
+    RQ7UploadQueueSection::Options fixed;
+    fixed.accountFilter = QStringLiteral("shop9 / 3");
+    fixed.showsTitle = false;
+    RQ7UploadQueueSection other(*f.station, fixed, f.clock);
+    EXPECT_TRUE(other.title().isEmpty());
+    EXPECT_EQ(other.accountMenu(), nullptr);
+    EXPECT_EQ(fileNames(other.visibleEntries()), (QStringList{"T_1.jpg", "U_1.jpg"}));
+    EXPECT_EQ(other.accountLabelOf(entryNamed("T_1.jpg")), std::nullopt);
+}
+
+// A plain-coloured JPEG of `side` pixels, written under a temporary name and
+// moved into place, as a copy replacing a waiting file arrives.
+void placePicture(const QString &path, int side, Qt::GlobalColor colour, const QDateTime &modified)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString temporary = path + QStringLiteral(".part");
+    ASSERT_TRUE(image.save(temporary, "JPG"));
+    QFile file(temporary);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::rename(temporary, path));
+}
+
+TEST(RQ7ForUploadsList, AFileReplacedUnderItsNameIsMeasuredAndPicturedAgain)
+{
+    QueueFixture f;
+    const QString photo = f.forUpload() + QStringLiteral("/P_1.jpg");
+    const QDateTime first = QDateTime::currentDateTime().addSecs(-60);
+    placePicture(photo, 40, Qt::red, first);
+    RQ7ForUploadsList list(*f.station, true, RQ7ProgressStyle::Ring, std::nullopt, f.clock);
+    list.resize(480, 300);
+    list.show();
+    ASSERT_TRUE(f.listed(1));
+    const RQ7RowPictures::Request request =
+        RQ7ForUploadsList::pictureRequest(RQ7QueueRow{f.station->queue().rows().first(), std::nullopt}, true, 1);
+    const auto shown = [&]() -> std::optional<RQ7RowPictures::Extras> {
+        const RQ7RowPictures::Extras *extras = list.pictures().find(request);
+        return extras ? std::optional(*extras) : std::nullopt;
+    };
+    const auto centre = [](const QImage &image) { return image.pixelColor(image.width() / 2, image.height() / 2); };
+    ASSERT_TRUE(waitFor([&] { return shown().has_value(); }));
+    EXPECT_EQ(shown()->size, QFileInfo(photo).size());
+    EXPECT_GT(centre(shown()->image).red(), 200);
+
+    // Another picture takes the name; the row stays as it was in the queue.
+    placePicture(photo, 64, Qt::blue, first.addSecs(30));
+    const qint64 size = QFileInfo(photo).size();
+    f.station->queue().requestRelist();
+    ASSERT_TRUE(waitFor([&] {
+        f.clock.advance(std::chrono::milliseconds(500));
+        const auto now = shown();
+        return now && now->size == size && centre(now->image).blue() > 200;
+    }));
+    EXPECT_LT(centre(shown()->image).red(), 60);
 }
 
 TEST(RQ7UploadQueueSection, EmptyFoldersAndAnUnknownStoredTab)

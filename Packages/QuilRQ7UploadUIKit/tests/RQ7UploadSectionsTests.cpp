@@ -38,12 +38,18 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QEnterEvent>
 #include <QTest>
+#include <QToolButton>
+#include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <typeinfo>
 
 using namespace quil;
@@ -273,6 +279,102 @@ TEST(RQ7AccountCheckRow, LooksOfTheStates)
     }
 }
 
+// Whether `widget`, drawn, shows pixels of about `colour`: a style sheet
+// colours text, and a symbol must take its colour where it is drawn.
+bool drawsColour(QWidget &widget, const QColor &colour)
+{
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200 && std::abs(pixel.red() - colour.red()) < 24
+                && std::abs(pixel.green() - colour.green()) < 24 && std::abs(pixel.blue() - colour.blue()) < 24)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(RQ7AccountCheckRow, SpinsWhileCheckingShowsItsSymbolInColourAndTintsTheButtonUnderThePointer)
+{
+    ManualClock clock;
+    RQ7UploadConfig config;
+    config.baseURL = QUrl(QStringLiteral("https://upload.invalid/"));
+    config.account = QStringLiteral("shop12");
+    config.locationID = QStringLiteral("3");
+    RQ7AccountCheck::Options options;
+    options.clock = &clock;
+    options.transport = [](const QUrl &, CancelToken) {
+        return RQ7AccountCheck::Answer{200, "<r><event>Fair</event></r>"};
+    };
+    RQ7AccountCheck check([config] { return config; }, [](RQ7UploadLogLevel, const QString &) {}, options);
+    RQ7AccountCheckRow row(check);
+    row.show();
+    auto *button = row.findChild<QToolButton *>(QStringLiteral("checkAccountAgain"));
+    ASSERT_TRUE(button);
+    // No check has finished yet: the button spins, though it can be pressed.
+    EXPECT_TRUE(row.isSpinning());
+    EXPECT_TRUE(button->isEnabled());
+
+    check.run();
+    ASSERT_TRUE(test::waitFor([&] { return check.isChecking(); }));
+    EXPECT_TRUE(row.isSpinning());
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(test::waitFor([&] {
+        clock.advance(100ms);
+        return check.state().kind == RQ7AccountCheck::State::Kind::Valid && !check.isChecking();
+    }));
+    EXPECT_FALSE(row.isSpinning());
+    EXPECT_TRUE(button->isEnabled());
+
+    QLabel *symbol = nullptr;
+    for (auto *label : row.findChildren<QLabel *>()) {
+        if (!label->pixmap().isNull())
+            symbol = label;
+    }
+    ASSERT_TRUE(symbol);
+    EXPECT_TRUE(drawsColour(*symbol, tintColour(RQ7Tint::Green, row.palette())));
+
+    const QColor accent = tintColour(RQ7Tint::Accent, row.palette());
+    EXPECT_FALSE(drawsColour(*button, accent));
+    QEnterEvent enter(QPointF(8, 8), QPointF(8, 8), QPointF(8, 8));
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(row.isHovering());
+    EXPECT_TRUE(drawsColour(*button, accent));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_FALSE(row.isHovering());
+    EXPECT_FALSE(drawsColour(*button, accent));
+}
+
+TEST(RQ7ForUploadsStatus, WarningSymbolsShowInTheirColour)
+{
+    StationFixture f;
+    RQ7ForUploadsStatus status(*f.station);
+    status.show();
+    QFile photo(f.queueConfig().forUploadFolder.toLocalFile() + QStringLiteral("/12345_a.jpg"));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write("photo");
+    photo.close();
+    f.station->refresh();
+    ASSERT_TRUE(test::waitFor([&] {
+        f.clock.advance(RQ7UploadStation::kHealthDelay);
+        return status.status().tint == RQ7Tint::Orange;
+    }));
+    auto *symbol = status.findChild<QLabel *>(QStringLiteral("statusSymbol"));
+    ASSERT_TRUE(symbol);
+    EXPECT_TRUE(drawsColour(*symbol, tintColour(RQ7Tint::Orange, status.palette())));
+
+    f.station->holdUploads(QStringLiteral("401 who?"));
+    f.station->setRunning(true);
+    ASSERT_TRUE(test::waitFor([&] {
+        f.clock.advance(RQ7UploadStation::kHealthDelay);
+        return status.status().tint == RQ7Tint::Red;
+    }));
+    EXPECT_TRUE(drawsColour(*symbol, tintColour(RQ7Tint::Red, status.palette())));
+    EXPECT_FALSE(drawsColour(*symbol, tintColour(RQ7Tint::Orange, status.palette())));
+}
+
 TEST(RQ7ForUploadsStatus, TextsTintsAndRetryOfEveryHealth)
 {
     const QLocale previous;
@@ -368,6 +470,63 @@ TEST(RQ7UploadFolderRow, APathIsRedUnlessItNamesAFolder)
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(RQ7UploadFolderRow::namesFolder(c.path), c.folder);
     }
+}
+
+TEST(RQ7UploadFolderRow, LooksAtItsFolderOffTheMainThreadAndNeverWaitsForIt)
+{
+    QTemporaryDir root;
+    const QString missing = root.filePath(QStringLiteral("missing"));
+    // A look that stalls as on a hung network mount, until the test lets it
+    // go; shared, as a look may still run when the row is gone.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool free = false;
+        std::atomic<int> looks{0};
+        std::atomic<bool> lookedOnMain{false};
+    };
+    const auto gate = std::make_shared<Gate>();
+    RQ7UploadFolderRow row(QStringLiteral("forUpload"), missing, [](const QString &) {});
+    row.setFolderCheck([gate](const QString &path) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            gate->lookedOnMain = true;
+        ++gate->looks;
+        std::unique_lock lock(gate->mutex);
+        gate->released.wait_for(lock, 20s, [&] { return gate->free; });
+        return RQ7UploadFolderRow::namesFolder(path);
+    });
+    row.show();
+    row.repaint();
+    ASSERT_TRUE(test::waitFor([&] { return gate->looks.load() == 1; }));
+    // Draws go on while the look stalls, without a second look piling up.
+    row.repaint();
+    row.repaint();
+    EXPECT_EQ(gate->looks.load(), 1);
+    EXPECT_FALSE(gate->lookedOnMain.load());
+    EXPECT_EQ(row.shownNamesFolder(), std::nullopt);
+    QLabel *shown = nullptr;
+    for (auto *label : row.findChildren<QLabel *>()) {
+        if (label->toolTip() == missing)
+            shown = label;
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->styleSheet().contains(styleColour(RQ7Tint::Red)));
+    {
+        const std::lock_guard lock(gate->mutex);
+        gate->free = true;
+    }
+    gate->released.notify_all();
+    ASSERT_TRUE(test::waitFor([&] { return row.shownNamesFolder() == false; }));
+    EXPECT_TRUE(shown->styleSheet().contains(styleColour(RQ7Tint::Red)));
+
+    // The folder appears: a later draw's look turns the path back.
+    QDir().mkpath(missing);
+    ASSERT_TRUE(test::waitFor([&] {
+        row.repaint();
+        return row.shownNamesFolder() == true;
+    }));
+    EXPECT_FALSE(shown->styleSheet().contains(styleColour(RQ7Tint::Red)));
+    EXPECT_FALSE(gate->lookedOnMain.load());
 }
 
 TEST(RQ7UploadFoldersSection, AChosenFolderIsStoredAndAppliedOnce)

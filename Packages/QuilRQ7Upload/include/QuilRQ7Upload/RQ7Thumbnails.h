@@ -58,8 +58,9 @@ public:
     // is a picture whose lookup was cancelled meanwhile. Any thread.
     static QImage thumbnail(const QString &path, double side, double scale, const CancelToken &token = {});
 
-    // "path#size#pixels": a file that changes size gets a new picture.
-    static QString key(const QString &path, qint64 fileSize, int pixelSize);
+    // "path#size#modified#pixels": a file replaced under its name gets a new
+    // picture, even at the same size.
+    static QString key(const QString &path, qint64 fileSize, qint64 modifiedMs, int pixelSize);
 };
 
 } // namespace quil

@@ -106,6 +106,9 @@ public:
 
     const QList<RQ7UploadItem> &rows() const { return m_rows; }
     const QList<RQ7UploadItem> &recentlyDone() const { return m_recentlyDone; }
+    // Whether the leftovers of an earlier process are swept (off the main
+    // thread, at creation); no listing or import starts before.
+    bool hasSweptLeftovers() const { return m_swept; }
     double bytesPerSecond() const { return m_bytesPerSecond; }
     const std::optional<RQ7ImportProgress> &importProgress() const { return m_importProgress; }
     const std::optional<QString> &sourceFolderProblem() const { return m_sourceFolderProblem; }
@@ -158,6 +161,9 @@ Q_SIGNALS:
     void bytesPerSecondChanged(double bytesPerSecond);
     void importProgressChanged();
     void sourceFolderProblemChanged();
+    // A listing of forUpload was taken in, whether or not the rows changed: a
+    // file replaced under its name leaves them as they were.
+    void listingApplied();
     // A job's upload failed. httpStatus is the status of a request the service
     // answered with a status other than 200 (401 and 403: the account was
     // refused), else 0; it never comes from text.
@@ -226,9 +232,17 @@ private:
     void clearProgress(const QString &key, const QStringList &files);
 
     // Import
-    ImportNameSnapshot nameSnapshot() const;
-    QList<PlannedUnit> planImport(const QStringList &sources, RQ7ImportResult &result);
-    void commitUnit(PlannedUnit unit, const QStringList &temporaries, RQ7ImportResult &result);
+    // The names an import must not take: forUpload's and doneUpload's, listed
+    // off the main thread, and those being sent when the listing is in.
+    QCoro::Task<ImportNameSnapshot> nameSnapshot(CancelToken life);
+    QList<PlannedUnit> planImport(const QStringList &sources, ImportNameSnapshot snapshot, RQ7ImportResult &result);
+    // `atCommit`: a fresh snapshot when the unit replaces waiting files.
+    void commitUnit(PlannedUnit unit, const QStringList &temporaries, std::optional<ImportNameSnapshot> atCommit,
+                    RQ7ImportResult &result);
+    static bool needsSnapshotAtCommit(const PlannedUnit &unit);
+    // Leftovers of a dead process go before the first listing and import.
+    QCoro::Task<> sweepFlow(QString forUploadFolder, QString bodyFolder, QStringList movieExtensions, CancelToken token);
+    QCoro::Task<> afterSweep(CancelToken token);
     void nudge();
     void setImportProgress(std::optional<RQ7ImportProgress> progress);
 
@@ -252,6 +266,8 @@ private:
     std::optional<QDateTime> m_lastScanAt;
     QSet<QString> m_attemptedThisPass;
     QList<Completion<void>> m_changeWaiters;
+    bool m_swept = false;
+    QList<Completion<void>> m_sweepWaiters;
     std::map<QString, std::unique_ptr<RQ7ItemProgress>> m_progressObjects;
 
     QHash<QString, Entry> m_index;
@@ -286,6 +302,7 @@ private:
     bool m_importCancelRequested = false;
     CancelToken m_lifeToken; // cancelled when the queue goes: imports stop at their next await
 
+    AsyncTask m_sweepTask;
     AsyncTask m_progressFlushTask;
     AsyncTask m_timerTask;
     AsyncTask m_passTask; // declared last: cancelled first

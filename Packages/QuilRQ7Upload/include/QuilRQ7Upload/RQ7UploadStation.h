@@ -3,6 +3,7 @@
 #include "QuilRQ7Upload/DoneUploadEntry.h"
 #include "QuilRQ7Upload/RQ7AccountCheck.h"
 #include "QuilRQ7Upload/RQ7DoneCollision.h"
+#include "QuilRQ7Upload/RQ7DoneRecord.h"
 #include "QuilRQ7Upload/RQ7FileOperations.h"
 #include "QuilRQ7Upload/RQ7HalfPairFlag.h"
 #include "QuilRQ7Upload/RQ7ImportCollision.h"
@@ -35,6 +36,7 @@
 namespace quil {
 
 class DoneUploadsModel;
+class RQ7DoneIndex;
 class RQ7HalfPairWatch;
 class RQ7UploadQueue;
 class UploadFolderWatcher;
@@ -45,7 +47,9 @@ class UploadFolderWatcher;
 // settings, watches forUpload and doneUpload, owns the doneUpload list and the
 // account check, holds uploads while the service refuses the account, runs
 // the file actions of the upload lists, flags half pairs (and makes a movie's
-// missing thumbnail), and publishes health and counts. It writes its log only through the host's
+// missing thumbnail), and publishes health and counts. A host that gives it a
+// done index has each finished upload recorded there under the set, account
+// and location it went up with. It writes its log only through the host's
 // callback. Made once by its host and kept for the run; main thread only.
 class RQ7UploadStation : public QObject {
     Q_OBJECT
@@ -53,6 +57,7 @@ class RQ7UploadStation : public QObject {
     Q_PROPERTY(QString accountHold READ accountHoldText NOTIFY accountHoldChanged)
     Q_PROPERTY(QString importMessage READ importMessageText NOTIFY importMessageChanged)
     Q_PROPERTY(int removalRefreshCount READ removalRefreshCount NOTIFY removalRefreshCountChanged)
+    Q_PROPERTY(int doneIndexRevision READ doneIndexRevision NOTIFY doneIndexRevisionChanged)
 
 public:
     using Log = std::function<void(RQ7UploadLogLevel level, const QString &message)>;
@@ -62,6 +67,9 @@ public:
     static constexpr std::chrono::milliseconds kHealthDelay{500};
     // How long quitting waits for the cancelled uploads' threads.
     static constexpr std::chrono::milliseconds kQuitWait{5000};
+    // Records younger than this outlive a doneUpload listing that does not
+    // show their file yet.
+    static constexpr std::chrono::seconds kDoneIndexGrace{300};
 
     struct Options {
         Clock *clock = nullptr;                // the system clock when unset
@@ -72,6 +80,9 @@ public:
     RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool checksAccount, Log log, QObject *parent = nullptr);
     RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, bool checksAccount, Log log, Options options,
                      QObject *parent = nullptr);
+    // With a done index (or none), which the station then owns.
+    RQ7UploadStation(RQ7UploadPrefs prefs, QString setID, std::unique_ptr<RQ7DoneIndex> doneIndex,
+                     bool checksAccount, Log log, Options options, QObject *parent = nullptr);
     ~RQ7UploadStation() override;
 
     const RQ7UploadPrefs &prefs() const { return m_prefs; }
@@ -79,6 +90,12 @@ public:
     RQ7UploadQueue &queue() const { return *m_queue; }
     RQ7AccountCheck &account() const { return *m_account; }
     DoneUploadsModel &done() const { return *m_done; }
+    // The host's done index, or none.
+    const RQ7DoneIndex *doneIndex() const { return m_doneIndex.get(); }
+    // Raised once for each batch of finished uploads recorded in the done index.
+    int doneIndexRevision() const { return m_doneIndexRevision; }
+    // The newest finished upload already recorded, by its path in doneUpload.
+    std::optional<QString> lastRecordedDoneID() const;
     // The most entries the doneUpload list loads: all of them.
     int doneListLimit() const { return std::numeric_limits<int>::max(); }
 
@@ -110,10 +127,15 @@ public:
     // base URL or a folder (once control returns to the event loop), and by
     // whoever changes what the settings store does not hold (the key password).
     void applyPrefs();
-    // Asks the doneUpload list to rescan; `force` skips the spacing.
+    // Asks the doneUpload list to rescan; `force` skips the spacing. With a
+    // done index, drops the records of files the last finished listing no
+    // longer found (unless they are younger than kDoneIndexGrace).
     void reloadDoneList(bool force);
-    // The current "account / location" label (no done index is kept here).
+    // The "account / location" labels of the done index and the current one,
+    // sorted, each once.
     QStringList accountLabels() const;
+    // The done index's record of a doneUpload entry, or none.
+    std::optional<RQ7DoneRecord> doneRecord(const DoneUploadEntry &entry) const;
     // A fresh listing of forUpload and a forced reload of the doneUpload list.
     void refresh();
 
@@ -171,8 +193,11 @@ Q_SIGNALS:
     void removeProgressChanged();
     void removalRefreshCountChanged();
     void halfPairFlagsChanged();
+    void doneIndexRevisionChanged(int revision);
 
 private:
+    // Records the queue's finished uploads not yet in the done index.
+    void recordFinishedUploads();
     void ensureFolders();
     void startWatchers(const RQ7UploadConfig &config);
     void scheduleHealth();
@@ -192,6 +217,11 @@ private:
     RQ7AccountCheck *m_account = nullptr;   // child of this station
     RQ7FileOperations *m_files = nullptr;   // child of this station
     RQ7HalfPairWatch *m_halfPairs = nullptr; // child of this station
+    std::unique_ptr<RQ7DoneIndex> m_doneIndex;
+    int m_doneIndexRevision = 0;
+    // The whole finished row, not only its path: a file sent again under a
+    // name already in doneUpload comes back with the same path.
+    std::optional<RQ7UploadItem> m_lastRecordedDone;
     std::unique_ptr<UploadFolderWatcher> m_forUploadWatcher;
     std::unique_ptr<UploadFolderWatcher> m_doneWatcher;
     bool m_wantsRunning = false;

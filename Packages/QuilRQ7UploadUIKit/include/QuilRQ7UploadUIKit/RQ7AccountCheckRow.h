@@ -12,7 +12,8 @@ class QToolButton;
 namespace quil {
 
 // The account check on one line: a status symbol, what the service said and
-// a button that asks again at once. Follows the check. Main thread.
+// a button that asks again at once, which spins while a check runs and takes
+// the accent colour under the pointer. Follows the check. Main thread.
 class RQ7AccountCheckRow : public QWidget {
     Q_OBJECT
 
@@ -28,14 +29,26 @@ public:
     explicit RQ7AccountCheckRow(RQ7AccountCheck &check, QWidget *parent = nullptr);
 
     static Look lookOf(const RQ7AccountCheck::State &state);
+    // The button spins while a check runs or none has finished yet.
+    static bool spinsFor(const RQ7AccountCheck::State &state, bool isChecking);
+
+    bool isSpinning() const;
+    bool isHovering() const { return m_hovering; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void refresh();
+    void refreshButton();
 
     RQ7AccountCheck &m_check;
     QLabel *m_symbol;
     QLabel *m_text;
     QToolButton *m_again;
+    QWidget *m_spinner; // over the button, shown instead of its symbol
+    bool m_hovering = false;
 };
 
 } // namespace quil

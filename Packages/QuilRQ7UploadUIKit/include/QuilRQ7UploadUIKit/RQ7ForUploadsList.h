@@ -1,5 +1,8 @@
 #pragma once
 
+#include "QuilRQ7UploadUIKit/RQ7QueueRow.h"
+#include "QuilRQ7UploadUIKit/RQ7RowPictures.h"
+
 #include <QuilRQ7Upload/RQ7ProgressStyle.h>
 #include <QuilPlatform/Clock.h>
 
@@ -38,6 +41,9 @@ public:
 
     RQ7ForUploadsModel &model() const { return *m_model; }
     QListView *view() const { return m_view; }
+    RQ7RowPictures &pictures() const { return *m_pictures; }
+    // What a row asks its pictures for: its files' size, and its picture when shown.
+    static RQ7RowPictures::Request pictureRequest(const RQ7QueueRow &row, bool showThumbnails, double scale);
 
 Q_SIGNALS:
     // Where the footer row ends, in global coordinates.

@@ -19,7 +19,8 @@ namespace quil {
 // off the main thread only for the rows asked for (those on screen), newest
 // ask first, so a list of thousands reads no more than it shows. Keeps a
 // bounded set of answers; a row asked again after they were dropped is read
-// again. Main thread.
+// again, and refresh() reads the known ones again for files that may have
+// been replaced under their names. Main thread.
 class RQ7RowPictures : public QObject {
     Q_OBJECT
 
@@ -47,6 +48,8 @@ public:
     const Extras *find(const Request &request);
     // Drops every answer and ask, for a list that changed what it shows.
     void clear();
+    // Reads every known row again, showing its answer until the new one is in.
+    void refresh();
 
     // The summed size of the readable files among `paths`; none when none is readable. Any thread.
     static std::optional<qint64> totalSize(const QStringList &paths);
@@ -57,7 +60,11 @@ Q_SIGNALS:
 private:
     QCoro::Task<> drain(CancelToken token);
 
-    QHash<QString, Extras> m_known;
+    struct Known {
+        Request request;
+        Extras extras;
+    };
+    QHash<QString, Known> m_known;
     QList<Request> m_asks; // newest last
     QSet<QString> m_asked;
     AsyncTask m_task; // last: cancelled first

@@ -25,6 +25,7 @@ namespace quil {
 
 class PillTabs;
 class RQ7ForUploadsList;
+class RQ7PillMenu;
 class RQ7RowPictures;
 class RQ7UploadStation;
 
@@ -33,8 +34,10 @@ class RQ7UploadStation;
 // doneUpload counts, a select mode, and Upload Again and Move to Trash behind
 // their confirmations. The shown tab, thumbnails and progress style are the
 // station's stored settings; select mode, the selection and the pending
-// confirmations live while the section does. It touches no file itself: every
-// operation goes to the station. Main thread.
+// confirmations live while the section does. A host whose station keeps a done
+// index may have each doneUpload row show the account it went up under, and
+// fix or offer a choice of the account whose files are listed. It touches no
+// file itself: every operation goes to the station. Main thread.
 class RQ7UploadQueueSection : public RQ7Section {
     Q_OBJECT
 
@@ -43,6 +46,26 @@ public:
     static constexpr int kMinFillHeight = 152;
     static constexpr int kStartFillHeight = 240;
 
+    // What the host asks of the section.
+    struct Options {
+        // Each doneUpload row shows the "account / location" of its record.
+        bool showsAccount = false;
+        // Lists only the doneUpload entries of this account label (entries
+        // without a record stay).
+        std::optional<QString> accountFilter;
+        // Fill mode from the start (see setFillBottom).
+        std::optional<int> fillBottom;
+        // Present: the header offers a menu of the station's account labels,
+        // starting at this one (empty: all accounts); the choice replaces
+        // accountFilter and is told through accountSelectionChanged.
+        std::optional<QString> accountSelection;
+        // Titled "Queue", else untitled.
+        bool showsTitle = true;
+    };
+
+    RQ7UploadQueueSection(RQ7UploadStation &station, Options options, Clock &clock = Clock::system(),
+                          QWidget *parent = nullptr);
+    // Titled, without account features or fill mode.
     explicit RQ7UploadQueueSection(RQ7UploadStation &station, Clock &clock = Clock::system(),
                                    QWidget *parent = nullptr);
     ~RQ7UploadQueueSection() override;
@@ -50,6 +73,17 @@ public:
     // Fill mode: the list grows until the caption row under it ends at
     // `globalBottom`. None (the start) sizes the list by its rows.
     void setFillBottom(std::optional<int> globalBottom);
+    const std::optional<QString> &accountSelection() const { return m_accountSelection; }
+    // The host's side of the account choice; only with a selection given at creation.
+    void setAccountSelection(const QString &account);
+    RQ7PillMenu *accountMenu() const { return m_accountMenu; }
+    // The account label a doneUpload row shows, when the section shows accounts.
+    std::optional<QString> accountLabelOf(const DoneUploadEntry &entry) const;
+    // The entries an account label keeps: those without a record under
+    // `account`'s label elsewhere; all of them without an account.
+    static QList<DoneUploadEntry> filteredEntries(const QList<DoneUploadEntry> &entries,
+                                                  const std::optional<QString> &account,
+                                                  const std::function<std::optional<QString>(const QString &)> &labelOf);
 
     bool isSelecting() const { return m_isSelecting; }
     const QSet<QString> &selection() const { return m_selection; }
@@ -97,6 +131,9 @@ public:
     void uploadAgainOne(const DoneUploadEntry &entry);
     QMessageBox *confirmation() const { return m_confirmation; }
 
+Q_SIGNALS:
+    void accountSelectionChanged(const QString &account);
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,6 +145,8 @@ private:
     void refreshDone();
     void refreshTabs();
     void refreshRate();
+    void refreshAccountMenu();
+    void syncViewSelection();
     void recentlyDoneChanged();
     void captionMoved(int bottom);
     void confirmTrash(QList<DoneUploadEntry> entries);
@@ -128,11 +167,15 @@ private:
     QString doneFolder() const;
 
     RQ7UploadStation &m_station;
+    bool m_showsAccount;
+    std::optional<QString> m_accountFilter;
+    std::optional<QString> m_accountSelection;
     QString m_tabKey;
     QString m_thumbnailsKey;
     QString m_styleKey;
     PillTabs *m_tabs;
     QLabel *m_rate;
+    RQ7PillMenu *m_accountMenu = nullptr;
     RQ7ForUploadsList *m_forUploads;
     QWidget *m_done;
     QWidget *m_selectionBar;
