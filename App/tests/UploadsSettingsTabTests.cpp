@@ -234,6 +234,7 @@ TEST(DoneUploadRetentionRows, ADeletionWhoseTabClosedStillLogsAndReloadsDoneUplo
 {
     test::LogCapture log;
     TabFixture f;
+    QDir().mkpath(f.doneFolder());
     QFile file(f.doneFolder() + QStringLiteral("/a.jpg"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("12345");

@@ -123,6 +123,8 @@ QCoro::Task<> RQ7UploadQueue::afterSweep(CancelToken token)
     m_sweepWaiters << swept;
     const auto registration = token.onCancel([swept] { swept.fail(std::make_exception_ptr(CancellationError())); });
     co_await swept;
+    // The sweep's answer may come after the queue was cancelled on its way out.
+    token.throwIfCancelled();
 }
 
 RQ7UploadQueue::~RQ7UploadQueue()
