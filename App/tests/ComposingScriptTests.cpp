@@ -226,6 +226,20 @@ TEST_F(ComposingScript, VeryShortTakeWithTheQuickestReplays)
     EXPECT_NEAR(video->timeRange.duration().seconds(), 1.0 + 6.0 / 30 + 2.0 / 30 + 1.0, 0.5 / 30);
 }
 
+// A take stopped as soon as it began holds a single picture: it still makes a
+// master, with that picture as its thumbnail.
+TEST_F(ComposingScript, ATakeOfOnePictureStillMakesAMasterAndItsThumbnail)
+{
+    auto recipe = test::MovieRecipe::sized(320, 240, 1.0 / 15, true);
+    recipe.frameRate = 15;
+    const QString take = test::MediaFixtures::makeMovie(m_dir.path(), QStringLiteral("one.mp4"), recipe);
+    const QString output = QDir(m_masters).filePath(QStringLiteral("One.mp4"));
+    const PipelineResult result = test::await(m_engine.process(request(take, output), CancelToken()), std::chrono::minutes(3));
+    ASSERT_TRUE(result.thumbnailURL);
+    EXPECT_GT(QFileInfo(result.thumbnailURL->toLocalFile()).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(output));
+}
+
 TEST_F(ComposingScript, ReplaysAndOverlayLengthenTheTake)
 {
     const QString overlay = m_dir.filePath(QStringLiteral("logo.png"));

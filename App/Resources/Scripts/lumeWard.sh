@@ -350,6 +350,12 @@ thumbnailSeconds=$(calc "t = $thumbnailTime; d = $takeSeconds; if (t <= 0) t = d
     last = d - 0.05; if (last < 0) last = 0; if (t > last) t = last; printf \"%.3f\", t")
 encode "making the thumbnail" -ss "$thumbnailSeconds" -i "$(media "$input")" -frames:v 1 -update 1 \
     -vf "format=yuvj420p" -q:v 3 -f image2 -c:v mjpeg "$(media "$work/thumbnail.jpg")"
+# A take of a frame or two (stopped as soon as it began) has no picture past
+# its first: that one is the thumbnail.
+if [[ ! -s $work/thumbnail.jpg ]]; then
+    encode "making the thumbnail" -i "$(media "$input")" -frames:v 1 -update 1 \
+        -vf "format=yuvj420p" -q:v 3 -f image2 -c:v mjpeg "$(media "$work/thumbnail.jpg")"
+fi
 [[ -s $work/thumbnail.jpg ]] || die "making the thumbnail failed: no picture at ${thumbnailSeconds} s"
 
 # Into place: the thumbnail first, so that whoever sees the master finds it
