@@ -41,6 +41,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QSpinBox>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -245,9 +246,18 @@ TEST(DoneUploadRetentionRows, ADeletionWhoseTabClosedStillLogsAndReloadsDoneUplo
     auto rows = std::make_unique<DoneUploadRetentionRows>(f.defaults, *f.station);
     rows->deleteNowButton()->click();
     ASSERT_TRUE(test::waitFor([&] { return rows->confirmation() != nullptr; }));
+    // Hold the pool, so the deletion is surely still running when the tab goes.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore release;
+    pool.start([&release] { release.acquire(); });
     rows->confirmation()->findChild<QAbstractButton *>(QStringLiteral("delete"))->click();
-    ASSERT_TRUE(rows->isDeleting());
+    EXPECT_TRUE(rows->isDeleting());
     rows.reset(); // the settings window closes before the deletion ends
+    release.release();
+    pool.waitForDone();
+    pool.setMaxThreadCount(threads);
 
     const QString line = QStringLiteral("Delete uploaded now: deleted 1");
     ASSERT_TRUE(test::waitFor([&] {
