@@ -1,8 +1,10 @@
 #include "Common/NetworkStatusLight.h"
 
 #include <QuilNetKit/NetworkDetailsView.h>
+#include <QuilPlatform/WindowGeometry.h>
 
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace quil {
@@ -94,8 +96,11 @@ void NetworkStatusLight::openDetails()
     auto *layout = new QVBoxLayout(popover);
     layout->addWidget(new NetworkDetailsView(m_status, popover));
     popover->adjustSize();
-    const QPoint below = mapToGlobal(QPoint(width() / 2 - popover->width() / 2, height() + 4));
-    popover->move(below);
+    // Inside the screen: the light may sit at its very edge, as in the Video Status panel.
+    const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
+    const QScreen *screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(1 << 20, 1 << 20));
+    popover->move(WindowGeometry::popoverFrame(anchor, popover->size(), area).topLeft());
     m_popover = popover;
     popover->show();
 }

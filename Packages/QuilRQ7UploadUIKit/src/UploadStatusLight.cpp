@@ -4,6 +4,7 @@
 
 #include <QuilLog/Log.h>
 #include <QuilPlatform/SystemImage.h>
+#include <QuilPlatform/WindowGeometry.h>
 #include <QuilPlatform/Workspace.h>
 
 #include <QEvent>
@@ -333,15 +334,10 @@ bool UploadStatusLight::eventFilter(QObject *watched, QEvent *event)
 void UploadStatusLight::placePopover()
 {
     m_popover->adjustSize();
-    const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
-    QRect frame(QPoint(below.x() - m_popover->width() / 2, below.y() + 4), m_popover->size());
-    if (const QScreen *screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
-        if (frame.bottom() > area.bottom())
-            frame.moveBottom(mapToGlobal(QPoint(0, 0)).y() - 4);
-    }
-    m_popover->move(frame.topLeft());
+    const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
+    const QScreen *screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(1 << 20, 1 << 20));
+    m_popover->move(WindowGeometry::popoverFrame(anchor, m_popover->size(), area).topLeft());
 }
 
 std::optional<FolderAccessProblem> UploadStatusLight::currentFolderProblem() const

@@ -36,6 +36,16 @@ QRect WindowGeometry::centredOn(QPoint centre, QSize size)
     return QRect(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
+QRect WindowGeometry::popoverFrame(const QRect &anchor, QSize size, const QRect &visible)
+{
+    constexpr int kGap = 4;
+    QRect frame(QPoint(anchor.center().x() + 1 - size.width() / 2, anchor.bottom() + 1 + kGap), size);
+    frame.moveLeft(std::clamp(frame.left(), visible.left(), std::max(visible.left(), visible.right() + 1 - frame.width())));
+    if (frame.bottom() > visible.bottom())
+        frame.moveBottom(anchor.top() - 1 - kGap);
+    return frame;
+}
+
 bool WindowGeometry::isInDragStrip(QPoint point, const QRect &titleRow, const QList<QRect> &controls, int margin)
 {
     if (!titleRow.contains(point))

@@ -88,3 +88,22 @@ TEST(WindowGeometry, TheDragStripLeavesRoomAroundControls)
         EXPECT_EQ(WindowGeometry::isInDragStrip(c.point, row, controls), c.inStrip);
     }
 }
+
+TEST(WindowGeometry, APopoverOpensBelowItsControlAndStaysOnTheScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const struct {
+        const char *name;
+        QRect anchor;
+        QRect expected;
+    } cases[] = {
+        {"centred below", QRect(600, 100, 20, 20), QRect(460, 124, 300, 200)},
+        {"at the left edge", QRect(10, 10, 20, 20), QRect(0, 34, 300, 200)},
+        {"at the right edge", QRect(1260, 10, 20, 20), QRect(980, 34, 300, 200)},
+        {"no room below", QRect(600, 700, 20, 20), QRect(460, 496, 300, 200)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowGeometry::popoverFrame(c.anchor, QSize(300, 200), screen), c.expected);
+    }
+}

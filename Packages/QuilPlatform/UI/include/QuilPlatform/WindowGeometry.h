@@ -32,6 +32,11 @@ public:
     // A rectangle of `size` centred on `centre`.
     static QRect centredOn(QPoint centre, QSize size);
 
+    // Where a popover of `size` opens for a control at `anchor`: centred 4
+    // points below it, moved sideways into `visible`, and above the control
+    // when there is no room below.
+    static QRect popoverFrame(const QRect &anchor, QSize size, const QRect &visible);
+
     // Whether a press at `point` may drag the window by its title row: inside
     // `titleRow` and farther than `margin` from every control in it.
     static bool isInDragStrip(QPoint point, const QRect &titleRow, const QList<QRect> &controls, int margin = 6);
