@@ -87,6 +87,7 @@ RQ7UploadQueue::RQ7UploadQueue(RQ7UploadConfig config, Log log, Options options,
     , m_log(std::move(log))
     , m_clock(options.clock ? *options.clock : Clock::system())
     , m_transport(std::move(options.transport))
+    , m_listingRead(std::move(options.listingRead))
     , m_self(std::make_shared<RQ7UploadQueue *>(this))
 {
     if (m_transport.bodyFolder.isEmpty())
@@ -419,9 +420,11 @@ QCoro::Task<> RQ7UploadQueue::relist(CancelToken token)
     const double stableSeconds = m_config.stableSeconds;
     // Read here: the walk may outlive the queue and its clock.
     const QDateTime now = m_clock.now();
-    auto work = [root, extensions, index, seen, stableSeconds, now] {
+    auto work = [root, extensions, index, seen, stableSeconds, now, listingRead = m_listingRead] {
         ListingResult result;
         const QList<Entry> entries = listFolder(root, extensions);
+        if (listingRead)
+            listingRead();
         result.comparison = compareListing(entries, index, seen, now, stableSeconds);
         result.problem = probeReadable(root);
         return result;

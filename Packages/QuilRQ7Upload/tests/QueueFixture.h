@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace quil::test {
@@ -83,10 +84,11 @@ struct QueueFixture {
             QCoreApplication::processEvents();
     }
 
-    RQ7UploadQueue &make(RQ7UploadConfig config)
+    RQ7UploadQueue &make(RQ7UploadConfig config, std::function<void()> listingRead = {})
     {
         RQ7UploadQueue::Options options;
         options.clock = &clock;
+        options.listingRead = std::move(listingRead);
         options.transport.bodyFolder = bodies;
         queue = std::make_unique<RQ7UploadQueue>(
             std::move(config), [this](const QString &line) { lines << line; }, options);

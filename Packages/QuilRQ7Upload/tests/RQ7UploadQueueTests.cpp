@@ -674,6 +674,55 @@ TEST(RQ7UploadQueueJobs, AReplaceFallsBackToDuplicateWhenTheFileStartsUploadingB
     ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 2 && !queue.isProcessing(); }));
 }
 
+TEST(RQ7UploadQueueListing, AnImportAndACompletionWhileAListingIsOutOutliveItsOlderView)
+{
+    UploadFixture f;
+    Gate listingGate;
+    std::atomic<bool> holdListing{false};
+    std::atomic<bool> listingHeld{false};
+    writeBytes(f.forUpload + QStringLiteral("/sent.jpg"), "photo");
+    writeBytes(f.sources + QStringLiteral("/new.jpg"), "dropped");
+    auto config = f.serverConfig();
+    config.stableSeconds = 60; // only sent.jpg is ever old enough to go up
+    config.scanIntervalSeconds = 3600; // every listing is the test's own
+    auto &queue = f.make(config, [&] {
+        if (!holdListing)
+            return;
+        listingHeld = true;
+        listingGate.pass();
+    });
+    queue.setRunning(true);
+    ASSERT_TRUE(waitFor([&] { return !queue.isProcessing(); }));
+    f.clock.advance(61s);
+    queue.requestRelist();
+    ASSERT_TRUE(waitFor([&] { return f.rowSummary() == QStringList{QStringLiteral("sent.jpg uploading")}; }))
+        << f.rowSummary().join(u'|').toStdString() << "\n" << f.lines.join(u'\n').toStdString();
+
+    // More than 200 new files, so the held listing rebuilds the index from
+    // what it read rather than applying its changes one by one.
+    for (int i = 0; i < 201; ++i)
+        writeBytes(f.forUpload + QStringLiteral("/w%1.jpg").arg(i, 3, 10, QLatin1Char('0')), "w");
+    holdListing = true;
+    queue.requestRelist();
+    ASSERT_TRUE(waitFor([&] { return listingHeld.load(); }));
+
+    // While the listing is out, sent.jpg finishes and new.jpg is imported.
+    f.gate.release();
+    ASSERT_TRUE(waitFor([&] { return queue.recentlyDone().size() == 1; }));
+    const RQ7ImportResult imported = await(queue.importFiles({f.sources + QStringLiteral("/new.jpg")}));
+    ASSERT_EQ(imported.imported.size(), 1);
+    listingGate.release();
+    ASSERT_TRUE(waitFor([&] { return !queue.isProcessing(); }));
+
+    const QStringList rows = f.rowSummary();
+    EXPECT_EQ(rows.size(), 203) << rows.mid(0, 3).join(u'|').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("new.jpg queued"))) << "an import is kept by an older listing";
+    EXPECT_EQ(rows.filter(QStringLiteral("sent.jpg")).join(u'|').toStdString(), "sent.jpg done")
+        << "a finished upload is not brought back by an older listing";
+    EXPECT_EQ(f.server.requestCount(), 1);
+    EXPECT_TRUE(f.linesStartingWith(QStringLiteral("RQ7 FAIL")).isEmpty()) << f.lines.join(u'\n').toStdString();
+}
+
 } // namespace
 
 namespace {

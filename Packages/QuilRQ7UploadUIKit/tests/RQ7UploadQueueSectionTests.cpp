@@ -251,13 +251,15 @@ TEST(RQ7UploadQueueSection, AHostWithADoneIndexShowsAccountsAndChoosesOne)
     EXPECT_EQ(other.accountLabelOf(entryNamed("T_1.jpg")), std::nullopt);
 }
 
-// A plain-coloured JPEG of `side` pixels, written under a temporary name and
-// moved into place, as a copy replacing a waiting file arrives.
+// A plain-coloured JPEG of `side` pixels, written beside the folder and moved
+// into place, as a copy replacing a waiting file arrives. Not as a ".part"
+// inside it: the station's start-up sweep removes those as a dead import's.
 void placePicture(const QString &path, int side, Qt::GlobalColor colour, const QDateTime &modified)
 {
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(colour);
-    const QString temporary = path + QStringLiteral(".part");
+    const QFileInfo target(path);
+    const QString temporary = target.dir().filePath(QStringLiteral("../.") + target.fileName() + QStringLiteral(".new"));
     ASSERT_TRUE(image.save(temporary, "JPG"));
     QFile file(temporary);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));

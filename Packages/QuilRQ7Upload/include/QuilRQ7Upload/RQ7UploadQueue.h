@@ -87,6 +87,10 @@ public:
     struct Options {
         Clock *clock = nullptr; // the system clock when unset
         RQ7Wire::Transport transport;
+        // For tests: runs on the listing's worker once forUpload has been
+        // read and before the listing is handed back, so that a test can
+        // change the queue while a listing is out.
+        std::function<void()> listingRead;
     };
 
     RQ7UploadQueue(RQ7UploadConfig config, Log log, QObject *parent = nullptr);
@@ -250,6 +254,7 @@ private:
     Log m_log;
     Clock &m_clock;
     RQ7Wire::Transport m_transport;
+    std::function<void()> m_listingRead;
     // Progress reports from transfer threads reach the queue only while this lives.
     std::shared_ptr<RQ7UploadQueue *> m_self;
 
