@@ -11,7 +11,9 @@
 # server with two screens of the same size, openbox on each, a private session
 # bus for each run, private settings and folders, and the virtual camera. A customer "K42"
 # with two short movies made by ffmpeg waits in today's day folder; codes are
-# typed as a keyboard-wedge scanner types them (quickly, then Return).
+# typed as a keyboard-wedge scanner types them (quickly, then Return). The
+# internet check's probes are off and the upload account is checked on
+# loopback, so a run reaches nothing beyond this machine.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -122,6 +124,8 @@ start_app() { # extra settings...
     XDG_STATE_HOME=$work/home/state XDG_CACHE_HOME=$work/home/cache QUIL_SHARED_FOLDER=$work/Shared \
     DBUS_SESSION_BUS_ADDRESS=$bus_address ASAN_OPTIONS=detect_leaks=0 \
         "$app" -debugVirtualCapture YES -prefStartupMode 2 \
+        -prefNetworkCheckCaptiveHost "" -prefNetworkCheckHTTPSHost "" -prefNetworkCheckDirectIP "" \
+        -prefNetworkCheckDNSHost "" -prefRQ7UploadBaseURL http://127.0.0.1:9/ \
         -prefOriginalVideosFolder "$masters" -prefMasterDvdFolderFolder "$work/Content" \
         -prefForWebUploadFolder "$work/WebUpload" -prefToBeBurnedFolder "$work/ToBeBurned" "$@" \
         >"$work/app.log" 2>&1 &

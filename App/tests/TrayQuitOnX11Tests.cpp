@@ -1,6 +1,7 @@
 // Quitting the whole application while its tray icon sits in a real tray, on
 // a real X server with a window manager (run-on-x11.sh); skipped elsewhere.
 
+#include "LocalOnlyAppArguments.h"
 #include "Shell/CrashMarker.h"
 
 #include <QuilPlatform/Workspace.h>
@@ -116,8 +117,9 @@ TEST(TrayQuitOnX11, QuittingWithTheTrayIconShownEndsCleanly)
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QStringLiteral(QUIL_VIDEO_EXECUTABLE),
-              {QStringLiteral("-prefStartupMode"), QStringLiteral("1"), QStringLiteral("-prefDoShowMenuBar"),
-               QStringLiteral("YES"), QStringLiteral("-debugVirtualCapture"), QStringLiteral("YES")});
+              QStringList{QStringLiteral("-prefStartupMode"), QStringLiteral("1"), QStringLiteral("-prefDoShowMenuBar"),
+                          QStringLiteral("YES"), QStringLiteral("-debugVirtualCapture"), QStringLiteral("YES")}
+                  + localOnlyAppArguments());
     ASSERT_TRUE(app.waitForStarted());
     // The tray took the icon in (the tray embeds it as a window of ours) and the station window is up.
     std::optional<Workspace::OnScreenWindow> station;

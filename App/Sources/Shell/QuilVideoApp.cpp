@@ -121,8 +121,6 @@ QuilVideoApp::QuilVideoApp()
     // The internet check's targets are settings, so a site can use its own servers.
     NetworkStatus::shared().setConfiguration(NetworkCheckSettings::read(m_defaults));
     m_delegate = new MacAppDelegate(this);
-    // Last: uploads run from start-up, whichever station the window shows.
-    UploadsController::shared();
 }
 
 QuilVideoApp::~QuilVideoApp()
@@ -160,6 +158,10 @@ int QuilVideoApp::run()
     // ends without ever showing a window of its own.
     if (!m_delegate->enforceSingleInstance())
         return 0;
+    // Uploads run from start-up, whichever station the window shows, but only
+    // in the one instance: a turned-away launch would sweep the other's
+    // imports in progress and send its files a second time.
+    UploadsController::shared();
     buildCommands();
     buildScenes();
     m_delegate->applicationDidFinishLaunching();
