@@ -1,5 +1,7 @@
 #include "Settings/HeaderLinkButtonStyle.h"
 
+#include <QuilPlatform/SystemImage.h>
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QPainter>
@@ -113,14 +115,7 @@ const QPixmap &HeaderLinkButtonStyle::tintedIcon(const QColor &color)
     // step was drawn: start afresh rather than grow.
     if (m_icons.size() >= kMaxTintedIcons)
         m_icons.clear();
-    const int side = iconSide(*m_button);
-    QPixmap pixmap = m_button->icon().pixmap(QSize(side, side), ratio);
-    if (!pixmap.isNull()) {
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), color);
-    }
-    return *m_icons.insert(key, pixmap);
+    return *m_icons.insert(key, SystemImage::tinted(m_button->icon(), iconSide(*m_button), color, ratio));
 }
 
 void HeaderLinkButtonStyle::paint()

@@ -38,15 +38,7 @@ QPixmap SymbolView::tinted(const QString &symbolName, int side, const QColor &ti
     if (const auto own = source.isNull() ? AppResources::path(symbolName, QStringLiteral("svg"), QStringLiteral("Symbols"))
                                          : std::nullopt)
         source = QIcon(*own);
-    if (source.isNull())
-        return {};
-    QPixmap pixmap = source.pixmap(QSize(side, side), devicePixelRatio);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), tint);
-    return pixmap;
+    return SystemImage::tinted(source, side, tint, devicePixelRatio);
 }
 
 void SymbolView::paintEvent(QPaintEvent *)

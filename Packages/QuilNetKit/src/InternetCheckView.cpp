@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -21,18 +20,6 @@ namespace {
 
 using Verdict = InternetCheckResult::Verdict;
 using Kind = InternetCheckResult::InterfaceKind;
-
-// The symbol in one colour, as the verdict's text beside it.
-QPixmap tinted(const QString &symbolName, const QColor &color, int size)
-{
-    QPixmap pixmap = SystemImage::icon(symbolName).pixmap(size, size);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    return pixmap;
-}
 
 QString written(const InternetCheckResult::Interface &interface)
 {
@@ -183,8 +170,9 @@ void InternetCheckView::rebuild()
         m_verdict->setForegroundRole(QPalette::PlaceholderText);
     } else {
         const QColor color = verdictColor(result->verdict);
-        m_verdictSymbol->setPixmap(tinted(InternetCheckResult::symbolName(result->verdict), color,
-                                          QFontMetrics(font).height()));
+        // The symbol in one colour, as the verdict's text beside it.
+        m_verdictSymbol->setPixmap(SystemImage::tinted(SystemImage::icon(InternetCheckResult::symbolName(result->verdict)),
+                                                       QFontMetrics(font).height(), color));
         m_verdict->setText(result->summary());
         m_verdict->setForegroundRole(QPalette::WindowText);
         setColor(m_verdict, color);

@@ -2,7 +2,6 @@
 
 #include <QuilPlatform/SystemImage.h>
 
-#include <QPainter>
 #include <QPalette>
 
 #include <optional>
@@ -47,17 +46,7 @@ QColor tintColour(RQ7Tint tint, const QPalette &palette)
 
 QPixmap tintedSymbol(const QString &symbol, int side, const QColor &colour, qreal devicePixelRatio)
 {
-    const QIcon icon = SystemImage::icon(symbol);
-    if (icon.isNull())
-        return {};
-    QPixmap pixmap = icon.pixmap(QSize(side, side), devicePixelRatio);
-    if (pixmap.isNull())
-        return pixmap;
-    // Keep the symbol's shape, take the colour.
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(), pixmap.size()), colour);
-    return pixmap;
+    return SystemImage::tinted(SystemImage::icon(symbol), side, colour, devicePixelRatio);
 }
 
 } // namespace quil

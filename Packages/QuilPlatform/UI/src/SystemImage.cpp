@@ -1,9 +1,21 @@
 #include "QuilPlatform/SystemImage.h"
 
 #include <QHash>
+#include <QPainter>
 #include <QStandardPaths>
 
 namespace quil {
+
+QPixmap SystemImage::tinted(const QIcon &icon, int side, const QColor &colour, qreal devicePixelRatio)
+{
+    QPixmap pixmap = icon.pixmap(QSize(side, side), devicePixelRatio);
+    if (pixmap.isNull())
+        return pixmap;
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(), pixmap.size()), colour);
+    return pixmap;
+}
 
 QString SystemImage::themeName(const QString &symbolName)
 {

@@ -1,7 +1,9 @@
 // Here: named icons from the freedesktop icon theme.
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace quil {
@@ -14,6 +16,9 @@ public:
     static QIcon icon(const QString &symbolName);
     // The theme name a symbol maps to, or an empty text for an unknown symbol.
     static QString themeName(const QString &symbolName);
+    // `icon` at `side` points in one colour, its shape kept (a style sheet's
+    // colour does not reach a pixmap); null when the icon has no picture.
+    static QPixmap tinted(const QIcon &icon, int side, const QColor &colour, qreal devicePixelRatio = 1.0);
 
     // The theme install-deps.sh installs; icons missing from the desktop's
     // theme (or every icon, where the desktop sets none) come from it.
