@@ -1,6 +1,7 @@
 #include "Common/KioskArt.h"
 
 #include "Common/AppResources.h"
+#include "Common/SalesStationSettings.h"
 #include "Common/StandardDefaults.h"
 
 #include <QuilPlatform/UserDefaults.h>
@@ -13,7 +14,6 @@ namespace quil {
 
 namespace {
 
-const QString kCustomFolderKey = QStringLiteral("prefCustomForKioskFolder");
 const QString kBackgroundFile = QStringLiteral("Santa_theme1080_BG.png");
 
 QString expandedFolder(const QString &folder)
@@ -50,7 +50,7 @@ std::optional<QString> kioskArtURL(const QString &fileName, const QString &custo
 
 std::optional<QString> kioskArtURL(const QString &fileName, const UserDefaults &defaults)
 {
-    return kioskArtURL(fileName, defaults.stringValue(kCustomFolderKey), kioskBuiltInArtFolder());
+    return kioskArtURL(fileName, SalesStationSettings::customKioskFolder.read(defaults), kioskBuiltInArtFolder());
 }
 
 std::optional<QString> kioskArtURL(const QString &fileName)

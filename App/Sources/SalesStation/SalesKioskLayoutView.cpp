@@ -32,7 +32,7 @@ namespace {
 
 const QString &kShowMakeKey = SalesStationSettings::showMakeMovieButton.key();
 const QString &kShowFindKey = SalesStationSettings::showFindMovieButton.key();
-const QString kCustomFolderKey = QStringLiteral("prefCustomForKioskFolder");
+const QString &kCustomFolderKey = SalesStationSettings::customKioskFolder.key();
 const QString kBackgroundFile = QStringLiteral("Santa_theme1080_BG.png");
 // Every art file the layout shows.
 const QStringList kArtFiles = {kBackgroundFile,
@@ -165,7 +165,7 @@ SalesKioskLayoutView::~SalesKioskLayoutView()
 
 std::optional<QString> SalesKioskLayoutView::artURL(const QString &name) const
 {
-    return kioskArtURL(name, m_defaults.stringValue(kCustomFolderKey), m_builtInArtFolder);
+    return kioskArtURL(name, SalesStationSettings::customKioskFolder.read(m_defaults), m_builtInArtFolder);
 }
 
 SalesKioskLayoutView::Look SalesKioskLayoutView::currentLook() const
@@ -173,7 +173,7 @@ SalesKioskLayoutView::Look SalesKioskLayoutView::currentLook() const
     Look look;
     look.showMake = SalesStationSettings::showMakeMovieButton.read(m_defaults);
     look.showFind = SalesStationSettings::showFindMovieButton.read(m_defaults);
-    look.folder = m_defaults.stringValue(kCustomFolderKey);
+    look.folder = SalesStationSettings::customKioskFolder.read(m_defaults);
     for (const QString &name : kArtFiles) {
         const auto path = artURL(name);
         if (!path) {

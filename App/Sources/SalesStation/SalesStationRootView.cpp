@@ -10,6 +10,7 @@
 
 #include "Common/EncoderCheck.h"
 #include "Common/EncoderMissingAlert.h"
+#include "Common/SalesStationSettings.h"
 #include "Common/StandardDefaults.h"
 #include "Common/StationNavigation.h"
 #include "Common/StationRootVisibility.h"
@@ -47,8 +48,8 @@ SalesStationModel::Setup completed(SalesStationModel::Setup setup)
 // The settings keys whose change recomputes the layout.
 bool recomputesLayout(const QString &key)
 {
-    return key == QLatin1String("prefShowFindMovieButton") || key == QLatin1String("prefShowMakeMovieButton") ||
-           key == QLatin1String("prefCustomForKioskFolder");
+    return key == SalesStationSettings::showFindMovieButton.key() || key == SalesStationSettings::showMakeMovieButton.key()
+        || key == SalesStationSettings::customKioskFolder.key();
 }
 
 } // namespace
